@@ -1,0 +1,13 @@
+// CWinApp: the application object of a framework library. A library defines one global
+// object derived from it; InitInstance runs when the library is loaded and reports success.
+#pragma once
+
+#include "platform/framework/object.h"
+
+class CWinApp : public CObject {
+ public:
+  explicit CWinApp(const char* appName = nullptr);
+  virtual bool InitInstance();
+  virtual int ExitInstance();
+  const char* m_pszAppName;
+};

@@ -1,0 +1,395 @@
+// The member text files: tokens and numbers, the inside test, the vertex, boundary, break-line
+// and hole readers, and the vertex and triangle writers.
+//
+// Tokens are separated by blanks (space or tab); a line without any token is empty and is
+// skipped by every reader, so a line of blanks makes no vertex and no outline point.
+#include "triangulation/files.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <cmath>
+#include <cstdio>
+
+namespace trivola {
+
+int SplitTokens(std::string_view line, std::string_view* tokens, int maxTokens) {
+  int count = 0;
+  std::size_t i = 0;
+  const std::size_t n = line.size();
+  while (count < maxTokens) {
+    while (i < n && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i >= n) break;
+    const std::size_t start = i;
+    while (i < n && line[i] != ' ' && line[i] != '\t') ++i;
+    tokens[count++] = line.substr(start, i - start);
+  }
+  for (int k = count; k < maxTokens; ++k) tokens[k] = std::string_view();
+  return count;
+}
+
+bool ReadNumber(std::string_view token, double& value) {
+  // Longest prefix of the form [sign] digits [. digits] [e [sign] digits] with at least one
+  // mantissa digit; the rest of the token is ignored, as scanf's %lf ignores it.
+  std::size_t i = 0;
+  const std::size_t n = token.size();
+  bool negative = false;
+  if (i < n && (token[i] == '+' || token[i] == '-')) {
+    negative = token[i] == '-';
+    ++i;
+  }
+  const std::size_t mantissa = i;
+  std::size_t digits = 0;
+  while (i < n && token[i] >= '0' && token[i] <= '9') ++i, ++digits;
+  if (i < n && token[i] == '.') {
+    ++i;
+    while (i < n && token[i] >= '0' && token[i] <= '9') ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < n && (token[i] == 'e' || token[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < n && (token[j] == '+' || token[j] == '-')) ++j;
+    const std::size_t expStart = j;
+    while (j < n && token[j] >= '0' && token[j] <= '9') ++j;
+    if (j > expStart) i = j;
+  }
+  // The validated prefix goes through strtod, which rounds correctly and gives infinity on
+  // overflow, as the runtime's scanf did.
+  char small[64];
+  std::string large;
+  const std::size_t length = i - mantissa;
+  const char* text;
+  if (length < sizeof small) {
+    std::memcpy(small, token.data() + mantissa, length);
+    small[length] = '\0';
+    text = small;
+  } else {
+    large.assign(token.data() + mantissa, length);
+    text = large.c_str();
+  }
+  const double parsed = std::strtod(text, nullptr);
+  value = negative ? -parsed : parsed;
+  return true;
+}
+
+bool IsInsidePolygon(const CVertex& p, const CVertexList& polygon) {
+  const int n = polygon.GetSize();
+  if (n == 0) return true;
+  // A single point bounds nothing (and has no closing edge to index).
+  if (n == 1) return false;
+  int count = 0;
+  auto crosses = [&p](const CVertex& qa, const CVertex& qb) {
+    const double ax = qa.x - p.x, ay = qa.y - p.y;
+    const double bx = qb.x - p.x, by = qb.y - p.y;
+    if ((ay > 0 && by <= 0) || (by > 0 && ay <= 0)) {
+      return (by * ax - ay * bx) / (by - ay) > 0;
+    }
+    return false;
+  };
+  for (int i = 0; i + 1 <= n - 2; ++i) {
+    if (crosses(*polygon[i], *polygon[i + 1])) ++count;
+  }
+  if (crosses(*polygon[n - 2], *polygon[0])) ++count;
+  return (count & 1) != 0;
+}
+
+InsideIndex::InsideIndex(const CVertexList& polygon) {
+  const int n = polygon.GetSize();
+  if (n == 0) {
+    all_ = true;
+    return;
+  }
+  if (n == 1) return;
+  edges_.reserve(static_cast<std::size_t>(n - 1));
+  for (int i = 0; i + 1 <= n - 2; ++i) {
+    edges_.push_back({polygon[i]->x, polygon[i]->y, polygon[i + 1]->x, polygon[i + 1]->y});
+  }
+  edges_.push_back({polygon[n - 2]->x, polygon[n - 2]->y, polygon[0]->x, polygon[0]->y});
+  minY_ = maxY_ = edges_[0].ay;
+  for (const Edge& e : edges_) {
+    minY_ = std::min({minY_, e.ay, e.by});
+    maxY_ = std::max({maxY_, e.ay, e.by});
+  }
+  // Bucket count: about one per edge, halved while long edges would register too often.
+  buckets_ = std::clamp(static_cast<int>(edges_.size()), 1, 4096);
+  for (;;) {
+    invHeight_ = maxY_ > minY_ ? buckets_ / (maxY_ - minY_) : 0.0;
+    std::size_t total = 0;
+    for (const Edge& e : edges_) {
+      total += static_cast<std::size_t>(Bucket(std::max(e.ay, e.by)) - Bucket(std::min(e.ay, e.by)) + 1);
+    }
+    if (buckets_ == 1 || total <= 16 * edges_.size()) break;
+    buckets_ /= 2;
+  }
+  start_.assign(static_cast<std::size_t>(buckets_) + 1, 0);
+  for (const Edge& e : edges_) {
+    for (int b = Bucket(std::min(e.ay, e.by)); b <= Bucket(std::max(e.ay, e.by)); ++b) {
+      ++start_[static_cast<std::size_t>(b) + 1];
+    }
+  }
+  for (int b = 0; b < buckets_; ++b) start_[static_cast<std::size_t>(b) + 1] += start_[static_cast<std::size_t>(b)];
+  edgeOf_.resize(static_cast<std::size_t>(start_.back()));
+  std::vector<int> fill(start_.begin(), start_.end() - 1);
+  for (std::size_t k = 0; k < edges_.size(); ++k) {
+    const Edge& e = edges_[k];
+    for (int b = Bucket(std::min(e.ay, e.by)); b <= Bucket(std::max(e.ay, e.by)); ++b) {
+      edgeOf_[static_cast<std::size_t>(fill[static_cast<std::size_t>(b)]++)] = static_cast<int>(k);
+    }
+  }
+}
+
+int InsideIndex::Bucket(double y) const {
+  // Monotone in y, so an edge registered from Bucket(low) to Bucket(high) is found by every
+  // query with low <= y <= high.
+  const double f = (y - minY_) * invHeight_;
+  if (!(f > 0.0)) return 0;
+  if (f >= buckets_ - 1) return buckets_ - 1;
+  return static_cast<int>(f);
+}
+
+bool InsideIndex::Contains(double px, double py) const {
+  if (all_) return true;
+  if (edges_.empty() || !(py >= minY_ && py < maxY_)) return false;
+  const int b = Bucket(py);
+  int count = 0;
+  for (int k = start_[static_cast<std::size_t>(b)]; k < start_[static_cast<std::size_t>(b) + 1]; ++k) {
+    const Edge& e = edges_[static_cast<std::size_t>(edgeOf_[static_cast<std::size_t>(k)])];
+    const double ax = e.ax - px, ay = e.ay - py;
+    const double bx = e.bx - px, by = e.by - py;
+    if (((ay > 0 && by <= 0) || (by > 0 && ay <= 0)) && (by * ax - ay * bx) / (by - ay) > 0) ++count;
+  }
+  return (count & 1) != 0;
+}
+
+bool OpenForReading(CFile& file, const char* fileName) {
+  return file.Open(fileName, CFile::modeRead | CFile::shareDenyNone);
+}
+
+bool OpenForWriting(CFile& file, const char* fileName, bool append) {
+  if (!append) {
+    return file.Open(fileName, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyNone);
+  }
+  if (!file.Open(fileName, CFile::modeWrite | CFile::shareDenyNone)) return false;
+  file.SeekToEnd();
+  return true;
+}
+
+namespace {
+
+// Second-from-last kept point rule of the boundary and break-line readers: the first two
+// points are always kept, later ones only when farther than 0.1 from the last kept point.
+bool KeepPoint(const CVertexList& points, double x, double y) {
+  const int n = points.GetSize();
+  if (n < 2) return true;
+  const CVertex& last = *points[n - 1];
+  const double dx = x - last.x, dy = y - last.y;
+  return dx * dx + dy * dy > 0.01;
+}
+
+// Identifier of a record name: the first run of characters that are not in set.
+std::string_view Identifier(std::string_view name, std::string_view set) {
+  const auto first = name.find_first_not_of(set);
+  if (first == std::string_view::npos) return {};
+  const auto last = name.find_first_of(set, first);
+  return name.substr(first, last == std::string_view::npos ? std::string_view::npos : last - first);
+}
+
+bool Contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+// Classification of an outline line by its third and fourth token.
+struct OutlineRecord {
+  std::string_view tokens[4];
+  int count = 0;
+  bool boundary() const { return Contains(tokens[2], "BORDER"); }
+  bool breakLine() const { return !boundary() && !Contains(tokens[3], "Hole"); }
+  bool hole() const { return !boundary() && !Contains(tokens[3], "Line"); }
+};
+
+}  // namespace
+
+}  // namespace trivola
+
+using trivola::ReadNumber;
+
+void CVertexCollection::ReadVertices(CArchive& ar, CTriangulation& model) {
+  // The frame corners come first; a second read appends a second set behind the first data.
+  const int corners = vertices.GetSize();
+  for (int i = 0; i < 4; ++i) Append(new CVertex(0.0, 0.0, 0.0, kindFrame));
+  const CBreakLine* first = model.breakLines.lines.GetSize() > 0 ? model.breakLines.lines[0] : nullptr;
+  const bool acceptAll = first != nullptr && model.boundary.points.GetSize() == first->points.GetSize();
+  const trivola::InsideIndex inside(model.boundary.points);
+
+  double x = 0.0, y = 0.0, z = 0.0;
+  CString line;
+  std::string_view tokens[3];
+  while (ar.ReadString(line)) {
+    if (trivola::SplitTokens(line.View(), tokens, 3) == 0) continue;
+    // A line whose first two tokens are not both numbers (a header, a comment) makes no
+    // vertex; a missing or unreadable z carries over from the line before.
+    double nx = x, ny = y;
+    if (!ReadNumber(tokens[0], nx) || !ReadNumber(tokens[1], ny)) continue;
+    x = nx;
+    y = ny;
+    ReadNumber(tokens[2], z);
+    if (!acceptAll && !inside.Contains(x, y)) continue;
+    AcceptVertex(new CVertex(x, y, z, kindData));
+  }
+
+  marginX = std::fabs(max.x - min.x) * 0.25;
+  marginY = std::fabs(max.y - min.y) * 0.25;
+  min.z = std::trunc(min.z);
+
+  const double x0[8] = {min.x - marginX, min.x, max.x, min.x - marginX,
+                        max.x, min.x - marginX, min.x, max.x};
+  const double y0[8] = {max.y, max.y, max.y, min.y, min.y, min.y - marginY, min.y - marginY, min.y - marginY};
+  for (int strip = 0; strip < 8; ++strip) {
+    for (int i = 0; i < 100; ++i) {
+      Append(new CVertex(x0[strip] + i * (marginX / 100), y0[strip] + i * (marginY / 100), min.z, kindSkirt));
+    }
+  }
+  const double cx[4] = {min.x - 2 * marginX, max.x + 2 * marginX, max.x + 2 * marginX, min.x - 2 * marginX};
+  // Corner 2 lies one margin above the data, the others two.
+  const double cy[4] = {min.y - 2 * marginY, min.y - 2 * marginY, max.y + marginY, max.y + 2 * marginY};
+  for (int i = 0; i < 4; ++i) {
+    CVertex* corner = vertices[corners + i];
+    corner->x = cx[i];
+    corner->y = cy[i];
+    corner->z = min.z;
+  }
+}
+
+void CBoundary::Serialize(CArchive& ar) {
+  double x = 0.0, y = 0.0;
+  CString line;
+  trivola::OutlineRecord record;
+  while (ar.ReadString(line)) {
+    record.count = trivola::SplitTokens(line.View(), record.tokens, 4);
+    if (record.count == 0 || !record.boundary()) continue;
+    ReadNumber(record.tokens[0], x);
+    ReadNumber(record.tokens[1], y);
+    if (!trivola::KeepPoint(points, x, y)) continue;
+    auto* p = new CVertex(x, y, 0.0, kindBoundary);
+    p->id = points.Add(p);
+  }
+}
+
+void CBreakCollection::Serialize(CArchive& ar) {
+  double x = 0.0, y = 0.0, z = 0.0;
+  CBreakLine* current = nullptr;
+  std::string identifier;
+  CString line;
+  trivola::OutlineRecord record;
+  while (ar.ReadString(line)) {
+    record.count = trivola::SplitTokens(line.View(), record.tokens, 4);
+    if (record.count == 0 || !record.breakLine()) continue;
+    ReadNumber(record.tokens[0], x);
+    ReadNumber(record.tokens[1], y);
+    ReadNumber(record.tokens[2], z);
+    const std::string_view id = trivola::Identifier(record.tokens[3], "Line");
+    if (current == nullptr || id != identifier) {
+      current = new CBreakLine;
+      lines.Add(current);
+      identifier.assign(id);
+    }
+    if (!trivola::KeepPoint(current->points, x, y)) continue;
+    current->points.Add(new CVertex(x, y, z, kindConstraint));
+  }
+}
+
+void CHoleCollection::ReadHoles(CArchive& ar) {
+  double x = 0.0, y = 0.0, z = 0.0;
+  CBreakLine* current = nullptr;
+  std::string identifier;
+  bool kept = false;
+  double lastX = 0.0, lastY = 0.0;
+  CString line;
+  trivola::OutlineRecord record;
+  while (ar.ReadString(line)) {
+    record.count = trivola::SplitTokens(line.View(), record.tokens, 4);
+    if (record.count == 0 || !record.hole()) continue;
+    const std::string_view id = trivola::Identifier(record.tokens[3], "Hole");
+    if (id.find('J') != std::string_view::npos) regionFlag = true;
+    ReadNumber(record.tokens[0], x);
+    ReadNumber(record.tokens[1], y);
+    ReadNumber(record.tokens[2], z);
+    if (current == nullptr || id != identifier) {
+      current = new CBreakLine;
+      outlines.Add(current);
+      identifier.assign(id);
+    }
+    if (kept && x == lastX && y == lastY) continue;
+    current->points.Add(new CVertex(x, y, z, kindConstraint));
+    kept = true;
+    lastX = x;
+    lastY = y;
+  }
+}
+
+int CTriangulation::WriteVertices(const CString& fileName) {
+  if (outputFailed) return -1;
+  CFile file;
+  if (!trivola::OpenForWriting(file, fileName, appendOutput)) {
+    outputFailed = true;
+    return -1;
+  }
+  CArchive ar(&file, CArchive::store);
+  char text[128];
+  const CVertexList& list = vertices.vertices;
+  for (int i = 4; i < list.GetSize(); ++i) {
+    const CVertex& v = *list[i];
+    const int n = std::snprintf(text, sizeof text, " %.3lf %.3lf %.3lf\n", v.x, v.y, v.z);
+    if (n > 0 && static_cast<std::size_t>(n) < sizeof text) {
+      ar.Write(text, static_cast<unsigned>(n));
+    } else {
+      CString big;
+      big.Format(" %.3lf %.3lf %.3lf\n", v.x, v.y, v.z);
+      ar.WriteString(big);
+    }
+    ++vertices.writtenCount;
+  }
+  ar.Close();
+  return 0;
+}
+
+int CTriangulation::WriteTriangles(const CString& fileName) {
+  long base = 0;
+  if (appendOutput) {
+    base = vertexOffset;
+  } else {
+    trianglesWritten = 0;
+  }
+  if (outputFailed) return -1;
+  CFile file;
+  if (!trivola::OpenForWriting(file, fileName, appendOutput)) {
+    outputFailed = true;
+    return -1;
+  }
+  CArchive ar(&file, CArchive::store);
+  for (CEdge* e : edges.edges) {
+    if (e != nullptr) e->visited = false;
+  }
+  char text[96];
+  for (CEdge* e : edges.edges) {
+    if (e == nullptr) continue;
+    CEdge* f = e->next;
+    if (f == nullptr) continue;
+    CEdge* g = f->next;
+    if (g == nullptr || e->visited || f->visited || g->visited) continue;
+    const CVertex* a = e->origin;
+    const CVertex* b = f->origin;
+    const CVertex* c = g->origin;
+    if (a->id <= 3 || b->id <= 3 || c->id <= 3) continue;
+    if (e->removed || f->removed || g->removed) continue;
+    if (a->kind == kindSkirt || b->kind == kindSkirt || c->kind == kindSkirt) continue;
+    e->visited = f->visited = g->visited = true;
+    const int n = std::snprintf(text, sizeof text, " %ld %ld %ld\n", a->id - 4L + base,
+                                b->id - 4L + base, c->id - 4L + base);
+    ar.Write(text, static_cast<unsigned>(n));
+    ++trianglesWritten;
+  }
+  ar.Close();
+  return 0;
+}

@@ -1,0 +1,68 @@
+// The mesh kernel: point location, vertex insertion, edge flips, flip passes, edge splits and
+// the forcing of break lines. These are the building blocks of TrivolaIt; the hole carving
+// and the per-region mode reuse them.
+#pragma once
+
+#include "triangulation/trivola.h"
+
+namespace trivola {
+
+// Result of Locate: a half-edge of the triangle that contains p (null when p lies outside
+// the frame), and whether p coincides with a mesh vertex (then one end of edge is that
+// vertex: the half-edge's dest or origin as the walk met it).
+struct LocateResult {
+  CEdge* edge = nullptr;
+  bool coincident = false;
+};
+
+// Walks from the bottom frame edge (edge list index 0) to the triangle containing p. Always
+// ends: every walk takes its own mark number and marks the half-edges it crosses into; a walk
+// that returns to one of them falls back to a scan of the triangles, so no point inside the
+// frame is lost to rounding.
+LocateResult Locate(CTriangulation& model, const CVertex& p);
+
+// Inserts the vertex p (already in the vertex list) into the mesh: splits the containing
+// triangle into three and, unless noFlip, flips about p until its link is legal. Returns the
+// new half-edge A->p from the first vertex of the split triangle, or null when p lies outside
+// the frame or coincides with a mesh vertex.
+CEdge* InsertVertex(CTriangulation& model, CVertex* p, bool noFlip);
+
+// Replaces the diagonal shared by e's triangle and its twin's; returns e (now X->P).
+CEdge* FlipEdge(CEdge* e);
+
+// Empty-circumcircle test of s against p, the apex of s's triangle: false only when the far
+// apex exists, lies right of s and inside the circle through s.origin, apex, s.dest.
+bool IsLegal(const CEdge* s, const CVertex& p);
+
+// One flip pass over the half-edges from index 4 on; true when nothing was flipped.
+bool FlipPass(CTriangulation& model);
+
+// Frame edges and the first fan at vertex 4 (raises the invalid-argument exception when
+// there are four vertices or fewer).
+void CreateFrameAndFan(CTriangulation& model);
+// Inserts vertices 5 to the end in list order, then runs FlipPass until it reports no flip,
+// at most 100 times.
+void InsertAllAndFlip(CTriangulation& model);
+
+// Splits e = O->D at v (on the edge) into four triangles; returns the new half-edge Y->V
+// (Y the apex of e's twin triangle).
+CEdge* SplitEdge(CTriangulation& model, CEdge* e, CVertex* v);
+
+// True when P->Q and the edge E1-E2 cross at a single interior point (no end collinear).
+bool SegmentsCross(const CVertex& P, const CVertex& Q, const CVertex& E1, const CVertex& E2);
+// The point of P->Q on the line E1-E2, with z interpolated along P->Q (kind 1, id -1).
+CVertex CrossingPoint(const CVertex& P, const CVertex& Q, const CVertex& E1, const CVertex& E2);
+
+// Sets nearBoundary on break lines from index 1 on that pass within 0.2 of a boundary point.
+void MarkNearBoundary(CTriangulation& model);
+// Forces every break line whose nearBoundary is false into the mesh as chains of edges.
+void EnforceBreakLines(CTriangulation& model);
+// Marks every triangle whose centroid lies outside the boundary as removed.
+void ClipToBoundary(CTriangulation& model);
+
+// Checks the half-edge structure (twin of twin, closed 3-cycles, counter-clockwise or flat
+// triangles, consistent dest = next.origin). Returns an empty string when it holds, else a
+// description of the first violation.
+CString ValidateMesh(const CTriangulation& model);
+
+}  // namespace trivola

@@ -1,0 +1,50 @@
+// Geometric predicates of the mesh kernel, in doubles with the library's absolute tolerances.
+//
+// Orient is evaluated relative to its first point, (b - a) x (c - a): the same value as the
+// expanded six-product form exactly, but its rounding is relative to the triangle's size, so
+// the 0.00001 collinearity tests still hold at projected survey coordinates (x near 500 000,
+// y near 6 000 000), where the expanded form loses nearly every collinear triple to rounding.
+#pragma once
+
+#include <cmath>
+
+#include "triangulation/trivola.h"
+
+namespace trivola {
+
+inline constexpr double kCoincident = 0.0001;  // |dx| and |dy| below this: same point
+inline constexpr double kCollinear = 0.00001;  // |Orient| below this: collinear
+
+// Twice the signed area of a, b, c; positive when they run counter-clockwise.
+inline double Orient(double ax, double ay, double bx, double by, double cx, double cy) {
+  return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+}
+inline double Orient(const CVertex& a, const CVertex& b, const CVertex& c) {
+  return Orient(a.x, a.y, b.x, b.y, c.x, c.y);
+}
+
+// |Orient(a, b, c)| < 0.00001.
+inline bool Collinear(const CVertex& a, const CVertex& b, const CVertex& c) {
+  return std::fabs(Orient(a, b, c)) < kCollinear;
+}
+
+// Positive when p lies strictly inside the circumcircle of the counter-clockwise a, b, c.
+inline double InCircle(const CVertex& a, const CVertex& b, const CVertex& c, const CVertex& p) {
+  const double ax = a.x - p.x, ay = a.y - p.y;
+  const double bx = b.x - p.x, by = b.y - p.y;
+  const double cx = c.x - p.x, cy = c.y - p.y;
+  return (ax * ax + ay * ay) * (bx * cy - by * cx) + (bx * bx + by * by) * (cx * ay - cy * ax) +
+         (cx * cx + cy * cy) * (ax * by - ay * bx);
+}
+
+// |p.x - q.x| < 0.0001 and |p.y - q.y| < 0.0001.
+inline bool Coincident(const CVertex& p, const CVertex& q) {
+  return std::fabs(p.x - q.x) < kCoincident && std::fabs(p.y - q.y) < kCoincident;
+}
+
+// p is right of the half-edge o->d: Orient(o, p, d) > 0.
+inline bool RightOf(const CVertex& p, const CVertex& o, const CVertex& d) {
+  return Orient(o, p, d) > 0.0;
+}
+
+}  // namespace trivola
