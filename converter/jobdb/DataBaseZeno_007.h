@@ -166,6 +166,7 @@ class DbTransactionC {
   bool Is_active() const { return active_; }
 
  private:
+  friend class detail::DatabaseImpl;
   DbDatabaseC* db_;
   bool active_ = false;
 };
@@ -193,6 +194,8 @@ class DbObjectC {
  protected:
   DbObjectC() = default;
   void Touch();  // marks modified (setters call it)
+  // The database state the object belongs to; null for templates and detached objects.
+  detail::DatabaseImpl* Owner() const { return detached_ ? nullptr : owner_; }
 
  private:
   friend class detail::DatabaseImpl;
@@ -202,7 +205,9 @@ class DbObjectC {
   mutable std::int32_t refs_ = 0;
   bool dirty_ = false;
   bool isNew_ = false;
-  bool detached_ = false;  // dropped by its database while references remained
+  bool detached_ = false;    // dropped by its database while references remained
+  bool listed_ = false;      // in the database's list of objects touched in this transaction
+  bool evictOnZero_ = false; // leaves memory when its last reference goes
   std::uint32_t objectKind_ = 0;
 };
 

@@ -22,8 +22,8 @@ double GetQuietNAN4Double();
 // count 0; RefCountPtrC (or AddRef) takes a reference; Release at 0 references deletes it.
 class RefCountC {
  public:
-  RefCountC() = default;
-  RefCountC(const RefCountC&) : refs_(0) {}
+  RefCountC();
+  RefCountC(const RefCountC&);
   RefCountC& operator=(const RefCountC&) { return *this; }
   virtual ~RefCountC() = default;
 
@@ -34,9 +34,13 @@ class RefCountC {
   // Drops one reference; deletes the object when none is left. Returns the references left.
   long Release() const;
   long GetRefCount() const { return refs_.load(std::memory_order_relaxed); }
+  // Allocated by RefCountC::operator new (so that a reference count may own it), rather than
+  // a local or member object.
+  bool IsOnHeap() const { return onHeap_; }
 
  private:
   mutable std::atomic<long> refs_{0};
+  bool onHeap_ = false;
 };
 
 // Intrusive smart pointer over a RefCountC.
@@ -251,8 +255,8 @@ class TriangleC {
 //   kNotFinite    a vertex whose x, y or z is not a finite number (a terrain needs heights);
 //   kEqualVertices two vertices at the same plan position (x and y equal);
 //   kZeroArea     the plan area is zero: |cross| <= 1e-12 x (longest edge)^2;
-//   kDuplicate    a triangle on the same three plan positions is in the model already
-//                 (whatever the order or orientation of its vertices).
+//   kDuplicate    a triangle with the same three vertices (equal x, y and z) is in the model
+//                 already, whatever the order or orientation of its vertices.
 // Accepted triangles are kept in the order added, their vertices in the order given.
 class TerrainModelC : public GeometryC {
  public:
@@ -272,7 +276,7 @@ class TerrainModelC : public GeometryC {
 
   int AddTriangle(const TriangleC& triangle);
   int GetTriangleCount() const;
-  // Distinct plan positions of the accepted triangles.
+  // Distinct vertices (x, y, z) of the accepted triangles.
   int GetVertexCount() const;
   // Triangle index's corners, in the order given when it was added.
   void GetTriangle(int index, Point3DC corners[3]) const;

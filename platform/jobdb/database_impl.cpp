@@ -1,0 +1,735 @@
+// DatabaseImpl: opening a job database file, transactions, the identity map, and writing and
+// reading each kind of object. Every value is a bound parameter of a prepared statement that
+// is made once per database and reused.
+#include "platform/jobdb/database_impl.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/jobdb/gpkg.h"
+#include "platform/jobdb/schema.h"
+
+namespace ODM::detail {
+
+using jobdb::Fail;
+using jobdb::Stmt;
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Statement numbers of S().
+enum : int {
+  sJobLoad, sJobUpdate,
+  sEllInsert, sEllUpdate,
+  sTsInsert, sTsUpdate,
+  sApInsert, sApUpdate,
+  sTpInsert, sTpUpdate,
+  sFeatInsert, sFeatUpdate, sFeatLoad, sFeatDupTin,
+  sSegDelete, sSegInsert, sSegLoad,
+  sLineDelete, sLineInsert, sParcelDelete, sParcelInsert,
+  sTinDelete, sTinInsert, sTinLoad,
+  sGrpInsert, sGrpUpdate, sGrpLoad,
+  sDescInsert, sDescUpdate, sDescLoad,
+  sInstInsert, sInstUpdate,
+  sFindFeatAsc, sFindFeatDesc, sAllFeatAsc, sAllFeatDesc,
+  sFindGrpAsc, sFindGrpDesc, sAllGrpAsc, sAllGrpDesc,
+  sFindDescUseAsc, sFindDescUseDesc, sFindDescAsc, sFindDescDesc, sAllDescAsc, sAllDescDesc,
+  sStmtCount
+};
+
+const char* const kMaxId[kKindCount] = {
+    "SELECT 1", "SELECT max(id) FROM ellipsoids", "SELECT max(id) FROM transformation_sets",
+    "SELECT max(id) FROM abstract_points", "SELECT max(fid) FROM points", "SELECT max(id) FROM features",
+    "SELECT max(id) FROM code_groups", "SELECT max(id) FROM code_descriptors",
+    "SELECT max(id) FROM code_instances"};
+
+}  // namespace
+
+DatabaseImpl::DatabaseImpl(const std::string& path, int mode) : path_(path), readOnly_(mode == kOpenReadOnly) {
+  struct stat st {};
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  if (!exists && mode != kOpenReadWriteCreate) {
+    Fail(DbErrorC::kNoSuchDatabase, "job database: no database " + path);
+  }
+  if (exists && !S_ISREG(st.st_mode)) Fail(DbErrorC::kCannotOpen, "job database: not a file: " + path);
+  const int flags = readOnly_ ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  if (sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    std::string m = "job database: cannot open " + path + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
+    sqlite3_close(db_);
+    db_ = nullptr;
+    Fail(DbErrorC::kCannotOpen, m);
+  }
+  stmts_.resize(sStmtCount);
+  try {
+    sqlite3_busy_timeout(db_, 5000);
+    if (!readOnly_) {
+      // Write-ahead log without a sync per commit: a commit costs a few microseconds, so
+      // one transaction per object stays cheap; a crash may lose the last commits, never
+      // corrupt the file.
+      jobdb::Exec(db_, "PRAGMA journal_mode = WAL");
+      jobdb::Exec(db_, "PRAGMA synchronous = NORMAL");
+    }
+    if (!exists || st.st_size == 0) {
+      jobdb::CreateSchema(db_);
+    } else if (!jobdb::IsJobDatabase(db_)) {
+      Fail(DbErrorC::kNotJobDatabase, "job database: not a job database: " + path);
+    }
+    for (std::size_t k = 0; k < kKindCount; ++k) {
+      Stmt s(db_, kMaxId[k]);
+      s.Use();
+      nextId_[k] = (s.Step() ? s.Int(0) : 0) + 1;
+    }
+  } catch (...) {
+    stmts_.clear();
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw;
+  }
+}
+
+DatabaseImpl::~DatabaseImpl() {
+  if (active_) {
+    SqlRollback();
+    active_->active_ = false;
+    active_ = nullptr;
+  }
+  DropAll();
+  stmts_.clear();
+  sqlite3_close(db_);
+}
+
+Stmt& DatabaseImpl::S(int which, const char* sql) {
+  auto& p = stmts_[static_cast<std::size_t>(which)];
+  if (!p) p = std::make_unique<Stmt>(db_, sql);
+  return p->Use();
+}
+
+// --- transactions ------------------------------------------------------------------------------
+
+void DatabaseImpl::Begin(DbTransactionC* txn) {
+  if (active_ == txn) return;
+  if (active_) Fail(DbErrorC::kTransactionActive, "job database: another transaction is active");
+  jobdb::Exec(db_, readOnly_ ? "BEGIN" : "BEGIN IMMEDIATE");
+  active_ = txn;
+  txn->active_ = true;
+}
+
+void DatabaseImpl::Checkpoint(DbTransactionC* txn) {
+  if (active_ != txn) Fail(DbErrorC::kNoTransaction, "job database: transaction not active");
+  try {
+    Flush();
+    jobdb::Exec(db_, "COMMIT");
+  } catch (...) {
+    Rollback(txn);
+    throw;
+  }
+  created_.clear();
+  jobdb::Exec(db_, readOnly_ ? "BEGIN" : "BEGIN IMMEDIATE");
+}
+
+void DatabaseImpl::Commit(DbTransactionC* txn) {
+  if (active_ != txn) Fail(DbErrorC::kNoTransaction, "job database: transaction not active");
+  try {
+    Flush();
+    jobdb::Exec(db_, "COMMIT");
+  } catch (...) {
+    Rollback(txn);
+    throw;
+  }
+  txn->active_ = false;
+  active_ = nullptr;
+  EndTransaction(true);
+}
+
+void DatabaseImpl::Rollback(DbTransactionC* txn) {
+  if (active_ != txn) return;
+  SqlRollback();
+  DiscardChanges();
+  txn->active_ = false;
+  active_ = nullptr;
+  EndTransaction(false);
+}
+
+void DatabaseImpl::SqlRollback() {
+  if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void DatabaseImpl::Drop(std::vector<DbObjectC*>& list) {
+  // Take a reference to each first, so that one object's destructor releasing another cannot
+  // delete it while it is still in the list; the last Release deletes it.
+  for (DbObjectC* o : list) {
+    o->AddRef();
+    if (!o->detached_) Forget(o);
+    o->detached_ = true;
+    o->listed_ = false;
+  }
+  for (DbObjectC* o : list) o->Release();
+  list.clear();
+}
+
+void DatabaseImpl::DiscardChanges() {
+  std::vector<DbObjectC*> victims;
+  auto take = [&](DbObjectC* o) {
+    if (!o->detached_ && !o->evictOnZero_) {
+      o->evictOnZero_ = true;  // used here as "already taken"
+      victims.push_back(o);
+    }
+  };
+  for (DbObjectC* o : created_) take(o);
+  for (DbObjectC* o : dirty_) take(o);
+  for (DbObjectC* o : victims) o->dirty_ = false;
+  dirty_.clear();
+  created_.clear();
+  std::erase_if(touched_, [](DbObjectC* o) { return o->evictOnZero_ && !o->detached_; });
+  Drop(victims);
+}
+
+void DatabaseImpl::EndTransaction(bool) {
+  created_.clear();
+  // Objects of this transaction leave memory once nothing refers to them: newest first, and
+  // each marked to go at its last Release, so that references held by other objects cascade.
+  std::vector<DbObjectC*> list;
+  list.swap(touched_);
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    DbObjectC* o = *it;
+    o->listed_ = false;
+    if (o->detached_ || o->dirty_) {
+      if (o->dirty_) {  // modified outside any transaction: stays for the next commit
+        o->listed_ = true;
+        touched_.push_back(o);
+      }
+      continue;
+    }
+    o->evictOnZero_ = true;
+    o->AddRef();
+    o->Release();  // deletes it when no reference is left
+  }
+}
+
+void DatabaseImpl::DropAll() {
+  std::vector<DbObjectC*> all;
+  for (auto& m : cache_) {
+    for (auto& [id, o] : m) all.push_back(o);
+  }
+  dirty_.clear();
+  created_.clear();
+  touched_.clear();
+  for (DbObjectC* o : all) o->dirty_ = false;
+  Drop(all);
+}
+
+// --- identity map ------------------------------------------------------------------------------
+
+DbObjectC* DatabaseImpl::Cached(ObjectKindT kind, std::int64_t id) {
+  auto& m = cache_[kind];
+  auto it = m.find(id);
+  if (it == m.end()) return nullptr;
+  DbObjectC* o = it->second;
+  o->evictOnZero_ = false;
+  if (!o->listed_) {
+    o->listed_ = true;
+    touched_.push_back(o);
+  }
+  return o;
+}
+
+void DatabaseImpl::Remember(DbObjectC* obj, ObjectKindT kind, std::int64_t id) {
+  obj->owner_ = this;
+  obj->id_ = id;
+  obj->objectKind_ = kind;
+  cache_[kind][id] = obj;
+  obj->listed_ = true;
+  touched_.push_back(obj);
+}
+
+void DatabaseImpl::Forget(DbObjectC* obj) {
+  auto& m = cache_[obj->objectKind_];
+  auto it = m.find(obj->id_);
+  if (it != m.end() && it->second == obj) m.erase(it);
+  if (obj->listed_) std::erase(touched_, obj);
+  obj->listed_ = false;
+}
+
+void DatabaseImpl::Adopt(DbObjectC* obj, ObjectKindT kind) {
+  if (readOnly_) Fail(DbErrorC::kReadOnly, "job database: opened read-only");
+  if (!active_) Fail(DbErrorC::kNoTransaction, "job database: object created outside a transaction");
+  Remember(obj, kind, nextId_[kind]++);
+  obj->isNew_ = true;
+  created_.push_back(obj);
+  MarkDirty(obj);
+}
+
+void DatabaseImpl::MarkDirty(DbObjectC* obj) {
+  if (obj->dirty_) return;
+  obj->dirty_ = true;
+  dirty_.push_back(obj);
+  if (!obj->listed_) {
+    obj->listed_ = true;
+    touched_.push_back(obj);
+  }
+}
+
+void DatabaseImpl::Flush() {
+  if (dirty_.empty()) return;
+  if (readOnly_) Fail(DbErrorC::kReadOnly, "job database: opened read-only");
+  if (sqlite3_get_autocommit(db_)) Fail(DbErrorC::kNoTransaction, "job database: write outside a transaction");
+  for (std::size_t i = 0; i < dirty_.size(); ++i) {
+    DbObjectC* o = dirty_[i];
+    if (o->detached_) continue;
+    FlushOne(o);
+  }
+  for (DbObjectC* o : dirty_) {
+    o->dirty_ = false;
+    o->isNew_ = false;
+  }
+  dirty_.clear();
+}
+
+void DatabaseImpl::FlushOne(DbObjectC* o) {
+  switch (o->objectKind_) {
+    case kJob: FlushJob(static_cast<DbJobC*>(o)); break;
+    case kEllipsoid: FlushEllipsoid(static_cast<DbEllipsoidC*>(o)); break;
+    case kTransformationSet: FlushTransformationSet(static_cast<DbTransformationSetC*>(o)); break;
+    case kAbstractPoint: FlushAbstractPoint(static_cast<DbAbstractPointC*>(o)); break;
+    case kTechnicalPoint: FlushTechnicalPoint(static_cast<DbTechnicalPointC*>(o)); break;
+    case kFeature: FlushFeature(static_cast<DbFeatureC*>(o)); break;
+    case kCodeGroup: FlushCodeGroup(static_cast<DbCodeGroupC*>(o)); break;
+    case kCodeDescriptor: FlushCodeDescriptor(static_cast<DbCodeDescriptorC*>(o)); break;
+    case kCodeInstance: FlushCodeInstance(static_cast<DbCodeInstanceC*>(o)); break;
+    default: break;
+  }
+}
+
+// --- job -----------------------------------------------------------------------------------------
+
+DbJobC* DatabaseImpl::Job() {
+  if (auto* o = Cached(kJob, 1)) return static_cast<DbJobC*>(o);
+  Stmt& s = S(sJobLoad,
+              "SELECT name, creator, client, comment, kind, sub_kind, averaging_mode, avg_limit_pos, "
+              "avg_limit_hgt, abs_diff_easting, abs_diff_northing, abs_diff_height, abs_diff_cartesian_x, "
+              "abs_diff_cartesian_y, abs_diff_cartesian_z, datum_for_averaging, status FROM job WHERE id = 1");
+  if (!s.Step()) Fail(DbErrorC::kNotJobDatabase, "job database: the job is missing in " + path_);
+  auto job = std::make_unique<DbJobC>();
+  job->name_ = StringC::FromUtf8(s.Text(0));
+  job->creator_ = StringC::FromUtf8(s.Text(1));
+  job->client_ = StringC::FromUtf8(s.Text(2));
+  job->comment_ = StringC::FromUtf8(s.Text(3));
+  job->kind_ = static_cast<std::int32_t>(s.Int(4));
+  job->subKind_ = static_cast<std::int32_t>(s.Int(5));
+  job->averagingMode_ = static_cast<std::int32_t>(s.Int(6));
+  job->avgLimitPos_ = static_cast<float>(s.Real(7));
+  job->avgLimitHgt_ = static_cast<float>(s.Real(8));
+  for (int i = 0; i < 6; ++i) job->absDiff_[i] = static_cast<float>(s.Real(9 + i));
+  job->datumForAveraging_ = static_cast<std::uint32_t>(s.Int(15));
+  job->status_ = static_cast<std::uint32_t>(s.Int(16));
+  Remember(job.get(), kJob, 1);
+  return job.release();
+}
+
+void DatabaseImpl::FlushJob(DbJobC* o) {
+  Stmt& s = S(sJobUpdate,
+              "UPDATE job SET name = ?1, creator = ?2, client = ?3, comment = ?4, kind = ?5, sub_kind = ?6, "
+              "averaging_mode = ?7, avg_limit_pos = ?8, avg_limit_hgt = ?9, abs_diff_easting = ?10, "
+              "abs_diff_northing = ?11, abs_diff_height = ?12, abs_diff_cartesian_x = ?13, "
+              "abs_diff_cartesian_y = ?14, abs_diff_cartesian_z = ?15, datum_for_averaging = ?16, "
+              "status = ?17 WHERE id = 1");
+  s.Bind(1, o->name_).Bind(2, o->creator_).Bind(3, o->client_).Bind(4, o->comment_);
+  s.Bind(5, o->kind_).Bind(6, o->subKind_).Bind(7, o->averagingMode_);
+  s.Bind(8, static_cast<double>(o->avgLimitPos_)).Bind(9, static_cast<double>(o->avgLimitHgt_));
+  for (int i = 0; i < 6; ++i) s.Bind(10 + i, static_cast<double>(o->absDiff_[i]));
+  s.Bind(16, o->datumForAveraging_).Bind(17, o->status_);
+  s.Run();
+}
+
+// --- ellipsoid, transformation set, points ----------------------------------------------------
+
+void DatabaseImpl::FlushEllipsoid(DbEllipsoidC* o) {
+  Stmt& s = o->isNew_ ? S(sEllInsert, "INSERT INTO ellipsoids (name, semi_major_axis, flattening, status, id) "
+                                      "VALUES (?1, ?2, ?3, ?4, ?5)")
+                      : S(sEllUpdate, "UPDATE ellipsoids SET name = ?1, semi_major_axis = ?2, flattening = ?3, "
+                                      "status = ?4 WHERE id = ?5");
+  s.Bind(1, o->name_).Bind(2, o->semiMajorAxis_).Bind(3, o->flattening_).Bind(4, o->status_).Bind(5, o->id_);
+  s.Run();
+}
+
+void DatabaseImpl::FlushTransformationSet(DbTransformationSetC* o) {
+  if (o->ellipsoid_) o->ellipsoidId_ = o->ellipsoid_->GetObjectId();
+  Stmt& s = o->isNew_ ? S(sTsInsert, "INSERT INTO transformation_sets (kind, name, target_datum, ellipsoid_id, "
+                                     "status, id) VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
+                      : S(sTsUpdate, "UPDATE transformation_sets SET kind = ?1, name = ?2, target_datum = ?3, "
+                                     "ellipsoid_id = ?4, status = ?5 WHERE id = ?6");
+  s.Bind(1, o->kind_).Bind(2, o->name_).Bind(3, o->targetDatum_);
+  if (o->ellipsoidId_) s.Bind(4, o->ellipsoidId_); else s.BindNull(4);
+  s.Bind(5, o->status_).Bind(6, o->id_);
+  s.Run();
+}
+
+void DatabaseImpl::FlushAbstractPoint(DbAbstractPointC* o) {
+  Stmt& s = o->isNew_ ? S(sApInsert, "INSERT INTO abstract_points (point_id, status, id) VALUES (?1, ?2, ?3)")
+                      : S(sApUpdate, "UPDATE abstract_points SET point_id = ?1, status = ?2 WHERE id = ?3");
+  s.Bind(1, o->pointId_).Bind(2, o->status_).Bind(3, o->id_);
+  s.Run();
+}
+
+void DatabaseImpl::FlushTechnicalPoint(DbTechnicalPointC* o) {
+  if (o->abstractPoint_) o->abstractPointId_ = o->abstractPoint_->GetObjectId();
+  const SDI::PositionC& p = o->position_;
+  const SDI::CoordinatePointC& c = p.GetCoords();
+  // The layer's geometry in easting/northing order: ord2 is x, ord1 is y.
+  const bool plan = std::isfinite(c.GetOrd1()) && std::isfinite(c.GetOrd2());
+  if (plan) {
+    jobdb::gpkg::PointBlob(blob_, c.GetOrd2(), c.GetOrd1(), c.GetOrd3(), std::isfinite(c.GetOrd3()));
+  } else {
+    blob_.clear();
+  }
+  Stmt& s = o->isNew_
+                ? S(sTpInsert,
+                    "INSERT INTO points (geom, abstract_point_id, point_id, ord1, ord2, ord3, system_kind, "
+                    "height_kind, source_pos, source_hgt, sub_class, instrument_group, coordinate_class, "
+                    "time_stamp, status, fid) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, "
+                    "?14, ?15, ?16)")
+                : S(sTpUpdate,
+                    "UPDATE points SET geom = ?1, abstract_point_id = ?2, point_id = coalesce(?3, point_id), "
+                    "ord1 = ?4, ord2 = ?5, ord3 = ?6, system_kind = ?7, height_kind = ?8, source_pos = ?9, "
+                    "source_hgt = ?10, sub_class = ?11, instrument_group = ?12, coordinate_class = ?13, "
+                    "time_stamp = ?14, status = ?15 WHERE fid = ?16");
+  s.BindBlob(1, blob_);
+  if (o->abstractPointId_) s.Bind(2, o->abstractPointId_); else s.BindNull(2);
+  if (o->abstractPoint_) s.Bind(3, o->abstractPoint_->pointId_); else s.BindNull(3);
+  s.Bind(4, c.GetOrd1()).Bind(5, c.GetOrd2()).Bind(6, c.GetOrd3());
+  s.Bind(7, p.GetCRS().GetSystemKind()).Bind(8, p.GetCRS().GetHeightKind());
+  s.Bind(9, p.GetCoordinateSourcePos()).Bind(10, p.GetCoordinateSourceHgt());
+  s.Bind(11, p.GetCoordinateSubClass()).Bind(12, p.GetInstrumentGroup());
+  s.Bind(13, o->coordinateClass_).Bind(14, o->timeStamp_).Bind(15, o->status_).Bind(16, o->id_);
+  s.Run();
+}
+
+// --- features --------------------------------------------------------------------------------
+
+namespace {
+
+std::int32_t KindOf(const GMP::RefCountPtrC<GMP::GeometryC>& g) {
+  return g ? static_cast<std::int32_t>(g->GetGeometryKind()) : 0;
+}
+
+const GMP::Polyline2DC* SegmentsOf(const GMP::GeometryC* g) {
+  if (!g) return nullptr;
+  if (g->GetGeometryKind() == GMP::GeometryKindT::polyline) return static_cast<const GMP::Polyline2DC*>(g);
+  if (g->GetGeometryKind() == GMP::GeometryKindT::area) return &static_cast<const GMP::Area2DC*>(g)->GetBoundary();
+  return nullptr;
+}
+
+jobdb::gpkg::XYZ P(const GMP::Point3DC& p) { return {p.GetX(), p.GetY(), p.GetZ()}; }
+
+}  // namespace
+
+void DatabaseImpl::FlushFeature(DbFeatureC* o) {
+  const std::int32_t kind = o->geometryLoaded_ ? KindOf(o->geometry_) : o->storedGeometryKind_;
+  if (kind == static_cast<std::int32_t>(GMP::GeometryKindT::terrainModel)) {
+    Stmt& d = S(sFeatDupTin, "SELECT 1 FROM features WHERE feature_id = ?1 AND geometry_kind = 3 AND id <> ?2 LIMIT 1");
+    d.Bind(1, o->featureId_).Bind(2, o->id_);
+    if (d.Step()) {
+      Fail(DbErrorC::kDuplicateFeature,
+           "job database: a surface feature \"" + o->featureId_.ToUtf8() + "\" exists already");
+    }
+  }
+  std::int64_t segments = 0, triangles = 0;
+  if (o->geometryLoaded_) {
+    if (const auto* pl = SegmentsOf(o->geometry_.get())) segments = pl->GetSegmentCount();
+    if (auto* tm = GMP::AsTerrainModel(o->geometry_.get())) triangles = tm->GetTriangleCount();
+  }
+  const bool counts = o->geometryLoaded_;
+  Stmt& s = o->isNew_
+                ? S(sFeatInsert,
+                    "INSERT INTO features (feature_id, feature_type, creation_time, modification_time, "
+                    "stored_point_kind, line_style, line_thickness, colour, geometry_kind, segment_count, "
+                    "triangle_count, status, id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, coalesce(?10, 0), "
+                    "coalesce(?11, 0), ?12, ?13)")
+                : S(sFeatUpdate,
+                    "UPDATE features SET feature_id = ?1, feature_type = ?2, creation_time = ?3, "
+                    "modification_time = ?4, stored_point_kind = ?5, line_style = ?6, line_thickness = ?7, "
+                    "colour = ?8, geometry_kind = ?9, segment_count = coalesce(?10, segment_count), "
+                    "triangle_count = coalesce(?11, triangle_count), status = ?12 WHERE id = ?13");
+  s.Bind(1, o->featureId_).Bind(2, o->featureType_).Bind(3, o->creationTime_).Bind(4, o->modificationTime_);
+  s.Bind(5, o->storedPointKind_).Bind(6, o->display_.GetLineStyle()).Bind(7, o->display_.GetLineThickness());
+  s.Bind(8, o->display_.GetColour()).Bind(9, kind);
+  if (counts) s.Bind(10, segments).Bind(11, triangles); else s.BindNull(10).BindNull(11);
+  s.Bind(12, o->status_).Bind(13, o->id_);
+  s.Run();
+  o->storedGeometryKind_ = kind;
+  if (o->geometryDirty_) {
+    FlushFeatureGeometry(o);
+    o->geometryDirty_ = false;
+  }
+}
+
+void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
+  if (!o->isNew_) {
+    for (auto [which, sql] : {std::pair{sSegDelete, "DELETE FROM feature_segments WHERE feature_ref = ?1"},
+                              std::pair{sLineDelete, "DELETE FROM line_work WHERE feature_ref = ?1"},
+                              std::pair{sParcelDelete, "DELETE FROM parcels WHERE feature_ref = ?1"},
+                              std::pair{sTinDelete, "DELETE FROM tin_triangles WHERE feature_ref = ?1"}}) {
+      S(which, sql).Bind(1, o->id_).Run();
+    }
+  }
+  const GMP::GeometryC* g = o->geometry_.get();
+  if (!g) return;
+  if (auto* tm = GMP::AsTerrainModel(const_cast<GMP::GeometryC*>(g))) {
+    Stmt& s = S(sTinInsert, "INSERT INTO tin_triangles (geom, feature_ref) VALUES (?1, ?2)");
+    GMP::Point3DC c[3];
+    const int n = tm->GetTriangleCount();
+    for (int i = 0; i < n; ++i) {
+      tm->GetTriangle(i, c);
+      jobdb::gpkg::TriangleBlob(blob_, P(c[0]), P(c[1]), P(c[2]));
+      s.Use().BindBlob(1, blob_).Bind(2, o->id_).Run();
+    }
+    return;
+  }
+  const GMP::Polyline2DC* pl = SegmentsOf(g);
+  if (!pl) return;
+  const bool area = g->GetGeometryKind() == GMP::GeometryKindT::area;
+  Stmt& seg = S(sSegInsert,
+                "INSERT INTO feature_segments (feature_ref, seq, kind, from_e, from_n, from_h, to_e, to_n, to_h, "
+                "radius, clockwise, center_e, center_n) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, "
+                "?12, ?13)");
+  std::vector<std::vector<jobdb::gpkg::XYZ>> runs;
+  std::vector<GMP::Point3DC> dense;
+  for (int i = 0; i < pl->GetSegmentCount(); ++i) {
+    const GMP::SegmentC& sg = pl->GetSegment(i);
+    const GMP::Point3DC& a = sg.GetFromPoint();
+    const GMP::Point3DC& b = sg.GetToPoint();
+    seg.Use().Bind(1, o->id_).Bind(2, static_cast<std::int64_t>(i));
+    seg.Bind(4, a.GetX()).Bind(5, a.GetY()).Bind(6, a.GetZ()).Bind(7, b.GetX()).Bind(8, b.GetY()).Bind(9, b.GetZ());
+    if (sg.GetKind() == GMP::SegmentKindT::circularArc) {
+      const auto& arc = static_cast<const GMP::CircularArcC&>(sg);
+      seg.Bind(3, std::string_view("arc")).Bind(10, arc.GetRadius());
+      seg.Bind(11, static_cast<std::int64_t>(arc.IsClockwise() ? 1 : 0));
+      seg.Bind(12, arc.GetCenter().GetX()).Bind(13, arc.GetCenter().GetY());
+    } else {
+      seg.Bind(3, std::string_view("line"));
+    }
+    seg.Run();
+    // Densified shape: a new run wherever a segment does not start where the last one ended.
+    if (runs.empty() || runs.back().back().x != a.GetX() || runs.back().back().y != a.GetY()) {
+      runs.push_back({P(a)});
+    }
+    dense.clear();
+    sg.Densify(dense);
+    for (const auto& q : dense) runs.back().push_back(P(q));
+  }
+  if (area) {
+    std::vector<jobdb::gpkg::XYZ> ring;
+    for (const auto& r : runs) {
+      for (const auto& q : r) {
+        if (ring.empty() || ring.back().x != q.x || ring.back().y != q.y) ring.push_back(q);
+      }
+    }
+    if (ring.size() >= 3 && (ring.front().x != ring.back().x || ring.front().y != ring.back().y)) {
+      ring.push_back(ring.front());
+    }
+    if (ring.size() >= 4) jobdb::gpkg::PolygonBlob(blob_, ring); else blob_.clear();
+    S(sParcelInsert, "INSERT INTO parcels (geom, feature_ref, feature_id, segments) VALUES (?1, ?2, ?3, ?4)")
+        .BindBlob(1, blob_).Bind(2, o->id_).Bind(3, o->featureId_)
+        .Bind(4, static_cast<std::int64_t>(pl->GetSegmentCount())).Run();
+  } else {
+    if (!runs.empty()) jobdb::gpkg::MultiLineBlob(blob_, runs); else blob_.clear();
+    S(sLineInsert, "INSERT INTO line_work (geom, feature_ref, feature_id, segments) VALUES (?1, ?2, ?3, ?4)")
+        .BindBlob(1, blob_).Bind(2, o->id_).Bind(3, o->featureId_)
+        .Bind(4, static_cast<std::int64_t>(pl->GetSegmentCount())).Run();
+  }
+}
+
+DbFeatureC* DatabaseImpl::LoadFeature(std::int64_t id) {
+  if (auto* o = Cached(kFeature, id)) return static_cast<DbFeatureC*>(o);
+  Stmt& s = S(sFeatLoad,
+              "SELECT feature_id, feature_type, creation_time, modification_time, stored_point_kind, line_style, "
+              "line_thickness, colour, geometry_kind, status FROM features WHERE id = ?1");
+  s.Bind(1, id);
+  if (!s.Step()) return nullptr;
+  auto f = std::make_unique<DbFeatureC>();
+  f->featureId_ = StringC::FromUtf8(s.Text(0));
+  f->featureType_ = static_cast<std::int32_t>(s.Int(1));
+  f->creationTime_ = s.Real(2);
+  f->modificationTime_ = s.Real(3);
+  f->storedPointKind_ = static_cast<std::int32_t>(s.Int(4));
+  f->display_.SetLineStyle(static_cast<std::int32_t>(s.Int(5)));
+  f->display_.SetLineThickness(static_cast<std::int32_t>(s.Int(6)));
+  f->display_.SetColour(static_cast<std::int32_t>(s.Int(7)));
+  f->storedGeometryKind_ = static_cast<std::int32_t>(s.Int(8));
+  f->status_ = static_cast<std::uint32_t>(s.Int(9));
+  f->geometryLoaded_ = false;
+  Remember(f.get(), kFeature, id);
+  return f.release();
+}
+
+void DatabaseImpl::LoadGeometry(DbFeatureC* f) {
+  f->geometryLoaded_ = true;
+  const auto kind = static_cast<GMP::GeometryKindT>(f->storedGeometryKind_);
+  if (kind == GMP::GeometryKindT::terrainModel) {
+    GMP::RefCountPtrC<GMP::TerrainModelC> tm(new GMP::TerrainModelC(nullptr, nullptr));
+    Stmt& s = S(sTinLoad, "SELECT geom FROM tin_triangles WHERE feature_ref = ?1 ORDER BY fid");
+    s.Bind(1, f->id_);
+    jobdb::gpkg::XYZ c[3];
+    while (s.Step()) {
+      if (!jobdb::gpkg::ReadTriangleBlob(s.Blob(0), s.Bytes(0), c)) continue;
+      tm->AddTriangle(GMP::TriangleC(GMP::VertexC(0, c[0].x, c[0].y, c[0].z), GMP::VertexC(0, c[1].x, c[1].y, c[1].z),
+                                     GMP::VertexC(0, c[2].x, c[2].y, c[2].z)));
+    }
+    f->geometry_ = tm;
+    return;
+  }
+  if (kind != GMP::GeometryKindT::polyline && kind != GMP::GeometryKindT::area) {
+    f->geometry_.reset();
+    return;
+  }
+  GMP::RefCountPtrC<GMP::Polyline2DC> pl(new GMP::Polyline2DC());
+  GMP::RefCountPtrC<GMP::Area2DC> ar;
+  if (kind == GMP::GeometryKindT::area) ar = GMP::RefCountPtrC<GMP::Area2DC>(new GMP::Area2DC());
+  Stmt& s = S(sSegLoad,
+              "SELECT kind, from_e, from_n, from_h, to_e, to_n, to_h, radius, clockwise FROM feature_segments "
+              "WHERE feature_ref = ?1 ORDER BY seq");
+  s.Bind(1, f->id_);
+  while (s.Step()) {
+    const GMP::Point3DC a(s.Real(1), s.Real(2), s.Real(3));
+    const GMP::Point3DC b(s.Real(4), s.Real(5), s.Real(6));
+    if (s.Text(0) == "arc") {
+      GMP::CircularArcC arc;
+      arc.Create(a, b, s.Real(7), s.Int(8) != 0);
+      if (ar) ar->AddSegment(arc); else pl->AddSegment(arc);
+    } else {
+      GMP::LineC line(a, b);
+      if (ar) ar->AddSegment(line); else pl->AddSegment(line);
+    }
+  }
+  if (ar) f->geometry_ = ar; else f->geometry_ = pl;
+}
+
+// --- codes -------------------------------------------------------------------------------------
+
+void DatabaseImpl::FlushCodeGroup(DbCodeGroupC* o) {
+  Stmt& s = o->isNew_ ? S(sGrpInsert, "INSERT INTO code_groups (name, status, id) VALUES (?1, ?2, ?3)")
+                      : S(sGrpUpdate, "UPDATE code_groups SET name = ?1, status = ?2 WHERE id = ?3");
+  s.Bind(1, o->name_).Bind(2, o->status_).Bind(3, o->id_);
+  s.Run();
+}
+
+DbCodeGroupC* DatabaseImpl::LoadCodeGroup(std::int64_t id) {
+  if (auto* o = Cached(kCodeGroup, id)) return static_cast<DbCodeGroupC*>(o);
+  Stmt& s = S(sGrpLoad, "SELECT name, status FROM code_groups WHERE id = ?1");
+  s.Bind(1, id);
+  if (!s.Step()) return nullptr;
+  auto g = std::make_unique<DbCodeGroupC>();
+  g->name_ = StringC::FromUtf8(s.Text(0));
+  g->status_ = static_cast<std::uint32_t>(s.Int(1));
+  Remember(g.get(), kCodeGroup, id);
+  return g.release();
+}
+
+void DatabaseImpl::FlushCodeDescriptor(DbCodeDescriptorC* o) {
+  if (o->group_) o->groupId_ = o->group_->GetObjectId();
+  Stmt& s = o->isNew_
+                ? S(sDescInsert,
+                    "INSERT INTO code_descriptors (code_id, description, intended_use, last_modification_time, "
+                    "last_usage_time, group_id, status, id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
+                : S(sDescUpdate,
+                    "UPDATE code_descriptors SET code_id = ?1, description = ?2, intended_use = ?3, "
+                    "last_modification_time = ?4, last_usage_time = ?5, group_id = ?6, status = ?7 WHERE id = ?8");
+  s.Bind(1, o->codeId_).Bind(2, o->description_).Bind(3, o->intendedUse_);
+  s.Bind(4, o->lastModificationTime_).Bind(5, o->lastUsageTime_);
+  if (o->groupId_) s.Bind(6, o->groupId_); else s.BindNull(6);
+  s.Bind(7, o->status_).Bind(8, o->id_);
+  s.Run();
+}
+
+DbCodeDescriptorC* DatabaseImpl::LoadCodeDescriptor(std::int64_t id) {
+  if (auto* o = Cached(kCodeDescriptor, id)) return static_cast<DbCodeDescriptorC*>(o);
+  Stmt& s = S(sDescLoad,
+              "SELECT code_id, description, intended_use, last_modification_time, last_usage_time, group_id, "
+              "status FROM code_descriptors WHERE id = ?1");
+  s.Bind(1, id);
+  if (!s.Step()) return nullptr;
+  auto d = std::make_unique<DbCodeDescriptorC>();
+  d->codeId_ = StringC::FromUtf8(s.Text(0));
+  d->description_ = StringC::FromUtf8(s.Text(1));
+  d->intendedUse_ = static_cast<std::int32_t>(s.Int(2));
+  d->intendedUseSet_ = true;
+  d->lastModificationTime_ = s.Real(3);
+  d->lastUsageTime_ = s.Real(4);
+  d->groupId_ = s.IsNull(5) ? 0 : s.Int(5);
+  d->status_ = static_cast<std::uint32_t>(s.Int(6));
+  Remember(d.get(), kCodeDescriptor, id);
+  return d.release();
+}
+
+void DatabaseImpl::FlushCodeInstance(DbCodeInstanceC* o) {
+  if (o->descriptor_) o->descriptorId_ = o->descriptor_->GetObjectId();
+  if (o->ownerPoint_) o->ownerId_ = o->ownerPoint_->GetObjectId();
+  if (o->ownerFeature_) o->ownerId_ = o->ownerFeature_->GetObjectId();
+  Stmt& s = o->isNew_ ? S(sInstInsert, "INSERT INTO code_instances (descriptor_id, owner_kind, owner_id, status, id) "
+                                       "VALUES (?1, ?2, ?3, ?4, ?5)")
+                      : S(sInstUpdate, "UPDATE code_instances SET descriptor_id = ?1, owner_kind = ?2, "
+                                       "owner_id = ?3, status = ?4 WHERE id = ?5");
+  if (o->descriptorId_) s.Bind(1, o->descriptorId_); else s.BindNull(1);
+  s.Bind(2, o->ownerKind_).Bind(3, o->ownerId_).Bind(4, o->status_).Bind(5, o->id_);
+  s.Run();
+}
+
+// --- searches ----------------------------------------------------------------------------------
+
+std::vector<std::int64_t> DatabaseImpl::Ids(Stmt& s) {
+  std::vector<std::int64_t> ids;
+  while (s.Step()) ids.push_back(s.Int(0));
+  return ids;
+}
+
+std::vector<std::int64_t> DatabaseImpl::FindFeatures(const DbFeatureC* t, const DbSortCriterionC& c) {
+  if (active_) Flush();
+  const bool desc = c.GetOrder() == 2;
+  if (!t) {
+    return Ids(desc ? S(sAllFeatDesc, "SELECT id FROM features ORDER BY feature_id DESC, id DESC")
+                    : S(sAllFeatAsc, "SELECT id FROM features ORDER BY feature_id, id"));
+  }
+  Stmt& s = desc ? S(sFindFeatDesc, "SELECT id FROM features WHERE feature_id = ?1 ORDER BY id DESC")
+                 : S(sFindFeatAsc, "SELECT id FROM features WHERE feature_id = ?1 ORDER BY id");
+  s.Bind(1, t->featureId_);
+  return Ids(s);
+}
+
+std::vector<std::int64_t> DatabaseImpl::FindCodeGroups(const DbCodeGroupC* t, const DbSortCriterionC& c) {
+  if (active_) Flush();
+  const bool desc = c.GetOrder() == 2;
+  if (!t) {
+    return Ids(desc ? S(sAllGrpDesc, "SELECT id FROM code_groups ORDER BY name DESC, id DESC")
+                    : S(sAllGrpAsc, "SELECT id FROM code_groups ORDER BY name, id"));
+  }
+  Stmt& s = desc ? S(sFindGrpDesc, "SELECT id FROM code_groups WHERE name = ?1 ORDER BY id DESC")
+                 : S(sFindGrpAsc, "SELECT id FROM code_groups WHERE name = ?1 ORDER BY id");
+  s.Bind(1, t->name_);
+  return Ids(s);
+}
+
+std::vector<std::int64_t> DatabaseImpl::FindCodeDescriptors(const DbCodeDescriptorC* t, const DbSortCriterionC& c) {
+  if (active_) Flush();
+  const bool desc = c.GetOrder() == 2;
+  if (!t) {
+    return Ids(desc ? S(sAllDescDesc, "SELECT id FROM code_descriptors ORDER BY code_id DESC, id DESC")
+                    : S(sAllDescAsc, "SELECT id FROM code_descriptors ORDER BY code_id, id"));
+  }
+  if (t->intendedUseSet_) {
+    Stmt& s = desc ? S(sFindDescUseDesc, "SELECT id FROM code_descriptors WHERE code_id = ?1 AND intended_use = ?2 "
+                                         "ORDER BY id DESC")
+                   : S(sFindDescUseAsc, "SELECT id FROM code_descriptors WHERE code_id = ?1 AND intended_use = ?2 "
+                                        "ORDER BY id");
+    s.Bind(1, t->codeId_).Bind(2, t->intendedUse_);
+    return Ids(s);
+  }
+  Stmt& s = desc ? S(sFindDescDesc, "SELECT id FROM code_descriptors WHERE code_id = ?1 ORDER BY id DESC")
+                 : S(sFindDescAsc, "SELECT id FROM code_descriptors WHERE code_id = ?1 ORDER BY id");
+  s.Bind(1, t->codeId_);
+  return Ids(s);
+}
+
+}  // namespace ODM::detail

@@ -1,0 +1,110 @@
+// The state behind an open ODM::DbDatabaseC: the SQLite connection, the prepared statements,
+// the identity map of the objects in memory and the list of modified objects.
+//
+// Object life: an object is created (Adopt) or loaded (Load*) into the identity map and listed
+// in touched_. Setters list it in dirty_. Flush writes every dirty object with one INSERT (new)
+// or UPDATE (stored) each. At the end of a transaction (EndTransaction) touched objects without
+// references leave memory, newest first, so that an object released by a newer one's
+// destructor is also dropped. Rollback drops every object created or modified since the
+// last commit (still-referenced ones are detached: usable, never written). Internal.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "converter/jobdb/DataBaseZeno_007.h"
+#include "platform/jobdb/sqlite_util.h"
+
+namespace ODM::detail {
+
+enum ObjectKindT : std::uint32_t {
+  kJob = 0,
+  kEllipsoid,
+  kTransformationSet,
+  kAbstractPoint,
+  kTechnicalPoint,
+  kFeature,
+  kCodeGroup,
+  kCodeDescriptor,
+  kCodeInstance,
+  kKindCount
+};
+
+class DatabaseImpl {
+ public:
+  DatabaseImpl(const std::string& path, int mode);
+  ~DatabaseImpl();
+
+  const std::string& Path() const { return path_; }
+  bool ReadOnly() const { return readOnly_; }
+  std::map<std::string, StringC>& Params() { return params_; }
+
+  // Transactions.
+  void Begin(DbTransactionC* txn);
+  void Checkpoint(DbTransactionC* txn);
+  void Commit(DbTransactionC* txn);
+  void Rollback(DbTransactionC* txn);
+  DbTransactionC* Active() const { return active_; }
+
+  // Objects.
+  void Adopt(DbObjectC* obj, ObjectKindT kind);  // a new object, to be inserted
+  void MarkDirty(DbObjectC* obj);
+  void Flush();
+  DbJobC* Job();
+  DbFeatureC* LoadFeature(std::int64_t id);
+  DbCodeGroupC* LoadCodeGroup(std::int64_t id);
+  DbCodeDescriptorC* LoadCodeDescriptor(std::int64_t id);
+  void LoadGeometry(DbFeatureC* f);
+
+  // Searches: ids in the criterion's order.
+  std::vector<std::int64_t> FindFeatures(const DbFeatureC* templ, const DbSortCriterionC& crit);
+  std::vector<std::int64_t> FindCodeGroups(const DbCodeGroupC* templ, const DbSortCriterionC& crit);
+  std::vector<std::int64_t> FindCodeDescriptors(const DbCodeDescriptorC* templ, const DbSortCriterionC& crit);
+
+  // Drops every object from memory (detaching referenced ones); used by Close.
+  void DropAll();
+  // Takes obj out of the identity map (it is being deleted).
+  void Forget(DbObjectC* obj);
+
+ private:
+  DbObjectC* Cached(ObjectKindT kind, std::int64_t id);
+  void Remember(DbObjectC* obj, ObjectKindT kind, std::int64_t id);
+  // Detaches or deletes every object of list (each once); the list is consumed.
+  void Drop(std::vector<DbObjectC*>& list);
+  void EndTransaction(bool keepCreated);
+  void DiscardChanges();
+  void SqlRollback();
+  jobdb::Stmt& S(int which, const char* sql);
+  void FlushOne(DbObjectC* obj);
+  void FlushJob(DbJobC* o);
+  void FlushEllipsoid(DbEllipsoidC* o);
+  void FlushTransformationSet(DbTransformationSetC* o);
+  void FlushAbstractPoint(DbAbstractPointC* o);
+  void FlushTechnicalPoint(DbTechnicalPointC* o);
+  void FlushFeature(DbFeatureC* o);
+  void FlushFeatureGeometry(DbFeatureC* o);
+  void FlushCodeGroup(DbCodeGroupC* o);
+  void FlushCodeDescriptor(DbCodeDescriptorC* o);
+  void FlushCodeInstance(DbCodeInstanceC* o);
+  std::vector<std::int64_t> Ids(jobdb::Stmt& s);
+
+  sqlite3* db_ = nullptr;
+  std::string path_;
+  bool readOnly_ = false;
+  std::map<std::string, StringC> params_;
+  DbTransactionC* active_ = nullptr;
+  std::unordered_map<std::int64_t, DbObjectC*> cache_[kKindCount];
+  std::int64_t nextId_[kKindCount] = {};
+  std::vector<DbObjectC*> dirty_;
+  std::vector<DbObjectC*> touched_;
+  std::vector<DbObjectC*> created_;  // since the last commit or checkpoint
+  std::vector<std::unique_ptr<jobdb::Stmt>> stmts_;
+  std::string blob_;
+};
+
+}  // namespace ODM::detail

@@ -1,0 +1,254 @@
+// GMP geometry: reference counting, segments, polylines, areas and the terrain model.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "converter/jobdb/GeometryZeno_007.h"
+
+namespace GMP {
+
+double GetQuietNAN4Double() { return std::numeric_limits<double>::quiet_NaN(); }
+
+namespace {
+// The block handed out by the latest RefCountC::operator new on this thread: the RefCountC
+// constructor that runs next inside it learns that its object lives on the heap.
+thread_local const char* tLastBlock = nullptr;
+thread_local std::size_t tLastSize = 0;
+
+bool InLastBlock(const void* p) {
+  const char* c = static_cast<const char*>(p);
+  return tLastBlock && c >= tLastBlock && c < tLastBlock + tLastSize;
+}
+}  // namespace
+
+RefCountC::RefCountC() : onHeap_(InLastBlock(this)) {
+  if (onHeap_) tLastBlock = nullptr;
+}
+
+RefCountC::RefCountC(const RefCountC&) : refs_(0), onHeap_(InLastBlock(this)) {
+  if (onHeap_) tLastBlock = nullptr;
+}
+
+void* RefCountC::operator new(std::size_t size) {
+  void* p = ::operator new(size);
+  tLastBlock = static_cast<const char*>(p);
+  tLastSize = size;
+  return p;
+}
+
+void RefCountC::operator delete(void* p) noexcept { ::operator delete(p); }
+
+long RefCountC::Release() const {
+  const long left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+  if (left == 0 && onHeap_) delete this;
+  return left;
+}
+
+bool Point3DC::HasZ() const { return !empty_ && std::isfinite(z_); }
+
+void LineC::Densify(std::vector<Point3DC>& out, double) const { out.push_back(to_); }
+
+namespace {
+bool PlanFinite(const Point3DC& p) { return !p.IsEmpty() && std::isfinite(p.GetX()) && std::isfinite(p.GetY()); }
+}  // namespace
+
+int CircularArcC::Create(const Point3DC& from, const Point3DC& to, double radius, bool clockwise) {
+  *this = CircularArcC();
+  if (!PlanFinite(from) || !PlanFinite(to)) return kMissingPoint;
+  if (!std::isfinite(radius) || radius <= 0.0) return kBadRadius;
+  const double dx = to.GetX() - from.GetX();
+  const double dy = to.GetY() - from.GetY();
+  const double d = std::hypot(dx, dy);
+  if (d == 0.0) return kEqualPoints;
+  const double half = d / 2.0;
+  if (half > radius * (1.0 + 1e-9)) return kChordTooLong;
+  const double h = half >= radius ? 0.0 : std::sqrt(radius * radius - half * half);
+  // Unit normal to the left of the chord from -> to: the centre of a counterclockwise arc of
+  // at most a half circle lies on that side, the centre of a clockwise one on the other.
+  const double nx = -dy / d;
+  const double ny = dx / d;
+  const double side = clockwise ? -1.0 : 1.0;
+  center_ = Point3DC((from.GetX() + to.GetX()) / 2.0 + side * nx * h,
+                     (from.GetY() + to.GetY()) / 2.0 + side * ny * h, GetQuietNAN4Double());
+  from_ = from;
+  to_ = to;
+  radius_ = radius;
+  clockwise_ = clockwise;
+  sweep_ = 2.0 * std::asin(half >= radius ? 1.0 : half / radius);
+  created_ = true;
+  return kCreated;
+}
+
+void CircularArcC::Densify(std::vector<Point3DC>& out, double maxStepAngle) const {
+  if (!created_) return;
+  if (!(maxStepAngle > 0.0)) maxStepAngle = 0.0872664626;
+  const int n = std::max(1, static_cast<int>(std::ceil(sweep_ / maxStepAngle)));
+  const double a0 = std::atan2(from_.GetY() - center_.GetY(), from_.GetX() - center_.GetX());
+  const double step = (clockwise_ ? -sweep_ : sweep_) / n;
+  const bool hasZ = from_.HasZ() && to_.HasZ();
+  for (int k = 1; k < n; ++k) {
+    const double a = a0 + step * k;
+    const double z = hasZ ? from_.GetZ() + (to_.GetZ() - from_.GetZ()) * k / n : GetQuietNAN4Double();
+    out.emplace_back(center_.GetX() + radius_ * std::cos(a), center_.GetY() + radius_ * std::sin(a), z);
+  }
+  out.push_back(to_);
+}
+
+Polyline2DC::Polyline2DC(const Polyline2DC& other) : GeometryC(other) {
+  segments_.reserve(other.segments_.size());
+  for (const auto& s : other.segments_) segments_.push_back(s->Clone());
+}
+
+Polyline2DC& Polyline2DC::operator=(const Polyline2DC& other) {
+  if (this != &other) {
+    Polyline2DC copy(other);
+    segments_ = std::move(copy.segments_);
+  }
+  return *this;
+}
+
+int Polyline2DC::AddSegment(const SegmentC& segment) {
+  if (segment.IsEmpty()) return -1;
+  segments_.push_back(segment.Clone());
+  return static_cast<int>(segments_.size() - 1);
+}
+
+VertexC::VertexC() : id_(0), x_(GetQuietNAN4Double()), y_(GetQuietNAN4Double()), z_(GetQuietNAN4Double()) {}
+
+// Terrain model storage: distinct vertices in a vector with an open-addressing index over
+// their exact coordinates, triangles as vertex-index triples with an open-addressing set over
+// the sorted triples (the duplicate test). Both tables hold index + 1 (0 = empty slot) and
+// grow at half load, so adding stays O(1) with about 40 bytes per vertex and 20 per triangle.
+struct TerrainModelC::Impl {
+  struct V { double x, y, z; };
+  std::vector<V> verts;
+  std::vector<std::uint32_t> vslots;
+  std::vector<std::uint32_t> tris;  // 3 per triangle
+  std::vector<std::uint32_t> tslots;
+
+  static std::uint64_t Mix(std::uint64_t h) {
+    h ^= h >> 30; h *= 0xbf58476d1ce4e5b9ULL;
+    h ^= h >> 27; h *= 0x94d049bb133111ebULL;
+    return h ^ (h >> 31);
+  }
+  static std::uint64_t Bits(double d) {
+    if (d == 0.0) d = 0.0;  // -0 and +0 are one position
+    std::uint64_t b;
+    std::memcpy(&b, &d, sizeof b);
+    return b;
+  }
+  static std::uint64_t HashV(double x, double y, double z) {
+    return Mix(Bits(x) ^ Mix(Bits(y) ^ Mix(Bits(z))));
+  }
+  static bool Same(const V& v, double x, double y, double z) {
+    return Bits(v.x) == Bits(x) && Bits(v.y) == Bits(y) && Bits(v.z) == Bits(z);
+  }
+  void GrowV() {
+    std::vector<std::uint32_t> s(vslots.empty() ? 1024 : vslots.size() * 2, 0);
+    const std::size_t mask = s.size() - 1;
+    for (std::size_t i = 0; i < verts.size(); ++i) {
+      std::size_t k = HashV(verts[i].x, verts[i].y, verts[i].z) & mask;
+      while (s[k]) k = (k + 1) & mask;
+      s[k] = static_cast<std::uint32_t>(i + 1);
+    }
+    vslots.swap(s);
+  }
+  std::uint32_t Vertex(double x, double y, double z) {
+    if ((verts.size() + 1) * 2 > vslots.size()) GrowV();
+    const std::size_t mask = vslots.size() - 1;
+    std::size_t k = HashV(x, y, z) & mask;
+    while (vslots[k]) {
+      const std::uint32_t i = vslots[k] - 1;
+      if (Same(verts[i], x, y, z)) return i;
+      k = (k + 1) & mask;
+    }
+    verts.push_back({x, y, z});
+    vslots[k] = static_cast<std::uint32_t>(verts.size());
+    return static_cast<std::uint32_t>(verts.size() - 1);
+  }
+  static void Sorted(const std::uint32_t* t, std::uint32_t s[3]) {
+    s[0] = t[0]; s[1] = t[1]; s[2] = t[2];
+    if (s[0] > s[1]) std::swap(s[0], s[1]);
+    if (s[1] > s[2]) std::swap(s[1], s[2]);
+    if (s[0] > s[1]) std::swap(s[0], s[1]);
+  }
+  static std::uint64_t HashT(const std::uint32_t s[3]) {
+    return Mix((static_cast<std::uint64_t>(s[0]) << 32 | s[1]) ^ Mix(s[2]));
+  }
+  std::size_t Count() const { return tris.size() / 3; }
+  void GrowT() {
+    std::vector<std::uint32_t> s(tslots.empty() ? 1024 : tslots.size() * 2, 0);
+    const std::size_t mask = s.size() - 1;
+    for (std::size_t i = 0; i < Count(); ++i) {
+      std::uint32_t srt[3];
+      Sorted(&tris[3 * i], srt);
+      std::size_t k = HashT(srt) & mask;
+      while (s[k]) k = (k + 1) & mask;
+      s[k] = static_cast<std::uint32_t>(i + 1);
+    }
+    tslots.swap(s);
+  }
+  // Adds the triple unless present; false when it was there.
+  bool AddTri(const std::uint32_t t[3]) {
+    if ((Count() + 1) * 2 > tslots.size()) GrowT();
+    std::uint32_t srt[3];
+    Sorted(t, srt);
+    const std::size_t mask = tslots.size() - 1;
+    std::size_t k = HashT(srt) & mask;
+    while (tslots[k]) {
+      std::uint32_t o[3];
+      Sorted(&tris[3 * (tslots[k] - 1)], o);
+      if (o[0] == srt[0] && o[1] == srt[1] && o[2] == srt[2]) return false;
+      k = (k + 1) & mask;
+    }
+    tris.insert(tris.end(), t, t + 3);
+    tslots[k] = static_cast<std::uint32_t>(Count());
+    return true;
+  }
+};
+
+TerrainModelC::TerrainModelC(const SpatialReferenceC*, const char*) : impl_(std::make_unique<Impl>()) {}
+TerrainModelC::TerrainModelC(const TerrainModelC& other)
+    : GeometryC(other), impl_(std::make_unique<Impl>(*other.impl_)) {}
+TerrainModelC::~TerrainModelC() = default;
+
+int TerrainModelC::AddTriangle(const TriangleC& triangle) {
+  const VertexC& a = triangle.GetVertex(0);
+  const VertexC& b = triangle.GetVertex(1);
+  const VertexC& c = triangle.GetVertex(2);
+  for (const VertexC* v : {&a, &b, &c}) {
+    if (!std::isfinite(v->GetX()) || !std::isfinite(v->GetY()) || !std::isfinite(v->GetZ())) return kNotFinite;
+  }
+  auto samePlan = [](const VertexC& p, const VertexC& q) { return p.GetX() == q.GetX() && p.GetY() == q.GetY(); };
+  if (samePlan(a, b) || samePlan(b, c) || samePlan(a, c)) return kEqualVertices;
+  const double ux = b.GetX() - a.GetX(), uy = b.GetY() - a.GetY();
+  const double vx = c.GetX() - a.GetX(), vy = c.GetY() - a.GetY();
+  const double wx = c.GetX() - b.GetX(), wy = c.GetY() - b.GetY();
+  const double cross = ux * vy - uy * vx;
+  const double longest = std::max({ux * ux + uy * uy, vx * vx + vy * vy, wx * wx + wy * wy});
+  if (std::fabs(cross) <= 1e-12 * longest) return kZeroArea;
+  // Index the vertices only once the triangle is known to be acceptable but for duplicates;
+  // a refused duplicate leaves no new vertex behind because its vertices all exist already.
+  const std::uint32_t t[3] = {impl_->Vertex(a.GetX(), a.GetY(), a.GetZ()),
+                              impl_->Vertex(b.GetX(), b.GetY(), b.GetZ()),
+                              impl_->Vertex(c.GetX(), c.GetY(), c.GetZ())};
+  return impl_->AddTri(t) ? kAdded : kDuplicate;
+}
+
+int TerrainModelC::GetTriangleCount() const { return static_cast<int>(impl_->Count()); }
+int TerrainModelC::GetVertexCount() const { return static_cast<int>(impl_->verts.size()); }
+
+void TerrainModelC::GetTriangle(int index, Point3DC corners[3]) const {
+  const std::size_t i = static_cast<std::size_t>(index) * 3;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const Impl::V& v = impl_->verts[impl_->tris[i + k]];
+    corners[k] = Point3DC(v.x, v.y, v.z);
+  }
+}
+
+void TerrainModelC::Clear() { *impl_ = Impl(); }
+
+}  // namespace GMP

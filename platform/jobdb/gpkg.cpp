@@ -1,0 +1,111 @@
+// GeoPackage binary geometry: "GP", version 0, flags (little endian, envelope type), srs_id,
+// optional envelope, then ISO WKB little endian.
+#include "platform/jobdb/gpkg.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+
+namespace jobdb::gpkg {
+namespace {
+
+void U8(std::string& o, std::uint8_t v) { o.push_back(static_cast<char>(v)); }
+void U32(std::string& o, std::uint32_t v) {
+  char b[4];
+  std::memcpy(b, &v, 4);  // the build targets little-endian machines only (checked below)
+  o.append(b, 4);
+}
+void F64(std::string& o, double v) {
+  char b[8];
+  std::memcpy(b, &v, 8);
+  o.append(b, 8);
+}
+static_assert(std::endian::native == std::endian::little, "GeoPackage blobs are written little endian");
+
+void Header(std::string& o, bool envelope) {
+  o += "GP";
+  U8(o, 0);                               // version 1
+  U8(o, envelope ? 0x03 : 0x01);          // little endian; envelope [minx maxx miny maxy] or none
+  U32(o, static_cast<std::uint32_t>(kSrsId));
+}
+
+void Envelope(std::string& o, const std::vector<XYZ>& pts) {
+  double minx = std::numeric_limits<double>::infinity(), miny = minx, maxx = -minx, maxy = -minx;
+  for (const XYZ& p : pts) {
+    minx = std::min(minx, p.x); maxx = std::max(maxx, p.x);
+    miny = std::min(miny, p.y); maxy = std::max(maxy, p.y);
+  }
+  F64(o, minx); F64(o, maxx); F64(o, miny); F64(o, maxy);
+}
+
+}  // namespace
+
+void PointBlob(std::string& o, double x, double y, double z, bool hasZ) {
+  o.clear();
+  Header(o, false);
+  U8(o, 1);
+  U32(o, hasZ ? 1001u : 1u);
+  F64(o, x);
+  F64(o, y);
+  if (hasZ) F64(o, z);
+}
+
+void MultiLineBlob(std::string& o, const std::vector<std::vector<XYZ>>& runs) {
+  o.clear();
+  Header(o, true);
+  std::vector<XYZ> all;
+  for (const auto& r : runs) all.insert(all.end(), r.begin(), r.end());
+  Envelope(o, all);
+  U8(o, 1);
+  U32(o, 5u);
+  U32(o, static_cast<std::uint32_t>(runs.size()));
+  for (const auto& r : runs) {
+    U8(o, 1);
+    U32(o, 2u);
+    U32(o, static_cast<std::uint32_t>(r.size()));
+    for (const XYZ& p : r) { F64(o, p.x); F64(o, p.y); }
+  }
+}
+
+void PolygonBlob(std::string& o, const std::vector<XYZ>& ring) {
+  o.clear();
+  Header(o, true);
+  Envelope(o, ring);
+  U8(o, 1);
+  U32(o, 3u);
+  U32(o, 1u);
+  U32(o, static_cast<std::uint32_t>(ring.size()));
+  for (const XYZ& p : ring) { F64(o, p.x); F64(o, p.y); }
+}
+
+void TriangleBlob(std::string& o, const XYZ& a, const XYZ& b, const XYZ& c) {
+  o.clear();
+  Header(o, false);
+  U8(o, 1);
+  U32(o, 1003u);
+  U32(o, 1u);
+  U32(o, 4u);
+  for (const XYZ* p : {&a, &b, &c, &a}) { F64(o, p->x); F64(o, p->y); F64(o, p->z); }
+}
+
+bool ReadTriangleBlob(const void* data, int size, XYZ corners[3]) {
+  // Header 8 bytes, no envelope, then 1 + 4 + 4 + 4 + 4 x 24 bytes.
+  constexpr int kSize = 8 + 13 + 96;
+  if (!data || size != kSize) return false;
+  const auto* b = static_cast<const unsigned char*>(data);
+  if (b[0] != 'G' || b[1] != 'P' || b[3] != 0x01 || b[8] != 1) return false;
+  std::uint32_t type;
+  std::memcpy(&type, b + 9, 4);
+  if (type != 1003u) return false;
+  const unsigned char* p = b + 21;
+  for (int k = 0; k < 3; ++k) {
+    std::memcpy(&corners[k].x, p, 8);
+    std::memcpy(&corners[k].y, p + 8, 8);
+    std::memcpy(&corners[k].z, p + 16, 8);
+    p += 24;
+  }
+  return true;
+}
+
+}  // namespace jobdb::gpkg

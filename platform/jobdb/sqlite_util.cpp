@@ -1,0 +1,98 @@
+// Prepared statements and SQLite error reporting for platform/jobdb.
+#include "platform/jobdb/sqlite_util.h"
+
+#include <limits>
+
+namespace jobdb {
+
+void Fail(std::int32_t kind, const std::string& message) { throw ODM::DbErrorC(kind, message); }
+
+void FailSqlite(sqlite3* db, const char* context) {
+  std::string m = "job database: ";
+  m += context;
+  m += ": ";
+  m += db ? sqlite3_errmsg(db) : "out of memory";
+  Fail(ODM::DbErrorC::kStorage, m);
+}
+
+Stmt::Stmt(sqlite3* db, const char* sql) : db_(db) {
+  if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st_, nullptr) != SQLITE_OK) {
+    FailSqlite(db, "prepare");
+  }
+}
+
+Stmt::~Stmt() { sqlite3_finalize(st_); }
+
+Stmt& Stmt::operator=(Stmt&& o) noexcept {
+  if (this != &o) {
+    sqlite3_finalize(st_);
+    db_ = o.db_;
+    st_ = o.st_;
+    o.st_ = nullptr;
+  }
+  return *this;
+}
+
+Stmt& Stmt::Use() {
+  sqlite3_reset(st_);
+  sqlite3_clear_bindings(st_);
+  return *this;
+}
+
+Stmt& Stmt::Bind(int i, std::int64_t v) {
+  if (sqlite3_bind_int64(st_, i, v) != SQLITE_OK) FailSqlite(db_, "bind");
+  return *this;
+}
+
+Stmt& Stmt::Bind(int i, double v) {
+  const int rc = std::isnan(v) ? sqlite3_bind_null(st_, i) : sqlite3_bind_double(st_, i, v);
+  if (rc != SQLITE_OK) FailSqlite(db_, "bind");
+  return *this;
+}
+
+Stmt& Stmt::Bind(int i, std::string_view text) {
+  if (sqlite3_bind_text64(st_, i, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK) {
+    FailSqlite(db_, "bind");
+  }
+  return *this;
+}
+
+Stmt& Stmt::BindBlob(int i, const std::string& blob) {
+  const int rc = blob.empty() ? sqlite3_bind_null(st_, i)
+                              : sqlite3_bind_blob64(st_, i, blob.data(), blob.size(), SQLITE_TRANSIENT);
+  if (rc != SQLITE_OK) FailSqlite(db_, "bind");
+  return *this;
+}
+
+Stmt& Stmt::BindNull(int i) {
+  if (sqlite3_bind_null(st_, i) != SQLITE_OK) FailSqlite(db_, "bind");
+  return *this;
+}
+
+bool Stmt::Step() {
+  const int rc = sqlite3_step(st_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  FailSqlite(db_, "step");
+}
+
+double Stmt::Real(int col) const {
+  return IsNull(col) ? std::numeric_limits<double>::quiet_NaN() : sqlite3_column_double(st_, col);
+}
+
+std::string Stmt::Text(int col) const {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, col));
+  return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st_, col))) : std::string();
+}
+
+void Exec(sqlite3* db, const char* sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string m = "job database: ";
+    m += err ? err : sqlite3_errmsg(db);
+    sqlite3_free(err);
+    Fail(ODM::DbErrorC::kStorage, m);
+  }
+}
+
+}  // namespace jobdb
