@@ -1,0 +1,488 @@
+// The job database on SQLite: scratch database and its root, transactions, the job, points
+// with codes, line-work features, surfaces with the duplicate-feature rule, reading back,
+// and the GeoPackage as ogrinfo sees it.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <numbers>
+#include <sstream>
+
+#include "jobdb_fixture.h"
+#include "platform/jobdb/job_report.h"
+
+namespace {
+
+using jobdb_test::TempDir;
+using jobdb_test::Tri;
+const double kNaN = std::nan("");
+
+template <class F>
+std::int32_t KindOf(F&& f) {
+  try {
+    f();
+  } catch (const ODM::DbErrorC& e) {
+    return e.GetKind();
+  }
+  return 0;
+}
+
+std::int64_t Scalar(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK) << sql;
+  std::int64_t v = -1;
+  if (sqlite3_step(st) == SQLITE_ROW) v = sqlite3_column_int64(st, 0);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return v;
+}
+
+std::string Dump(const std::string& path) {
+  std::ostringstream o;
+  jobdb::WriteDumpJson(path, o);
+  return o.str();
+}
+
+class TmpDirEnv {
+ public:
+  explicit TmpDirEnv(const std::string& dir) {
+    const char* old = std::getenv("TMPDIR");
+    had_ = old != nullptr;
+    if (old) old_ = old;
+    ::setenv("TMPDIR", dir.c_str(), 1);
+  }
+  ~TmpDirEnv() {
+    if (had_) ::setenv("TMPDIR", old_.c_str(), 1); else ::unsetenv("TMPDIR");
+  }
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+// --- scratch database -----------------------------------------------------------------------
+
+TEST(ScratchDatabase, RootMapsToPrivateFolderAndTestDbIsRecreated) {
+  TempDir dir;
+  TmpDirEnv env(dir.path());
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ODM::DbConnectionC conn;
+    conn.SelectStorageType("Vantor_Tessel4");
+    conn.Connect("c:\\Temp\\GeoData");
+    const std::int32_t kind = KindOf([&] { conn.RemoveDatabase("TestDB"); });
+    EXPECT_EQ(kind, run == 0 ? ODM::DbErrorC::kNoSuchDatabase : 0);
+    conn.CreateDatabase("TestDB");
+    EXPECT_EQ(KindOf([&] { conn.CreateDatabase("TestDB"); }), ODM::DbErrorC::kDatabaseExists);
+    auto db = std::make_unique<ODM::DbDatabaseC>();
+    db->UseConnection(conn);
+    db->Open("TestDB", 3);
+    ODM::DbTransactionC t(*db);
+    EXPECT_FALSE(t.Is_active());
+    t.Begin(true, false);
+    ODM::DbEllipsoidRefC ell(ODM::DbEllipsoidC::CreateEllipsoid(*db));
+    ell->SetName(L"WGS 1984");
+    ell->SetSemiMajorAxis(6378137.0);
+    ell->SetFlattening(0.0033528106647474805);
+    ell->mark_modified();
+    ell->ModifyStatus(1, 0);
+    t.Checkpoint();
+    EXPECT_TRUE(t.Is_active());
+    ODM::DbTransformationSetRefC ts(ODM::DbTransformationSetC::CreateTransformationSet(*db));
+    ts->SetKind(0);
+    ts->SetName(L"<None>");
+    ts->ModifyStatus(1, 0);
+    ts->mark_modified();
+    ts->SetTargetDatum(0);
+    ts->SetReferenceEllipsoid(ell);
+    jobdb_test::PrepareJob(*db, L"JobTest", 0, &t);  // the run's transaction is still active: kept
+    EXPECT_FALSE(t.Is_active());
+    const std::string path = db->GetFilePath();
+    EXPECT_EQ(path, dir.path() + "/orvex-" + std::to_string(::geteuid()) + "/c/Temp/GeoData/TestDB.gpkg");
+    db->Close();
+    conn.Disconnect();
+    EXPECT_EQ(Scalar(path, "SELECT count(*) FROM ellipsoids WHERE name = 'WGS 1984' AND flattening = 0.0033528106647474805"), 1);
+    EXPECT_EQ(Scalar(path, "SELECT count(*) FROM transformation_sets t JOIN ellipsoids e ON e.id = t.ellipsoid_id "
+                           "WHERE t.name = '<None>'"), 1);
+    EXPECT_EQ(Scalar(path, "SELECT count(*) FROM job WHERE name = 'JobTest'"), 1);
+  }
+  struct stat st {};
+  ASSERT_EQ(::lstat((dir.path() + "/orvex-" + std::to_string(::geteuid())).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST(ScratchDatabase, RefusesUnsafeRootsAndNames) {
+  TempDir dir;
+  TmpDirEnv env(dir.path());
+  const std::string root = dir.path() + "/orvex-" + std::to_string(::geteuid());
+  TempDir elsewhere;
+  ASSERT_EQ(::symlink(elsewhere.path().c_str(), root.c_str()), 0);
+  ODM::DbConnectionC conn;
+  EXPECT_EQ(KindOf([&] { conn.Connect("c:\\Temp\\GeoData"); }), ODM::DbErrorC::kUnsafeRoot);
+  ASSERT_EQ(::unlink(root.c_str()), 0);
+  ASSERT_EQ(::mkdir(root.c_str(), 0777), 0);
+  if (::geteuid() == 0) {  // only root can give a folder away to test the owner check
+    ASSERT_EQ(::chown(root.c_str(), 4242, 4242), 0);
+    EXPECT_EQ(KindOf([&] { conn.Connect("c:\\Temp\\GeoData"); }), ODM::DbErrorC::kUnsafeRoot);
+    ASSERT_EQ(::chown(root.c_str(), ::geteuid(), ::getegid()), 0);
+  }
+  conn.Connect("c:\\Temp\\GeoData");  // our own folder with wide rights is narrowed
+  struct stat st {};
+  ASSERT_EQ(::stat(root.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  for (const char* bad : {"", "..", "a/b", "..\\x", "."}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(KindOf([&] { conn.CreateDatabase(bad); }), ODM::DbErrorC::kBadName);
+  }
+  EXPECT_EQ(KindOf([&] { conn.SelectStorageType("Other"); }), ODM::DbErrorC::kUnknownStorageType);
+  ODM::DbConnectionC idle;
+  EXPECT_EQ(KindOf([&] { idle.RemoveDatabase("TestDB"); }), ODM::DbErrorC::kNotConnected);
+}
+
+// --- database, transactions, job ------------------------------------------------------------
+
+TEST(Database, OpenModesAndForeignFiles) {
+  TempDir dir;
+  ODM::DbDatabaseC db;
+  EXPECT_EQ(KindOf([&] { db.Open(dir.file("none.gpkg").c_str(), 2); }), ODM::DbErrorC::kNoSuchDatabase);
+  EXPECT_EQ(KindOf([&] { db.Open(dir.file("x.gpkg").c_str(), 7); }), ODM::DbErrorC::kInvalidArgument);
+  std::ofstream(dir.file("text.gpkg")) << "not a database";
+  EXPECT_NE(KindOf([&] { db.Open(dir.file("text.gpkg").c_str(), 2); }), 0);
+  EXPECT_FALSE(db.IsOpen());
+  EXPECT_EQ(KindOf([&] { db.GetJobObject(); }), ODM::DbErrorC::kNotOpen);
+  db.Open(dir.file("job.gpkg").c_str(), 3);
+  EXPECT_TRUE(db.GetJobObject()->GetName().IsEmpty());  // an unnamed job has an empty name
+  db.Close();
+  db.Open(dir.file("job.gpkg").c_str(), 1);
+  ODM::DbTransactionC t(db);
+  EXPECT_EQ(KindOf([&] { t.Begin(true, false); }), ODM::DbErrorC::kReadOnly);
+}
+
+TEST(Database, JobPreparedOnceAndKept) {
+  TempDir dir;
+  const std::string path = dir.file("job.gpkg");
+  {
+    ODM::DbDatabaseC db;
+    db.Open(path.c_str(), 3);
+    jobdb_test::PrepareJob(db, L"Site A", 7);
+    jobdb_test::PrepareJob(db, L"Other", 0);  // named already: left as it is
+    db.SetSpecificParameter("SecurityLevel", L"LOW");
+    EXPECT_TRUE(db.GetSpecificParameter("SecurityLevel") == L"LOW");
+  }
+  ODM::DbDatabaseC db;
+  db.Open(path.c_str(), 2);
+  ODM::DbJobRefC job = db.GetJobObject();
+  EXPECT_TRUE(job->GetName() == L"Site A");
+  EXPECT_EQ(job->GetSubKind(), 7);
+  EXPECT_EQ(job->GetAvgLimitHgt(), 0.075f);
+  EXPECT_EQ(job->GetAbsDiffLimit(5), 0.07f);
+  EXPECT_EQ(job->GetDatumForAveraging(), 3u);
+  const jobdb::JobSummary s = jobdb::ReadSummary(path);
+  EXPECT_EQ(s.name, "Site A");
+  EXPECT_EQ(s.subKind, 7);
+}
+
+TEST(Transaction, StatesAndRollback) {
+  TempDir dir;
+  const std::string path = dir.file("job.gpkg");
+  ODM::DbDatabaseC db;
+  db.Open(path.c_str(), 3);
+  EXPECT_EQ(KindOf([&] { ODM::DbAbstractPointC::CreateAbstractPoint(db); }), ODM::DbErrorC::kNoTransaction);
+  ODM::DbTransactionC a(db), b(db);
+  EXPECT_EQ(KindOf([&] { a.Commit(); }), ODM::DbErrorC::kNoTransaction);
+  a.Begin(true, false);
+  a.Begin(true, false);  // kept
+  EXPECT_EQ(KindOf([&] { b.Begin(true, false); }), ODM::DbErrorC::kTransactionActive);
+  ODM::DbAbstractPointRefC kept(ODM::DbAbstractPointC::CreateAbstractPoint(db));
+  kept->SetPointId(L"gone");
+  ODM::DbAbstractPointC::CreateAbstractPoint(db)->SetPointId(L"gone too");
+  a.Rollback();
+  EXPECT_FALSE(a.Is_active());
+  EXPECT_TRUE(kept->GetPointId() == L"gone");  // detached but usable
+  {
+    ODM::DbTransactionC c(db);
+    c.Begin(true, false);
+    ODM::DbAbstractPointC::CreateAbstractPoint(db)->SetPointId(L"dropped by the destructor");
+  }
+  b.Begin(true, false);
+  ODM::DbAbstractPointC::CreateAbstractPoint(db)->SetPointId(L"stays");
+  b.Commit();
+  EXPECT_EQ(Scalar(path, "SELECT count(*) FROM abstract_points"), 1);
+  EXPECT_EQ(Scalar(path, "SELECT count(*) FROM abstract_points WHERE point_id = 'stays'"), 1);
+}
+
+// --- points and codes --------------------------------------------------------------------------
+
+TEST(Points, WrittenWithCodesAndDumped) {
+  TempDir dir;
+  const std::string path = dir.file("job.gpkg");
+  {
+    ODM::DbDatabaseC db;
+    db.Open(path.c_str(), 3);
+    jobdb_test::PrepareJob(db, L"Pts", 0);
+    jobdb_test::WritePoint(db, L"12", 5000, 3000, 120, L"TREE", L"", 60000.0);
+    jobdb_test::WritePoint(db, L"13", 5001, 3001, kNaN, L"TREE", L"DXF Block OAK", 60000.1);
+    jobdb_test::WritePoint(db, L"14", 5002, 3002, 1.5, L"TREE", L"", 60000.2);
+    jobdb_test::WritePoint(db, L"L_0", 5003, 3003, kNaN, L"", L"", 60000.3);
+    GMP::Polyline2DC pl;
+    jobdb_test::WriteFeature(db, L"Wall", pl, L"TREE", 60000.4);  // same code, other use
+  }
+  const jobdb::JobSummary s = jobdb::ReadSummary(path);
+  EXPECT_EQ(s.abstractPoints, 4);
+  EXPECT_EQ(s.technicalPoints, 4);
+  EXPECT_EQ(s.codeGroups, 1);       // TREE, shared by points and the feature
+  EXPECT_EQ(s.codeDescriptors, 3);  // TREE (points), OAK (block), TREE (features)
+  EXPECT_EQ(s.codeInstances, 4);
+  const std::string dump = Dump(path);
+  EXPECT_NE(dump.find("{\"id\":\"12\",\"ord1\":5000,\"ord2\":3000,\"ord3\":120,\"heightKind\":2,\"subClass\":10,"
+                      "\"timeStamp\":60000,\"code\":{\"codeId\":\"TREE\",\"group\":\"TREE\",\"description\":\"DXF Layer\"}}"),
+            std::string::npos)
+      << dump;
+  EXPECT_NE(dump.find("{\"id\":\"13\",\"ord1\":5001,\"ord2\":3001,\"ord3\":null,\"heightKind\":0,\"subClass\":9,"),
+            std::string::npos);
+  EXPECT_NE(dump.find("\"code\":{\"codeId\":\"OAK\",\"group\":\"TREE\",\"description\":\"DXF Block\"}"), std::string::npos);
+  EXPECT_NE(dump.find("{\"id\":\"L_0\",\"ord1\":5003,\"ord2\":3003,\"ord3\":null,\"heightKind\":0,\"subClass\":9,"
+                      "\"timeStamp\":60000.300000000003,\"code\":null}"),
+            std::string::npos);
+  EXPECT_LT(dump.find("\"id\":\"12\""), dump.find("\"id\":\"13\""));  // writing order
+  // The points layer: x easting, y northing, POINT Z only where the height is known.
+  EXPECT_EQ(Scalar(path, "SELECT count(*) FROM points WHERE length(geom) = 8 + 29"), 2);
+  EXPECT_EQ(Scalar(path, "SELECT count(*) FROM points WHERE length(geom) = 8 + 21"), 2);
+}
+
+TEST(Codes, ExistingDescriptorIsReusedUnchanged) {
+  TempDir dir;
+  const std::string path = dir.file("job.gpkg");
+  ODM::DbDatabaseC db;
+  db.Open(path.c_str(), 3);
+  {
+    ODM::DbTransactionC t(db);
+    t.Begin(true, false);
+    ODM::DbCodeGroupC templ;
+    templ.SetName(L"Host");
+    ODM::DbCodeGroupC* g = ODM::DbCodeGroupC::CreateCodeGroup(db, templ);
+    EXPECT_TRUE(g->GetName() == L"Host");  // takes the template's name
+    ODM::DbCodeDescriptorC* d = ODM::DbCodeDescriptorC::CreateCodeDescriptor(db);
+    d->SetCodeId(L"TREE");
+    d->SetDescription(L"host's own");
+    d->SetIntendedUse(3);
+    d->SetCodeGroup(g);
+    t.Commit();
+  }
+  jobdb_test::WritePoint(db, L"1", 1, 2, 3, L"TREE", L"", 1.0);
+  db.Close();
+  EXPECT_EQ(Scalar(path, "SELECT count(*) FROM code_descriptors"), 1);
+  EXPECT_EQ(Scalar(path, "SELECT count(*) FROM code_descriptors WHERE description = 'host''s own'"), 1);
+  EXPECT_EQ(Scalar(path, "SELECT count(*) FROM code_groups"), 1);
+}
+
+// --- features ----------------------------------------------------------------------------------
+
+GMP::Polyline2DC KerbSegments() {
+  GMP::Polyline2DC pl;
+  GMP::LineC l;
+  l.SetFromPoint(GMP::Point3DC(0, 0, 10));
+  l.SetToPoint(GMP::Point3DC(10, 0, 11));
+  pl.AddSegment(l);
+  GMP::CircularArcC arc;
+  arc.Create(GMP::Point3DC(10, 0, kNaN), GMP::Point3DC(20, 10, kNaN), 10, false);
+  pl.AddSegment(arc);
+  const double pts[][2] = {{20, 10}, {20, 20}, {10, 20}, {0, 0}};
+  for (int i = 0; i + 1 < 4; ++i) {
+    GMP::LineC s;
+    s.SetFromPoint(GMP::Point3DC(pts[i][0], pts[i][1], kNaN));
+    s.SetToPoint(GMP::Point3DC(pts[i + 1][0], pts[i + 1][1], kNaN));
+    pl.AddSegment(s);
+  }
+  return pl;
+}
+
+TEST(Features, PolylineAndAreaKeepExactSegments) {
+  TempDir dir;
+  const std::string path = dir.file("job.gpkg");
+  {
+    ODM::DbDatabaseC db;
+    db.Open(path.c_str(), 3);
+    const GMP::Polyline2DC pl = KerbSegments();
+    jobdb_test::WriteFeature(db, L"Kerb", pl, L"WALLS", 1.0);
+    GMP::Area2DC area;
+    for (int i = 0; i < pl.GetSegmentCount(); ++i) area.AddSegment(pl.GetSegment(i));
+    jobdb_test::WriteFeature(db, L"Lot 1", area, L"", 2.0);
+    jobdb_test::WriteFeature(db, L"Lot 1", GMP::Polyline2DC(), L"WALLS", 3.0);  // ids may repeat
+    // A standalone line in a heap polyline (shared with the feature).
+    GMP::RefCountPtrC<GMP::Polyline2DC> single(new GMP::Polyline2DC());
+    single->AddSegment(GMP::LineC(GMP::Point3DC(1, 1, kNaN), GMP::Point3DC(2, 2, kNaN)));
+    jobdb_test::WriteFeature(db, L"L_0", *single, L"", 4.0);
+  }
+  const jobdb::JobSummary s = jobdb::ReadSummary(path);
+  EXPECT_EQ(s.features, 4);
+  EXPECT_EQ(s.polylines, 3);
+  EXPECT_EQ(s.areas, 1);
+  ASSERT_EQ(s.featureList.size(), 4u);
+  EXPECT_EQ(s.featureList[0].segments, 5);
+  EXPECT_EQ(s.featureList[1].geometry, "area");
+  EXPECT_EQ(s.featureList[2].segments, 0);
+  EXPECT_EQ(s.codeDescriptors, 1);
+  EXPECT_EQ(s.codeInstances, 2);
+  EXPECT_NE(jobdb::SummaryText(s).find("Kerb  polyline  5 segments"), std::string::npos);
+  const std::string dump = Dump(path);
+  EXPECT_NE(dump.find("{\"id\":\"Kerb\",\"geometry\":\"polyline\",\"segments\":[{\"kind\":\"line\",\"from\":[0,0,10],"
+                      "\"to\":[10,0,11]},{\"kind\":\"arc\",\"from\":[10,0,null],\"to\":[20,10,null],\"radius\":10,"
+                      "\"clockwise\":false},"),
+            std::string::npos)
+      << dump;
+  EXPECT_NE(dump.find("\"triangles\":0,\"code\":{\"codeId\":\"WALLS\",\"group\":\"WALLS\",\"description\":\"DXF Layer\"}"),
+            std::string::npos);
+  // Layers: a densified line (the arc every 5 degrees: 18 points for its quarter circle), a
+  // polygon for the parcel, a row with no geometry for the feature without segments.
+  EXPECT_EQ(Scalar(path, "SELECT count(*) FROM line_work"), 3);
+  EXPECT_EQ(Scalar(path, "SELECT count(*) FROM line_work WHERE geom IS NULL"), 1);
+  EXPECT_EQ(Scalar(path, "SELECT count(*) FROM parcels WHERE geom IS NOT NULL"), 1);
+  const std::int64_t kerbBytes = Scalar(path, "SELECT length(geom) FROM line_work WHERE feature_id = 'Kerb'");
+  EXPECT_EQ(kerbBytes, 8 + 32 + 9 + 9 + 16 * (1 + 1 + 18 + 3));
+  // Read back through the library: the segments come back exactly.
+  ODM::DbDatabaseC db;
+  db.Open(path.c_str(), 2);
+  ODM::DbTransactionC t(db);
+  t.Begin(false, false);
+  ODM::DbFeatureRefC f = jobdb_test::FindFeature(db, L"Kerb");
+  ASSERT_TRUE(f);
+  auto g = f->GetGeometry();
+  ASSERT_TRUE(g);
+  ASSERT_EQ(g->GetGeometryKind(), GMP::GeometryKindT::polyline);
+  const auto& back = static_cast<const GMP::Polyline2DC&>(*g);
+  ASSERT_EQ(back.GetSegmentCount(), 5);
+  const auto& arc = static_cast<const GMP::CircularArcC&>(back.GetSegment(1));
+  EXPECT_EQ(arc.GetRadius(), 10);
+  EXPECT_NEAR(arc.GetCenter().GetX(), 10, 1e-12);
+  EXPECT_NEAR(arc.GetCenter().GetY(), 10, 1e-12);
+  t.Commit();
+}
+
+// --- surfaces ----------------------------------------------------------------------------------
+
+TEST(Surfaces, ModelHeldByDatabaseAndDuplicateSurfaceTolerated) {
+  TempDir dir;
+  const std::string path = dir.file("job.gpkg");
+  {
+    ODM::DbDatabaseC db;
+    db.Open(path.c_str(), 3);
+    jobdb_test::PrepareJob(db, L"Tin", 7);
+    bool dup = true;
+    auto model = jobdb_test::StartSurface(db, L"Ground", &dup);
+    EXPECT_FALSE(dup);
+    ASSERT_TRUE(model);
+    {  // within a transaction the database hands out the same feature and model again
+      ODM::DbTransactionC t(db);
+      t.Begin(true, false);
+      ODM::DbFeatureC* f = jobdb_test::FindFeature(db, L"Ground").Ptr();
+      auto g = f->GetGeometry();
+      EXPECT_EQ(jobdb_test::FindFeature(db, L"Ground").Ptr(), f);
+      EXPECT_EQ(f->GetGeometry().get(), g.get());
+      t.Commit();
+    }
+    EXPECT_EQ(model->AddTriangle(Tri(0, 0, 1, 10, 0, 2, 10, 10, 3)), 0);
+    EXPECT_EQ(model->AddTriangle(Tri(0, 0, 1, 10, 10, 3, 0, 10, 4)), 0);
+    jobdb_test::WriteSurface(db, L"Ground", model.get(), 5.0);
+    // A second surface of the same name: the creation's commit raises 40004, the transaction is
+    // rolled back, and the search finds the first surface and its model.
+    auto second = jobdb_test::StartSurface(db, L"Ground", &dup);
+    EXPECT_TRUE(dup);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->GetTriangleCount(), 2);
+    EXPECT_NE(second->AddTriangle(Tri(0, 10, 4, 0, 0, 1, 10, 10, 3)), 0);  // already there
+    EXPECT_EQ(second->AddTriangle(Tri(10, 0, 2, 20, 0, 2, 10, 10, 3)), 0);
+    jobdb_test::WriteSurface(db, L"Ground", second.get(), 6.0);
+    // A line-work feature of that name does not clash with the surface.
+    jobdb_test::WriteFeature(db, L"Ground", GMP::Polyline2DC(), L"", 7.0);
+    auto other = jobdb_test::StartSurface(db, L"Rock");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->GetTriangleCount(), 0);
+  }
+  const jobdb::JobSummary s = jobdb::ReadSummary(path);
+  EXPECT_EQ(s.terrainModels, 2);
+  ASSERT_EQ(s.surfaces.size(), 2u);
+  EXPECT_EQ(s.surfaces[0].name, "Ground");
+  EXPECT_EQ(s.surfaces[0].triangles, 3);
+  EXPECT_EQ(s.surfaces[1].triangles, 0);
+  EXPECT_EQ(Scalar(path, "SELECT count(*) FROM tin_triangles"), 3);
+  EXPECT_NE(jobdb::SummaryJson(s).find("\"surfaces\":[{\"name\":\"Ground\",\"triangles\":3},{\"name\":\"Rock\",\"triangles\":0}]"),
+            std::string::npos);
+  EXPECT_NE(Dump(path).find("{\"id\":\"Ground\",\"geometry\":\"terrainModel\",\"segments\":[],\"triangles\":3,\"code\":null}"),
+            std::string::npos);
+  // After reopening, the model is loaded from the triangles layer.
+  ODM::DbDatabaseC db;
+  db.Open(path.c_str(), 2);
+  auto model = jobdb_test::StartSurface(db, L"Ground");
+  ASSERT_TRUE(model);
+  EXPECT_EQ(model->GetTriangleCount(), 3);
+  GMP::Point3DC c[3];
+  model->GetTriangle(2, c);
+  EXPECT_EQ(c[1].GetX(), 20);
+  EXPECT_EQ(c[1].GetZ(), 2);
+}
+
+// --- the GeoPackage as GDAL sees it ------------------------------------------------------------
+
+std::string Shell(const std::string& cmd) {
+  std::string out;
+  std::unique_ptr<FILE, int (*)(FILE*)> p(::popen(cmd.c_str(), "r"), ::pclose);
+  if (!p) return out;
+  std::array<char, 4096> buf{};
+  std::size_t n;
+  while ((n = std::fread(buf.data(), 1, buf.size(), p.get())) > 0) out.append(buf.data(), n);
+  return out;
+}
+
+TEST(GeoPackage, OgrinfoListsTheLayersWithTheirCounts) {
+  if (std::system("command -v ogrinfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "ogrinfo not on PATH";
+  TempDir dir;
+  const std::string path = dir.file("job.gpkg");
+  {
+    ODM::DbDatabaseC db;
+    db.Open(path.c_str(), 3);
+    jobdb_test::PrepareJob(db, L"Ogr", 0);
+    for (int i = 0; i < 25; ++i) {
+      jobdb_test::WritePoint(db, std::to_wstring(i).c_str(), 100.0 + i, 200.0 + i, i % 2 ? kNaN : 5.0,
+                             i % 3 ? L"" : L"TREE", L"", 1.0 + i);
+    }
+    const GMP::Polyline2DC pl = KerbSegments();
+    jobdb_test::WriteFeature(db, L"Kerb", pl, L"", 1.0);
+    jobdb_test::WriteFeature(db, L"Kerb 2", pl, L"", 1.0);
+    GMP::Area2DC area;
+    for (int i = 0; i < pl.GetSegmentCount(); ++i) area.AddSegment(pl.GetSegment(i));
+    jobdb_test::WriteFeature(db, L"Lot", area, L"", 2.0);
+    auto model = jobdb_test::StartSurface(db, L"Ground");
+    model->AddTriangle(Tri(0, 0, 1, 10, 0, 2, 10, 10, 3));
+    model->AddTriangle(Tri(0, 0, 1, 10, 10, 3, 0, 10, 4));
+    jobdb_test::WriteSurface(db, L"Ground", model.get(), 5.0);
+  }
+  const std::string out = Shell("ogrinfo -ro -so -al '" + path + "' 2>&1");
+  auto count = [&](const std::string& layer) -> long {
+    const auto at = out.find("Layer name: " + layer + "\n");
+    if (at == std::string::npos) return -1;
+    const auto fc = out.find("Feature Count: ", at);
+    return fc == std::string::npos ? -1 : std::stol(out.substr(fc + 15));
+  };
+  EXPECT_EQ(count("points"), 25) << out;
+  EXPECT_EQ(count("line_work"), 2) << out;
+  EXPECT_EQ(count("parcels"), 1) << out;
+  EXPECT_EQ(count("tin_triangles"), 2) << out;
+  EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
+  const std::string tin = Shell("ogrinfo -ro -q '" + path + "' tin_triangles 2>&1");
+  EXPECT_NE(tin.find("POLYGON Z ((0 0 1,10 0 2,10 10 3,0 0 1))"), std::string::npos) << tin;
+  const std::string pts = Shell("ogrinfo -ro -q -where \"point_id = '0'\" '" + path + "' points 2>&1");
+  EXPECT_NE(pts.find("POINT Z (200 100 5)"), std::string::npos) << pts;
+  const std::string lot = Shell("ogrinfo -ro -q '" + path + "' parcels 2>&1");
+  EXPECT_NE(lot.find("POLYGON ((0 0,10 0,"), std::string::npos) << lot;
+}
+
+}  // namespace
