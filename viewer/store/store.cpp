@@ -1,0 +1,216 @@
+// The drawing store: InitDB, table growth, extents and the layer lookup.
+#include <new>
+#include <string>
+#include <vector>
+
+#include "viewer/control/dxf.h"
+#include "viewer/store/conversions.h"
+
+namespace pictor {
+
+namespace {
+
+// Growth steps while reading the file and while placing an INSERT or DIMENSION.
+constexpr std::int32_t kSeqStep = 100;
+constexpr std::int32_t kPlaceStep = 5;
+
+std::int32_t Step(DXF::Growth growth, std::int32_t readingStep) {
+  return growth == DXF::Growth::Reading ? readingStep : kPlaceStep;
+}
+
+void UpperAscii(std::string_view in, std::string& out) {
+  out.assign(in.data(), in.size());
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+}
+
+
+}  // namespace
+
+bool DXF::InitDB(bool Reset) {
+  try {
+    if (Reset) {
+      gColourByLayer = kTrue;
+      gLineCount = gPolyCount = gTextCount = gCircleCount = 0;
+      gPointCount = gSolidCount = gAttribCount = gSeqCount = 0;
+      gSeqArray.ReDim(100);
+      gLines.ReDim(50);
+      gPolys.ReDim(50);
+      gTexts.ReDim(50);
+      gCircles.ReDim(10);
+      gSolids.ReDim(10);
+      gAttribs.ReDim(5);
+      gPendingInserts.ReDim(0);
+    }
+    gBlocks.ReDim(5);
+    gInBlock = kFalse;
+    return true;
+  } catch (...) {
+    Fail("InitDB");
+  }
+}
+
+bool DXF::ExpandSeqArray() {
+  try {
+    gSeqArray.ReDimPreserve(gSeqCount + kSeqStep);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+void DXF::CheckExtents(double X1, double Y1, double X2, double Y2) {
+  ZoomRect& e = gExtents;
+  if (X1 < e.Left) e.Left = static_cast<float>(X1);
+  if (X2 < e.Left) e.Left = static_cast<float>(X2);
+  if (X1 > e.Right) e.Right = static_cast<float>(X1);
+  if (X2 > e.Right) e.Right = static_cast<float>(X2);
+  if (Y1 < e.Bottom) e.Bottom = static_cast<float>(Y1);
+  if (Y2 < e.Bottom) e.Bottom = static_cast<float>(Y2);
+  if (Y1 > e.Top) e.Top = static_cast<float>(Y1);
+  if (Y2 > e.Top) e.Top = static_cast<float>(Y2);
+}
+
+std::int16_t DXF::SetLayerID(std::string_view LayerName) {
+  try {
+    DXFLayers& layers = Layers();
+    UpperAscii(LayerName, mKeyBuffer);
+    if (mLayerIndexLive && layers.Generation() == mLayerIndexGeneration) {
+      // Index the layers added since the last lookup (first entry of a name wins).
+      std::string key;
+      while (mLayerIndexCount < layers.Count()) {
+        ++mLayerIndexCount;
+        UpperAscii(TrimBlanks(layers.Item(mLayerIndexCount).LayerName), key);
+        mLayerIndex.try_emplace(key, vb::CInt(mLayerIndexCount));
+      }
+      const auto it = mLayerIndex.find(std::string_view(mKeyBuffer));
+      if (it != mLayerIndex.end()) {
+        return it->second;
+      }
+    } else {
+      std::string key;
+      const std::int32_t n = layers.Count();
+      for (std::int32_t i = 1; i <= n; ++i) {
+        UpperAscii(TrimBlanks(layers.Item(i).LayerName), key);
+        if (key == mKeyBuffer) {
+          return vb::CInt(i);
+        }
+      }
+    }
+    layers.Add(kTrue, 0, LayerName, kTrue);
+    return vb::CInt(layers.Count());
+  } catch (...) {
+    Fail("SetLayerID");
+  }
+}
+
+// --- Appending an entity: the row, then its drawing-order entry -----------------------------
+
+namespace {
+
+template <typename Rec>
+bool AppendRow(DXF& dxf, Table<Rec>& table, std::int32_t& count, const Rec& rec, std::int32_t step,
+               std::int32_t type) {
+  const std::int32_t n = count + 1;
+  table.Store(n, rec, step);
+  count = n;
+  const std::int32_t s = dxf.gSeqCount + 1;
+  dxf.gSeqCount = s;  // ExpandSeqArray grows to the new count + 100
+  if (s > dxf.gSeqArray.UBound() && !dxf.ExpandSeqArray()) {
+    count = n - 1;  // the row would stay unreferenced: take it back
+    dxf.gSeqCount = s - 1;
+    return false;
+  }
+  dxf.gSeqArray[s] = SeqEntry{type, n};
+  return true;
+}
+
+}  // namespace
+
+bool DXF::AppendLine(const LineRec& rec, Growth growth) {
+  return AppendRow(*this, gLines, gLineCount, rec, Step(growth, 100), kLine);
+}
+bool DXF::AppendPoly(const PolySegRec& rec, Growth growth) {
+  return AppendRow(*this, gPolys, gPolyCount, rec, Step(growth, 100), kPolySeg);
+}
+bool DXF::AppendText(const TextRec& rec, Growth growth) {
+  return AppendRow(*this, gTexts, gTextCount, rec, Step(growth, 50), kText);
+}
+bool DXF::AppendCircle(const CircleRec& rec, Growth growth) {
+  return AppendRow(*this, gCircles, gCircleCount, rec, Step(growth, 10), kCircle);
+}
+bool DXF::AppendSolid(const SolidRec& rec, Growth growth) {
+  return AppendRow(*this, gSolids, gSolidCount, rec, Step(growth, 10), kSolid);
+}
+bool DXF::AppendPoint(const PointRec& rec, Growth growth) {
+  return AppendRow(*this, gPoints, gPointCount, rec, Step(growth, 100), kPoint);
+}
+bool DXF::AppendAttrib(const AttribRec& rec) {
+  return AppendRow(*this, gAttribs, gAttribCount, rec, 10, kAttrib);
+}
+
+}  // namespace pictor
+
+namespace pictor {
+
+std::string DXF::ValidateStore() {
+  const std::int32_t counts[8] = {0, gLineCount, gPolyCount, gTextCount, gCircleCount,
+                                  gSolidCount, gPointCount, gAttribCount};
+  const std::int32_t bounds[8] = {0, gLines.UBound(), gPolys.UBound(), gTexts.UBound(),
+                                  gCircles.UBound(), gSolids.UBound(), gPoints.UBound(),
+                                  gAttribs.UBound()};
+  if (gSeqCount < 0 || gSeqCount > gSeqArray.UBound()) {
+    return "gSeqCount " + std::to_string(gSeqCount) + " outside the table's upper bound";
+  }
+  std::vector<std::vector<bool>> seen(8);
+  for (int t = 1; t <= 7; ++t) {
+    if (counts[t] < 0 || counts[t] > (bounds[t] < 0 ? 0 : bounds[t])) {
+      return "count of type " + std::to_string(t) + " outside its table's upper bound";
+    }
+    seen[static_cast<std::size_t>(t)].assign(static_cast<std::size_t>(counts[t]) + 1, false);
+  }
+  const std::int32_t layers = Layers().Count();
+  auto layerOk = [&](std::int32_t id) { return id >= 0 && id <= layers; };
+  for (std::int32_t i = 1; i <= gSeqCount; ++i) {
+    const SeqEntry& e = gSeqArray[i];
+    if (e.EntityType < 1 || e.EntityType > 7) {
+      return "entry " + std::to_string(i) + " has type " + std::to_string(e.EntityType);
+    }
+    const auto t = static_cast<std::size_t>(e.EntityType);
+    if (e.Index < 1 || e.Index > counts[t]) {
+      return "entry " + std::to_string(i) + " names row " + std::to_string(e.Index) +
+             " beyond the count of type " + std::to_string(e.EntityType);
+    }
+    if (seen[t][static_cast<std::size_t>(e.Index)]) {
+      return "row " + std::to_string(e.Index) + " of type " + std::to_string(e.EntityType) +
+             " named twice";
+    }
+    seen[t][static_cast<std::size_t>(e.Index)] = true;
+    std::int32_t layer = 0;
+    switch (e.EntityType) {
+      case kLine: layer = gLines[e.Index].LayerID; break;
+      case kPolySeg: layer = gPolys[e.Index].LayerID; break;
+      case kText: layer = gTexts[e.Index].LayerID; break;
+      case kCircle: layer = gCircles[e.Index].LayerID; break;
+      case kSolid: layer = gSolids[e.Index].LayerID; break;
+      case kPoint: layer = gPoints[e.Index].LayerID; break;
+      default: layer = gAttribs[e.Index].LayerID; break;
+    }
+    if (!layerOk(layer)) {
+      return "entry " + std::to_string(i) + " has layer id " + std::to_string(layer);
+    }
+  }
+  for (int t = 1; t <= 7; ++t) {
+    for (std::int32_t r = 1; r <= counts[t]; ++r) {
+      if (!seen[static_cast<std::size_t>(t)][static_cast<std::size_t>(r)]) {
+        return "row " + std::to_string(r) + " of type " + std::to_string(t) + " not in the drawing order";
+      }
+    }
+  }
+  return std::string();
+}
+
+}  // namespace pictor
