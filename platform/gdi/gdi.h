@@ -72,7 +72,14 @@ enum : unsigned {
 // Region kinds (CombineRgn results, GetRgnBox).
 enum : int { RGN_ERROR = 0, NULLREGION = 1, SIMPLEREGION = 2, COMPLEXREGION = 3 };
 // Stock objects.
-enum : int { WHITE_BRUSH = 0, BLACK_BRUSH = 4, NULL_BRUSH = 5, BLACK_PEN = 7, NULL_PEN = 8 };
+enum : int {
+  WHITE_BRUSH = 0,
+  BLACK_BRUSH = 4,
+  NULL_BRUSH = 5,
+  BLACK_PEN = 7,
+  NULL_PEN = 8,
+  SYSTEM_FONT = 13,
+};
 constexpr std::uint32_t CLR_INVALID = 0xFFFFFFFFu;
 
 // Logical font as CreateFontA takes it.
