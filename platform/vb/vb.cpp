@@ -13,6 +13,7 @@ std::string ErrorText(int number) {
   switch (number) {
     case errInvalidProcedureCall: return "Invalid procedure call or argument";
     case errOverflow: return "Overflow";
+    case errOutOfMemory: return "Out of memory";
     case errSubscriptOutOfRange: return "Subscript out of range";
     case errDivisionByZero: return "Division by zero";
     case errTypeMismatch: return "Type mismatch";
@@ -20,9 +21,11 @@ std::string ErrorText(int number) {
     case errFileNotFound: return "File not found";
     case errBadFileMode: return "Bad file mode";
     case errFileAlreadyOpen: return "File already open";
+    case errFileAlreadyExists: return "File already exists";
     case errInputPastEndOfFile: return "Input past end of file";
     case errPathFileAccess: return "Path/File access error";
     case errPathNotFound: return "Path not found";
+    case errDuplicateKey: return "This key is already associated with an element of this collection";
     default: return "Application-defined or object-defined error";
   }
 }

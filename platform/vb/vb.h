@@ -15,6 +15,7 @@ namespace vb {
 enum ErrorNumber : int {
   errInvalidProcedureCall = 5,
   errOverflow = 6,
+  errOutOfMemory = 7,
   errSubscriptOutOfRange = 9,
   errDivisionByZero = 11,
   errTypeMismatch = 13,
@@ -22,9 +23,11 @@ enum ErrorNumber : int {
   errFileNotFound = 53,
   errBadFileMode = 54,
   errFileAlreadyOpen = 55,
+  errFileAlreadyExists = 58,
   errInputPastEndOfFile = 62,
   errPathFileAccess = 75,
   errPathNotFound = 76,
+  errDuplicateKey = 457,
 };
 
 // A run-time error: number plus description, as Err.Number / Err.Description show them.

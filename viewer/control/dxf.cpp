@@ -1,0 +1,274 @@
+// The control shell: properties with their bag names, persistence, life cycle and the simple
+// redraw methods.
+#include "viewer/control/dxf.h"
+
+#include <cstdlib>
+#include <exception>
+
+namespace pictor {
+
+DXF::DXF() : mStatusBar(std::make_unique<MemoryStatusBox>()) {
+  // The tables are unallocated until the first InitDB or the first stored row.
+  gPoints.Erase();
+}
+
+DXF::~DXF() {
+  CloseLoadFiles();
+  DeleteSpoolFiles();
+  mPrivateSpool.Remove();
+}
+
+void DXF::NotifyChanged(std::string_view bagName) {
+  if (mNotify != nullptr) {
+    mNotify->PropertyChanged(bagName);
+  }
+}
+
+void DXF::SetStatusBox(std::unique_ptr<StatusBox> box) {
+  if (box) {
+    mStatusBar = std::move(box);
+  }
+}
+
+DXFLayers& DXF::Layers() {
+  if (!mLayers) {
+    mLayers = std::make_unique<DXFLayers>();
+  }
+  return *mLayers;
+}
+
+// --- Property setters: store, then tell the container under the bag name -------------------
+
+void DXF::OnTheSpotZoomPctLeft(float value) {
+  mOnTheSpotZoomPctLeft = value;
+  NotifyChanged("OnTheSpotZoomPctLeft");
+}
+
+void DXF::OnTheSpotZoomPctRight(float value) {
+  mOnTheSpotZoomPctRight = value;
+  NotifyChanged("OnTheSpotZoomPctRight");
+}
+
+void DXF::BackColor(std::int32_t value) {
+  mBackColor = value;
+  PictureBackColorChanged();
+  NotifyChanged("BackColor");
+}
+
+void DXF::ZoomFunction(ZoomFunctionEnum value) {
+  gZoomFunction = value;
+  NotifyChanged("ZoomFunction");
+}
+
+void DXF::filename(std::string_view value) {
+  mFileName = std::string(value);
+  gCurrentFile = mFileName;
+  NotifyChanged("FileName");
+}
+
+void DXF::DisplayAttributes(DispAttribsEnum value) {
+  mDisplayAttributes = value;
+  if (gDrawingShown) {
+    try {
+      PictureCls();
+      gDrawingShown = Zoom(gCurrentZoom);
+      PictureRefresh();
+    } catch (...) {
+      Fail("DisplayAttributes");
+    }
+  }
+  NotifyChanged("DisplayAttributes");
+}
+
+void DXF::RedlineTextHeight(float value) {
+  mRedlineTextHeight = value;
+  NotifyChanged("RedlineTextHeight");
+}
+
+void DXF::Enabled(bool value) {
+  mEnabled = value;
+  NotifyChanged("Enabled");
+}
+
+void DXF::PropFontName(std::string_view value) {
+  mPropFontName = std::string(value);
+  NotifyChanged("PropFontName");
+}
+
+void DXF::PropFontScalar(float value) {
+  mPropFontScalar = value;
+  NotifyChanged("PropFontScalar");
+}
+
+void DXF::MonoFontName(std::string_view value) {
+  mMonoFontName = std::string(value);
+  NotifyChanged("MonoFontName");
+}
+
+void DXF::MonoFontScalar(float value) {
+  mMonoFontScalar = value;
+  NotifyChanged("MonoFontScalar");
+}
+
+void DXF::TmpFileNamePath(std::string_view value) {
+  // The folder always ends in a separator; a stored "\" (a value written on the original
+  // platform) counts as one.
+  std::string v(value);
+  if (v.empty() || (v.back() != '/' && v.back() != '\\')) {
+    v.push_back('/');
+  }
+  mTmpFileNamePath = v;
+  NotifyChanged("TmpFileNamePath");
+}
+
+void DXF::PrintAllBlack(bool value) {
+  mPrintAllBlack = value;
+  NotifyChanged("PrintAllBlack");
+}
+
+// --- Life cycle ---------------------------------------------------------------------------
+
+void DXF::InitProperties() {
+  mOnTheSpotZoomPctLeft = 200;
+  mOnTheSpotZoomPctRight = 50;
+  gZoomFunction = dxfDrillDown;
+  mFileName.clear();
+  gCurrentFile.clear();
+  mDisplayAttributes = dxfAttribsOff;
+  mRedlineTextHeight = 1;
+  mEnabled = false;
+  mPropFontName = "Arial";
+  mPropFontScalar = 1;
+  mMonoFontName = "Courier New";
+  mMonoFontScalar = 1;
+  mTmpFileNamePath.clear();
+  mPrintAllBlack = false;
+  mAbout = 0;
+}
+
+void DXF::ReadProperties(const activex::PropertyBag& bag) {
+  mOnTheSpotZoomPctLeft = bag.ReadProperty("OnTheSpotZoomPctLeft", 200.0f);
+  mOnTheSpotZoomPctRight = bag.ReadProperty("OnTheSpotZoomPctRight", 50.0f);
+  mBackColor = bag.ReadProperty("BackColor", kSystemWindowBackground);
+  PictureBackColorChanged();
+  gZoomFunction = static_cast<ZoomFunctionEnum>(bag.ReadProperty("ZoomFunction", std::int32_t{dxfDrillDown}));
+  mFileName = bag.ReadProperty("FileName", std::string_view());
+  gCurrentFile = mFileName;
+  mDisplayAttributes =
+      static_cast<DispAttribsEnum>(bag.ReadProperty("DisplayAttributes", std::int32_t{dxfAttribsOff}));
+  mRedlineTextHeight = bag.ReadProperty("RedlineTextHeight", 1.0f);
+  mEnabled = bag.ReadProperty("Enabled", false);
+  mPropFontName = bag.ReadProperty("PropFontName", std::string_view("Arial"));
+  mPropFontScalar = bag.ReadProperty("PropFontScalar", 1.0f);
+  mMonoFontName = bag.ReadProperty("MonoFontName", std::string_view("Courier New"));
+  mMonoFontScalar = bag.ReadProperty("MonoFontScalar", 1.0f);
+  mTmpFileNamePath = bag.ReadProperty("TmpFileNamePath", std::string_view());  // as stored
+  mPrintAllBlack = bag.ReadProperty("PrintAllBlack", false);
+  mAbout = bag.ReadProperty("About", std::int16_t{0});
+}
+
+void DXF::WriteProperties(activex::PropertyBag& bag) const {
+  bag.WriteProperty("OnTheSpotZoomPctLeft", mOnTheSpotZoomPctLeft, 200.0f);
+  bag.WriteProperty("OnTheSpotZoomPctRight", mOnTheSpotZoomPctRight, 50.0f);
+  bag.WriteProperty("BackColor", mBackColor, kSystemWindowBackground);
+  bag.WriteProperty("ZoomFunction", std::int32_t{gZoomFunction}, std::int32_t{dxfDrillDown});
+  bag.WriteProperty("FileName", mFileName, "");
+  bag.WriteProperty("DisplayAttributes", std::int32_t{mDisplayAttributes}, std::int32_t{dxfAttribsOff});
+  bag.WriteProperty("RedlineTextHeight", mRedlineTextHeight, 1.0f);
+  bag.WriteProperty("Enabled", mEnabled, false);
+  bag.WriteProperty("PropFontName", mPropFontName, "Arial");
+  bag.WriteProperty("PropFontScalar", mPropFontScalar, 1.0f);
+  bag.WriteProperty("MonoFontName", mMonoFontName, "Courier New");
+  bag.WriteProperty("MonoFontScalar", mMonoFontScalar, 1.0f);
+  bag.WriteProperty("TmpFileNamePath", mTmpFileNamePath, "");
+  bag.WriteProperty("PrintAllBlack", mPrintAllBlack, false);
+  bag.WriteProperty("About", mAbout, std::int16_t{0});
+}
+
+void DXF::Resize(float width, float height) {
+  PictureResize(width, height);
+  const float barHeight = mStatusBar->ScaleHeight();
+  mStatusBar->Move(0, height - barHeight, width, barHeight);
+}
+
+// --- Redraw methods -----------------------------------------------------------------------
+
+bool DXF::Refresh(std::string& strError) {
+  try {
+    PictureBringToFront();
+    PicturePrepare();
+    Zoom(gCurrentZoom);
+    PictureRefresh();
+    strError.clear();
+    return true;
+  } catch (...) {
+    strError = "Error in DXF.Refresh. The error is: " + CurrentErrorDescription(std::current_exception());
+    return false;
+  }
+}
+
+std::int16_t DXF::DXFRefresh() {
+  try {
+    PicturePrepare();
+    const bool result = Zoom(gCurrentZoom);
+    PictureRefresh();
+    return result ? kTrue : kFalse;
+  } catch (...) {
+    Fail("DXFRefresh");
+  }
+}
+
+void DXF::Clear() {
+  try {
+    PictureCls();
+  } catch (...) {
+    Fail("Clear");
+  }
+}
+
+// --- Error convention ---------------------------------------------------------------------
+
+void DXF::Fail(std::string_view routine) {
+  const std::string description = CurrentErrorDescription(std::current_exception());
+  activex::SetMousePointer(activex::vbDefault);
+  try {
+    PictureCls();
+  } catch (...) {
+  }
+  RaiseWithTrace(description, routine);
+}
+
+void DXF::FailKeepPicture(std::string_view routine) {
+  const std::string description = CurrentErrorDescription(std::current_exception());
+  activex::SetMousePointer(activex::vbDefault);
+  RaiseWithTrace(description, routine);
+}
+
+// --- Group values -------------------------------------------------------------------------
+
+void GroupValues::Set(int code, std::string_view value) {
+  std::string& slot = values_[static_cast<std::size_t>(code)];
+  if (slot.empty()) {
+    used_.push_back(code);
+  }
+  slot.assign(value.data(), value.size());
+  if (slot.empty()) {
+    // An empty value needs no clearing; forget the entry we just pushed when it was new.
+    if (!used_.empty() && used_.back() == code) {
+      used_.pop_back();
+    }
+  }
+  if (code == 3) {
+    chunks3_.append(value);
+  }
+}
+
+void GroupValues::Clear() {
+  for (int code : used_) {
+    values_[static_cast<std::size_t>(code)].clear();
+  }
+  used_.clear();
+  chunks3_.clear();
+}
+
+}  // namespace pictor

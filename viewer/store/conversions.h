@@ -1,0 +1,37 @@
+// The small conversions every entity reader shares.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pictor {
+
+// DXF colour number to an RGB value (red in the low byte); 0 for 0, 7, 256 and unknown numbers.
+std::int32_t AciToRgb(std::int16_t colour);
+
+// Line-type name (exact, case-sensitive) to the renderer's pen style 0 to 4.
+std::int16_t LineTypeToPenStyle(std::string_view name);
+
+// The bit test on DXF flags: only bits 0 to 8 are examined, so FLAGS of 512 or more makes
+// every bit test True.
+bool BitIsSet(std::int32_t Flags, std::int32_t Bit);
+
+// Reduces an angle of 360 or more below 360 (negative angles are left alone).
+float NormalizeAngle(float& a);
+
+// The replacement of a "%%" control code letter ("U" for the underline code).
+std::string ControlCodeChar(char c);
+
+// Every double quote becomes two apostrophes.
+void ReplaceQuotes(std::string& text);
+
+// Val of a group value as a Single, a Long (rounded half to even) and an Integer.
+float SngVal(std::string_view v);
+std::int32_t LngVal(std::string_view v);
+std::int16_t IntVal(std::string_view v);
+
+// Blanks (only blanks) removed at both ends.
+std::string_view TrimBlanks(std::string_view s);
+
+}  // namespace pictor

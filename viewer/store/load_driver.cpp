@@ -1,0 +1,283 @@
+// The DXF load driver: Regen's loading steps, the file check, the line loop that hands each
+// keyword to its reader, the group reader LoadEntity and the end-of-load clean-up.
+//
+// Keyword rule: an entity keyword counts only on the line that follows a group-code line "0"
+// (including the "0" at which LoadEntity stopped); "ENTITIES" and the layer table's name
+// only after a "2", "$EXTMIN" and "$EXTMAX" only after a "9". Value lines of records the
+// driver skips (a HATCH pattern named SOLID, a block record named CIRCLE) thus start nothing.
+#include <cmath>
+#include <vector>
+
+#include "platform/activex/host.h"
+#include "platform/vb/files.h"
+#include "viewer/control/dxf.h"
+#include "viewer/store/conversions.h"
+
+namespace pictor {
+
+namespace {
+
+// The group code a line stands for when it may be a code line "0", "2" or "9"; -1 otherwise.
+int CodeOfLine(std::string_view line) {
+  line = TrimBlanks(line);
+  if (line.size() == 1 && (line[0] == '0' || line[0] == '2' || line[0] == '9')) {
+    return line[0] - '0';
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::int32_t DXF::Regen(MergeEnum Merge) {
+  gCurrentFile = mFileName;
+  if (gCurrentFile.empty()) {
+    activex::SetMousePointer(activex::vbDefault);
+    return 0;
+  }
+  try {
+    activex::SetMousePointer(activex::vbHourglass);
+    if (Merge == dxfMergeNew) {
+      if (!InitDB(true)) {
+        activex::SetMousePointer(activex::vbDefault);
+        RaiseControlError("Internal data bases could not be initialized.");
+      }
+    }
+    gBlockCount = 0;
+    gPendingInsertCount = 0;
+    LoadDXF(gCurrentFile);
+    PicturePrepare();
+    const bool result = Zoom(gExtents);
+    PictureRefresh();
+    gDrawingShown = true;
+    activex::SetMousePointer(activex::vbDefault);
+    return result ? kTrue : kFalse;
+  } catch (...) {
+    Fail("Regen");
+  }
+}
+
+void DXF::ReadDrawingLine() {
+  const std::string_view line = vb::LineInput(gDXFFile);
+  gCurrentLine.assign(line.data(), line.size());
+  mPrevCode = CodeOfLine(line);
+}
+
+std::int32_t DXF::LoadDXF(const std::string& FileName) {
+  try {
+    gCRLF = "\r\n";
+    giDXFComplete = kFalse;
+    gInEntities = kFalse;
+    RedlineTextHeight(0);
+    gDXFFile = vb::FreeFile();
+    vb::Open(FileName, vb::FileMode::Input, gDXFFile);
+    gDXFFileLength = vb::Length(gDXFFile);
+    const double progressStep = 0.05;
+    double nextMark = 0.05;
+    bool firstLayer = true;
+    if (!MakeSureFileIsDXF(FileName)) {
+      activex::SetMousePointer(activex::vbDefault);
+      RaiseControlError(FileName + " does not appear to be a DXF file.");
+    }
+    gExtents = ZoomRect{1e30f, -1e30f, -1e30f, 1e30f};
+    gExtentsFromHeader = kFalse;
+    gGotExtMin = kFalse;
+    gGotExtMax = kFalse;
+    // Layer names are looked up through an index for the length of the load.
+    mLayerIndex.clear();
+    mLayerIndexCount = 0;
+    mLayerIndexGeneration = Layers().Generation();
+    mLayerIndexLive = true;
+    mBlockIndex.clear();
+    mBlockIndexCount = 0;
+    mPrevCode = -1;
+    mStatusBar->SetVisible(true);
+
+    bool status = true;
+    while (status && !vb::Eof(gDXFFile)) {
+      const int before = mPrevCode;
+      ReadDrawingLine();
+      double fraction = gDXFFileLength > 0
+                            ? static_cast<double>(vb::Position(gDXFFile)) / static_cast<double>(gDXFFileLength)
+                            : 1.0;
+      if (fraction > 1) {
+        fraction = 1;
+      }
+      if (fraction > nextMark) {
+        mStatusBar->FillBox(0, 0, static_cast<float>(mStatusBar->ScaleWidth() * fraction),
+                            mStatusBar->ScaleHeight(), 0xFF0000);
+        mStatusBar->Refresh();
+        nextMark += progressStep;
+      }
+      DispatchLine(before, status, firstLayer);
+    }
+    vb::Close(gDXFFile);
+    gDXFFile = 0;
+    mLayerIndexLive = false;
+    for (int i = 0; i <= 3; ++i) {
+      gPrevZoom[static_cast<std::size_t>(i)] = gExtents;
+    }
+    mStatusBar->SetVisible(false);
+    mStatusBar->Cls();
+    giDXFComplete = kTrue;
+    DeleteSpoolFiles();
+    mPrivateSpool.Remove();
+    return status ? kTrue : kFalse;
+  } catch (...) {
+    // Nothing of a failed load stays open or on disk.
+    CloseLoadFiles();
+    DeleteSpoolFiles();
+    mPrivateSpool.Remove();
+    mLayerIndexLive = false;
+    giDXFComplete = kFalse;
+    FailKeepPicture("LoadDXF");
+  }
+}
+
+void DXF::DispatchLine(int before, bool& status, bool& firstLayer) {
+  const std::string& line = gCurrentLine;
+  if (before == 9) {
+    if (line == "$EXTMIN") {
+      status = DXFMinExtents();
+    } else if (line == "$EXTMAX") {
+      status = DXFMaxExtents();
+    }
+    return;
+  }
+  if (before == 2) {
+    if (line == "ENTITIES") {
+      gInEntities = kTrue;
+      status = PlacePendingInserts();
+    } else if (line == "LAYER") {
+      firstLayer = false;  // the name of the layer table
+    }
+    return;
+  }
+  if (before != 0 || line.empty()) {
+    return;
+  }
+  switch (line[0]) {
+    case '3':
+      if (line == "3DFACE") status = DXF3DFace();
+      break;
+    case 'A':
+      if (line == "ARC") status = DXFCircle();
+      else if (line == "ATTRIB") status = DXFAttrib();
+      else if (line == "ATTDEF") status = SkipEntity();
+      break;
+    case 'B':
+      if (line == "BLOCK") status = DXFBlock();
+      break;
+    case 'C':
+      if (line == "CIRCLE") status = DXFCircle();
+      break;
+    case 'D':
+      if (line == "DIMENSION") status = DXFDimension();
+      break;
+    case 'E':
+      if (line == "ENDBLK") DXFEndBlock();
+      break;
+    case 'I':
+      if (line == "INSERT") status = DXFBlockInsert(0);
+      break;
+    case 'L':
+      if (line == "LINE") {
+        status = DXFLine();
+      } else if (line == "LAYER") {
+        firstLayer = false;
+        status = DXFNewLayer();
+      }
+      break;
+    case 'M':
+      if (line == "MTEXT") status = DXFText(true);
+      break;
+    case 'P':
+      if (line == "POINT") status = DXFPoint();
+      else if (line == "POLYLINE") status = DXFPoly();
+      break;
+    case 'S':
+      if (line == "SOLID") status = DXFSolid();
+      break;
+    case 'T':
+      if (line == "TEXT") status = DXFText(false);
+      break;
+    default:
+      break;
+  }
+}
+
+bool DXF::MakeSureFileIsDXF(const std::string& FileName) {
+  const int handle = vb::FreeFile();
+  vb::Open(FileName, vb::FileMode::Input, handle);
+  bool found = false;
+  try {
+    while (!vb::Eof(handle)) {
+      const std::string_view line = vb::LineInput(handle);
+      gCurrentLine.assign(line.data(), line.size());
+      if (TrimBlanks(line) == "SECTION") {
+        found = true;
+        break;
+      }
+    }
+  } catch (...) {
+    vb::Close(handle);
+    throw;
+  }
+  vb::Close(handle);
+  return found;
+}
+
+std::int16_t DXF::LoadEntity() {
+  try {
+    gGroupValue.Clear();
+    for (;;) {
+      const double number = vb::Val(vb::LineInput(gDXFFile));
+      const double code = std::nearbyint(number);
+      if (code == 0 || code == 9) {
+        mPrevCode = static_cast<int>(code);
+        break;
+      }
+      const std::string_view value = vb::LineInput(gDXFFile);
+      if (code >= 1 && code <= 250) {
+        gGroupValue.Set(static_cast<int>(code), value);
+      }
+    }
+    return kTrue;
+  } catch (...) {
+    activex::SetMousePointer(activex::vbDefault);
+    RaiseControlError(CurrentErrorDescription(std::current_exception()) + ". Error in LoadEntity.");
+  }
+}
+
+bool DXF::SkipEntity() {
+  LoadEntity();
+  return true;
+}
+
+void DXF::CloseLoadFiles() noexcept {
+  if (gDXFFile != 0) {
+    try {
+      vb::Close(gDXFFile);
+    } catch (...) {
+    }
+    gDXFFile = 0;
+  }
+  if (gBlockFile != 0) {
+    try {
+      vb::Close(gBlockFile);
+    } catch (...) {
+    }
+    gBlockFile = 0;
+  }
+  gInBlock = kFalse;
+}
+
+void DXF::DeleteSpoolFiles() noexcept {
+  const std::int32_t n = gBlockCount < gBlocks.UBound() ? gBlockCount : gBlocks.UBound();
+  for (std::int32_t i = 1; i <= n; ++i) {
+    BlockRec& b = gBlocks[i];
+    vb::KillQuietly(b.SpoolFile);
+    b.SpoolFile.clear();
+  }
+}
+
+}  // namespace pictor

@@ -1,0 +1,195 @@
+// DXFText (TEXT and MTEXT) and DXFAttrib: insertion point by justification, "%%" control
+// codes, the style's Windows font and the rotation of fitted texts.
+#include <cmath>
+
+#include "viewer/control/dxf.h"
+#include "viewer/store/conversions.h"
+#include "viewer/store/spool.h"
+
+namespace pictor {
+
+namespace {
+
+constexpr double kPi = 3.14159;  // the readers' own value of pi, kept for the same rotations
+
+// Insertion point of a TEXT or ATTRIB by its horizontal justification (group 72).
+void PlaceByJustification(const DXF& dxf, std::int32_t align, float& X, float& Y) {
+  switch (align) {
+    case 0: case 3: case 5:
+      X = SngVal(dxf.gGroupValue[10]);
+      Y = SngVal(dxf.gGroupValue[20]);
+      break;
+    case 1: case 2: case 4:
+      X = SngVal(dxf.gGroupValue[11]);
+      Y = SngVal(dxf.gGroupValue[21]);
+      break;
+    default:
+      X = 0;
+      Y = 0;
+  }
+}
+
+// Rotation of a fitted text: the direction from the insertion point to the second point,
+// quadrant-correct (a text fitted from right to left is not turned half a turn).
+void FitRotation(const DXF& dxf, std::int32_t align, float X, float Y, float& rotation) {
+  if (align != 5) {
+    return;
+  }
+  const float g11 = SngVal(dxf.gGroupValue[11]);
+  const float g21 = SngVal(dxf.gGroupValue[21]);
+  if (g11 == 0 || g21 == 0) {
+    return;
+  }
+  const float dx = g11 - X;
+  const float dy = g21 - Y;
+  if (dx != 0) {
+    rotation = static_cast<float>(std::atan2(static_cast<double>(dy), static_cast<double>(dx)) * 180.0 / kPi);
+  }
+}
+
+// MTEXT attachment point (group 71) to the horizontal alignment 0, 1 or 2.
+std::int32_t MTextAlign(std::int32_t attachment) {
+  switch (attachment) {
+    case 2: case 5: case 8: return 1;
+    case 3: case 6: case 9: return 2;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+void DXF::FontForStyle(std::string& style, float& scalar) const {
+  std::string s(TrimBlanks(style));
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (s == "ROMANC" || s == "ROMAND" || s == "SIMPLEX" || s == "DUPLEX" || s == "COMPLEX" ||
+      s == "GOTHICE" || s == "ROMANS" || s == "ROMANT" || s == "TITLE") {
+    style = mPropFontName;
+    scalar = mPropFontScalar;
+  } else {
+    style = mMonoFontName;
+    scalar = mMonoFontScalar;
+  }
+}
+
+bool DXF::DXFText(bool isMText) {
+  try {
+    LoadEntity();
+    TextRec r;
+    r.LayerID = SetLayerID(gGroupValue[8]);
+    if (!gGroupValue[62].empty()) {
+      r.Color = AciToRgb(IntVal(gGroupValue[62]));
+    } else {
+      r.Color = Layers().Item(r.LayerID).LayerColor;
+    }
+    if (isMText) {
+      // An MTEXT hangs on groups 10/20; its alignment comes from the attachment point.
+      r.HorzAlign = MTextAlign(LngVal(gGroupValue[71]));
+      r.X = SngVal(gGroupValue[10]);
+      r.Y = SngVal(gGroupValue[20]);
+    } else {
+      r.HorzAlign = LngVal(gGroupValue[72]);
+      PlaceByJustification(*this, r.HorzAlign, r.X, r.Y);
+    }
+    r.Height = SngVal(gGroupValue[40]);
+    if (RedlineTextHeight() < r.Height) {
+      RedlineTextHeight(r.Height);
+    }
+    std::string text;
+    if (isMText) {
+      text = gGroupValue.Chunks3();  // continuation chunks in file order, then group 1
+      text += gGroupValue[1];
+    } else if (!gGroupValue[3].empty()) {
+      text = gGroupValue[2];
+    } else {
+      text = gGroupValue[1];
+    }
+    std::int32_t underline = kFalse;
+    for (std::size_t p = text.find("%%"); p != std::string::npos; p = text.find("%%")) {
+      if (p + 2 >= text.size()) {
+        text.erase(p, 2);  // a lone "%%" at the end: dropped
+        continue;
+      }
+      const char c = text[p + 2];
+      if (c == 'u' || c == 'U') {
+        underline = kTrue;
+        text.erase(p, 3);
+      } else {
+        text.replace(p, 3, ControlCodeChar(c));
+      }
+    }
+    r.Underline = underline;
+    ReplaceQuotes(text);
+    std::string font = gGroupValue[7];
+    FontForStyle(font, r.FontScalar);
+    r.FontName = TrimBlanks(font);
+    if (isMText) {
+      if (!gGroupValue[11].empty() || !gGroupValue[21].empty()) {
+        const double dx = SngVal(gGroupValue[11]);
+        const double dy = SngVal(gGroupValue[21]);
+        r.Rotation = static_cast<float>(std::atan2(dy, dx) * 180.0 / kPi);
+      } else {
+        r.Rotation = static_cast<float>(SngVal(gGroupValue[50]) * 180.0 / kPi);
+      }
+    } else {
+      r.Rotation = SngVal(gGroupValue[50]);
+      FitRotation(*this, r.HorzAlign, r.X, r.Y, r.Rotation);
+    }
+    if (gInBlock) {
+      const BlockRec& b = gBlocks[gBlockCount];
+      WriteSpoolText(gBlockFile, r.X - b.BaseX, r.Y - b.BaseY, text, r);
+      return true;
+    }
+    r.Text = text;
+    r.Redline = kFalse;
+    if (!AppendText(r, Growth::Reading)) {
+      return false;
+    }
+    if (!gExtentsFromHeader) {
+      CheckExtents(r.X, r.Y, r.X, r.Y);
+    }
+    return true;
+  } catch (...) {
+    Fail("DXFText ");
+  }
+}
+
+bool DXF::DXFAttrib() {
+  try {
+    LoadEntity();
+    if (LngVal(gGroupValue[70]) != 0) {
+      return true;  // invisible, constant, verify and preset attributes are not shown
+    }
+    AttribRec r;
+    r.LayerID = gInsertLayer;
+    if (!gGroupValue[62].empty()) {
+      r.Color = AciToRgb(IntVal(gGroupValue[62]));
+    } else if (const DXFLayer* layer = Layers().Find(gInsertLayer)) {
+      r.Color = layer->LayerColor;
+    } else {
+      r.Color = 0;  // before the first INSERT there is no layer to take the colour from
+    }
+    r.HorzAlign = LngVal(gGroupValue[72]);
+    PlaceByJustification(*this, r.HorzAlign, r.X, r.Y);
+    r.Height = SngVal(gGroupValue[40]);
+    std::string font = gGroupValue[7];
+    FontForStyle(font, r.FontScalar);
+    r.FontName = TrimBlanks(font);
+    r.Text = gGroupValue[1];
+    r.Rotation = SngVal(gGroupValue[50]);
+    FitRotation(*this, r.HorzAlign, r.X, r.Y, r.Rotation);
+    r.BlockNo = gBlockCount;
+    if (!AppendAttrib(r)) {
+      return false;
+    }
+    if (!gExtentsFromHeader) {
+      CheckExtents(r.X, r.Y, r.X, r.Y);
+    }
+    return true;
+  } catch (...) {
+    Fail("");
+  }
+}
+
+}  // namespace pictor
