@@ -107,7 +107,11 @@ double PictureBox::PixelsPerUnit() const {
 double PictureBox::ScaleWidth() const { return width_ / PixelsPerUnit(); }
 double PictureBox::ScaleHeight() const { return height_ / PixelsPerUnit(); }
 
-void PictureBox::SetAutoRedraw(bool on) { autoRedraw_ = on; }
+void PictureBox::SetAutoRedraw(bool on) {
+  // Turning persistent drawing on starts the persistent bitmap from what the window shows.
+  if (on && !autoRedraw_) persistent_->CopyFrom(*screen_);
+  autoRedraw_ = on;
+}
 
 void PictureBox::SetBackColor(std::uint32_t color) {
   backColor_ = color;

@@ -151,7 +151,36 @@ RECT Normalised(RECT r) {
   return r;
 }
 
+std::vector<std::shared_ptr<void>>& MetaFiles() {
+  static std::vector<std::shared_ptr<void>> metafiles;
+  return metafiles;
+}
+constexpr HGDIOBJ kFirstMetaFile = 0x40000000;
+
 }  // namespace
+
+HGDIOBJ CloseMetaFile(HDC dc) {
+  Context* c = FindDC(dc);
+  if (!c) return 0;
+  HGDIOBJ h = c->surface->CloseMetaFile();
+  if (h != 0) DeleteDC(dc);
+  return h;
+}
+
+BOOL DeleteMetaFile(HGDIOBJ metafile) {
+  auto& all = MetaFiles();
+  if (metafile < kFirstMetaFile) return 0;
+  auto index = static_cast<std::size_t>(metafile - kFirstMetaFile);
+  if (index >= all.size() || !all[index]) return 0;
+  all[index].reset();
+  return 1;
+}
+
+HGDIOBJ RegisterMetaFile(std::shared_ptr<void> metafile) {
+  auto& all = MetaFiles();
+  all.push_back(std::move(metafile));
+  return kFirstMetaFile + static_cast<HGDIOBJ>(all.size() - 1);
+}
 
 HDC CreateSurfaceDC(std::shared_ptr<Surface> surface, bool hollowBrush) {
   if (!surface) return 0;

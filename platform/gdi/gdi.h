@@ -126,6 +126,16 @@ int ReleaseDC(std::int32_t window, HDC dc);
 // The surface a context draws on (nullptr for a bad handle).
 Surface* SurfaceOf(HDC dc);
 
+// Closes a metafile context and returns the metafile's handle (0 when DC does not record a
+// Windows metafile: an enhanced-metafile context stays open for its creator). The context is
+// gone once a handle is returned.
+HGDIOBJ CloseMetaFile(HDC dc);
+// Frees a metafile handle CloseMetaFile returned.
+BOOL DeleteMetaFile(HGDIOBJ metafile);
+// For recorders: registers a closed metafile (kept alive until DeleteMetaFile) and returns
+// its handle.
+HGDIOBJ RegisterMetaFile(std::shared_ptr<void> metafile);
+
 // ---- objects ----------------------------------------------------------------------------------
 
 HPEN CreatePen(int style, int width, COLORREF color);

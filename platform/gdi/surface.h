@@ -62,6 +62,9 @@ class Surface {
   virtual void OnCreateObject(HGDIOBJ /*handle*/) {}
   virtual void OnSelectObject(HGDIOBJ /*handle*/) {}
   virtual void OnDeleteObject(HGDIOBJ /*handle*/) {}
+  // CloseMetaFile on a context drawing here: a Windows-metafile recorder finishes its file and
+  // answers RegisterMetaFile's handle; every other surface answers 0 and stays usable.
+  virtual HGDIOBJ CloseMetaFile() { return 0; }
   // A state setter ran (text alignment, text colour, mix mode, fill mode, current position).
   virtual void OnStateChange(const DrawState& /*state*/) {}
 };
