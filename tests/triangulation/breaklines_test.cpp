@@ -169,3 +169,29 @@ TEST_F(BreakLineTest, WithoutBoundaryNothingIsClipped) {
 
 }  // namespace
 }  // namespace trivola_test
+
+namespace trivola_test {
+namespace {
+
+// The bundled demo survey: header line, kerbs through collinear shots, a curved ditch, an
+// irregular boundary.
+TEST_F(BreakLineTest, BundledSampleSurvey) {
+  const std::string dir = std::string(GEO_TEST_DATA) + "/samples/";
+  const std::string outline = dir + "trivola-outline.txt";
+  model.MemberSerialize(CTriangulation::mtHoles, outline.c_str(), "");
+  model.MemberSerialize(CTriangulation::mtBoundary, outline.c_str(), "");
+  model.MemberSerialize(CTriangulation::mtBreakLines, outline.c_str(), "");
+  model.MemberSerialize(CTriangulation::mtVertices, (dir + "trivola-survey.xyz").c_str(), "");
+  ASSERT_EQ(model.breakLines.lines.GetSize(), 3);
+  ASSERT_EQ(model.boundary.points.GetSize(), 9);
+  model.TrivolaIt();
+  EXPECT_EQ(trivola::ValidateMesh(model), "");
+  for (const CBreakLine* line : model.breakLines.lines) EXPECT_FALSE(line->nearBoundary);
+  ExpectBreakLinesInMesh(model);
+  const auto triangles = WriteResult();
+  ExpectWrittenTrianglesValid(model, triangles);
+  EXPECT_GT(triangles.size(), 5000u);
+}
+
+}  // namespace
+}  // namespace trivola_test
