@@ -81,8 +81,8 @@ std::string Border(const Poly& p) {
 }
 
 // A jittered grid of survey points over [0, size]^2 with a smooth surface.
-std::string Terrain(std::mt19937& rng, double size, int per_side) {
-  std::uniform_real_distribution<double> jitter(-0.3, 0.3);
+std::string Terrain(std::mt19937& rng, double size, int per_side, double amount = 0.3) {
+  std::uniform_real_distribution<double> jitter(-amount, amount);
   std::ostringstream out;
   out.precision(10);
   const double step = size / per_side;
@@ -193,6 +193,23 @@ TEST(CarveHoles, GeneratedTerrainsWithHoles) {
     ASSERT_GT(m.triangles.size(), 100u);
     CheckCarving(m, layout.holes, size, rng);
   }
+}
+
+// Hole edges along grid lines of a regular terrain pass through data vertices: each segment
+// goes on beyond every vertex it meets.
+TEST(CarveHoles, SegmentsThroughMeshVertices) {
+  std::mt19937 rng(3);
+  Job job;
+  const double size = 100.0;
+  job.Write("v.txt", Terrain(rng, size, 20, 0.0));
+  const std::vector<Poly> holes = {{{31, 30}, {59, 30}, {59, 70}, {31, 70}}, {{70.5, 10.5}, {90.5, 30.5}, {70.5, 50.5}}};
+  std::string outline = Border({{0, 0}, {size, 0}, {size, size}, {0, size}});
+  for (size_t h = 0; h < holes.size(); ++h) outline += Records(holes[h], "Hole" + std::to_string(h + 1));
+  job.Write("o.txt", outline);
+  job.Run(0);
+  const Mesh m = job.Read();
+  ASSERT_GT(m.triangles.size(), 100u);
+  CheckCarving(m, holes, size, rng);
 }
 
 TEST(CarveHoles, OutlineWithAPointOutsideTheFrameRemovesNothingInside) {

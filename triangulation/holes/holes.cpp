@@ -223,7 +223,10 @@ struct Carver {
   bool Along(const CVertex& from, const CVertex& to, const CEdge* h) const {
     if (!OnLine(from, to, h)) return false;
     const double dx = h->dest->x - h->origin->x, dy = h->dest->y - h->origin->y;
-    return dx * (to.x - from.x) + dy * (to.y - from.y) > 0.0;
+    const double tx = to.x - from.x, ty = to.y - from.y;
+    const double fx = h->dest->x - from.x, fy = h->dest->y - from.y;
+    // Towards `to` and not beyond it.
+    return dx * tx + dy * ty > 0.0 && fx * tx + fy * ty <= (tx * tx + ty * ty) * (1.0 + 1e-12);
   }
 
   // Border edge marking for an edge on P -> Q: the half-edge whose triangle lies left.
@@ -326,15 +329,16 @@ struct Carver {
   }
 
   // The mesh vertex on P -> Q ahead of the one `out` leaves, nearest to it; null when Q is
-  // a neighbour (the segment is complete) or none lies on the segment ahead.
-  CVertex* VertexAhead(CEdge* out, const CVertex& P, const CVertex& Q) const {
+  // a neighbour (reached is then set: the segment is complete) or none lies on the segment
+  // ahead.
+  CVertex* VertexAhead(CEdge* out, const CVertex& P, const CVertex& Q, bool& reached) const {
     const CVertex* at = out->origin;
     const double dx = Q.x - P.x, dy = Q.y - P.y, len2 = dx * dx + dy * dy;
     auto along = [&](const CVertex* v) { return ((v->x - P.x) * dx + (v->y - P.y) * dy) / len2; };
     const double from = along(at);
     CVertex* best = nullptr;
     double bestAlong = 2.0;
-    bool reached = false;
+    reached = false;
     auto consider = [&](CVertex* m) {
       if (Coincident(*m, Q)) reached = true;
       const double u = along(m);
@@ -371,17 +375,36 @@ struct Carver {
     return edge;
   }
 
-  // A mesh vertex at p: the coincident one, or a copy inserted without flips. Returns a
-  // half-edge leaving it; null when p lies outside the frame.
+  // A mesh vertex at p: the coincident one, or a copy inserted without flips. A point on an
+  // edge splits that edge and both its triangles; inserting it into one triangle would leave
+  // a flat triangle and the far side unconnected to the point. Returns a half-edge leaving
+  // the vertex; null when p lies outside the frame.
   CEdge* VertexAt(const CVertex& p) {
     const LocateResult found = Locate(model, p);
     if (found.edge == nullptr) return nullptr;
     if (found.coincident) return Outgoing(found.edge, p);
     auto* v = new CVertex(p.x, p.y, p.z, kindData);
     model.vertices.Append(v);
-    CEdge* h = InsertVertex(model, v, true);
+    CEdge* h = nullptr;
+    for (CEdge* e = found.edge; e != nullptr;) {
+      const CVertex& a = *e->origin;
+      const CVertex& b = *e->dest;
+      const double dot = (p.x - a.x) * (b.x - a.x) + (p.y - a.y) * (b.y - a.y);
+      const double len2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
+      if (e->twin != nullptr && std::fabs(Orient(a, b, p)) < kOnLine && dot > 0.0 && dot < len2) {
+        CEdge* yV = SplitEdge(model, e, v);
+        if (yV != nullptr) h = yV->twin;
+        break;
+      }
+      e = e->next;
+      if (e == found.edge) break;
+    }
+    if (h == nullptr) {
+      h = InsertVertex(model, v, true);
+      if (h != nullptr) h = h->next;
+    }
     v->kind = kindConstraint;
-    return h != nullptr ? h->next : nullptr;
+    return h;
   }
 
   // Forces segment P -> Q with its border marks. False when P or Q lies outside the frame.
@@ -393,10 +416,15 @@ struct Carver {
     if (atQ == nullptr) return false;
     CVertex* qv = atQ->origin;
     CEdge* fromP = atP;
+    const double dx = Q.x - P.x, dy = Q.y - P.y;
+    double progress = -HUGE_VAL;
     // A segment through a mesh vertex goes on from that vertex, as a break line does; every
-    // restart lies strictly nearer Q.
-    for (int restart = 0; restart < 1000000; ++restart) {
+    // restart must lie strictly nearer Q, or the segment counts as left out.
+    for (;;) {
       CVertex* pv = fromP->origin;
+      const double at = (pv->x - P.x) * dx + (pv->y - P.y) * dy;
+      if (!(at > progress)) return false;
+      progress = at;
       CEdge* start = TurnRule(fromP, *pv, Q, P, Q);
       CEdge* end = TurnRule(Outgoing(atQ, *qv), *qv, *pv, P, Q);
       if (start == end) return true;
@@ -405,7 +433,7 @@ struct Carver {
         CVertex* next = start->origin == pv ? start->dest : start->origin;
         if (next == qv) return true;
         fromP = start->origin == next ? start : start->twin;
-        if (fromP == nullptr || fromP->origin != next) return true;
+        if (fromP == nullptr || fromP->origin != next) return false;
         continue;
       }
       CEdge* out = start;
@@ -429,15 +457,15 @@ struct Carver {
         if (s == nullptr) break;
         out = s->twin;
       }
-      CVertex* ahead = VertexAhead(out, P, Q);
-      if (ahead == nullptr) return true;
+      bool reached = false;
+      CVertex* ahead = VertexAhead(out, P, Q, reached);
+      if (ahead == nullptr) return reached;
       // Go on from the vertex ahead: a half-edge leaving it.
       const LocateResult found = Locate(model, *ahead);
-      if (found.edge == nullptr) return true;
+      if (found.edge == nullptr) return false;
       fromP = Outgoing(found.edge, *ahead);
-      if (fromP->origin != ahead) return true;
+      if (fromP->origin != ahead) return false;
     }
-    return true;
   }
 };
 
@@ -534,6 +562,7 @@ void CarveHoles(CTriangulation& model) {
       if (!carver.CarveSegment(*pts[k], *pts[k + 1])) complete = false;
     }
     const bool closed = CloseBorderPath(model);
+
     if (complete && closed) {
       FloodRemove(model);
     } else {
