@@ -230,7 +230,7 @@ struct Carver {
   }
 
   // Border edge marking for an edge on P -> Q: the half-edge whose triangle lies left.
-  CEdge* MarkBorder(const CVertex& P, const CVertex& Q, CEdge* h) {
+  CEdge* MarkBorder(const CVertex& P, const CVertex& Q, CEdge* h, bool offer = true) {
     if (h->next != nullptr && Orient(P, *h->next->dest, Q) > 0.0) {
       if (h->twin == nullptr) return h;
       h = h->twin;
@@ -238,14 +238,17 @@ struct Carver {
     h->barrier = true;
     if (h->twin != nullptr) h->twin->barrier = true;
     h->removed = true;
-    Offer(h);
+    if (offer) Offer(h);
     return h;
   }
 
   // The half-edge starting at vertex `at` whose triangle the segment at -> to enters, or the
   // marked border half-edge when an edge runs along the segment. `h` starts at `at`.
   // lineFrom/lineTo give the segment's direction for the border marks.
-  CEdge* TurnRule(CEdge* h, const CVertex& at, const CVertex& to, const CVertex& P, const CVertex& Q) {
+  // The end rule (offer false) marks without offering: at the first segment of an outline the
+  // path is still empty, and an edge at Q taken first would cut off the whole segment before
+  // it; the edge is offered in order when the walk reaches it.
+  CEdge* TurnRule(CEdge* h, const CVertex& at, const CVertex& to, const CVertex& P, const CVertex& Q, bool offer) {
     CEdge* first = h;
     auto test = [&](CEdge* e) -> int {  // 1 along, 2 enters, 0 neither
       if (Along(at, to, e)) return 1;
@@ -256,7 +259,7 @@ struct Carver {
     int guard = 0;
     for (CEdge* e = first; e != nullptr && guard < 100000; ++guard) {
       const int t = test(e);
-      if (t == 1) return MarkBorder(P, Q, e);
+      if (t == 1) return MarkBorder(P, Q, e, offer);
       if (t == 2) return e;
       CEdge* back = e->next != nullptr ? e->next->next : nullptr;
       e = back != nullptr ? back->twin : nullptr;
@@ -267,7 +270,7 @@ struct Carver {
     for (CEdge* e = first->twin != nullptr ? first->twin->next : nullptr; e != nullptr && e != first && guard < 100000;
          ++guard) {
       const int t = test(e);
-      if (t == 1) return MarkBorder(P, Q, e);
+      if (t == 1) return MarkBorder(P, Q, e, offer);
       if (t == 2) return e;
       e = e->twin != nullptr ? e->twin->next : nullptr;
     }
@@ -425,8 +428,8 @@ struct Carver {
       const double at = (pv->x - P.x) * dx + (pv->y - P.y) * dy;
       if (!(at > progress)) return false;
       progress = at;
-      CEdge* start = TurnRule(fromP, *pv, Q, P, Q);
-      CEdge* end = TurnRule(Outgoing(atQ, *qv), *qv, *pv, P, Q);
+      CEdge* start = TurnRule(fromP, *pv, Q, P, Q, true);
+      CEdge* end = TurnRule(Outgoing(atQ, *qv), *qv, *pv, P, Q, false);
       if (start == end) return true;
       if (start->barrier && OnLine(P, Q, start)) {
         // An edge runs along the segment to a vertex on it: go on from there.
