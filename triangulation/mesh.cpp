@@ -104,43 +104,36 @@ LocateResult Locate(CTriangulation& model, const CVertex& p) {
   const int mark = NextWalkMark(model);
   CEdge* e = model.edges.edges.GetAt(0);
   e->walkMark = mark;
-  // Crosses from h into its twin; false when the walk must end there (outside the frame, or
-  // back at a half-edge this walk already crossed into).
-  enum class Step { crossed, outside, loop };
-  auto cross = [mark, &e](CEdge* h) {
-    CEdge* t = h->twin;
-    if (t == nullptr) return Step::outside;
-    if (t->walkMark == mark) return Step::loop;
+  // The first triangle is tested in full: e's ends for coincidence, then e, f, g for sides.
+  if (Coincident(*e->dest, p) || Coincident(*e->origin, p)) return {e, true};
+  if (RightOfEdge(p, e)) return {};  // below the bottom frame edge: outside the frame
+  for (;;) {
+    // Invariant: p is not right of e and coincides with neither of e's ends. After a crossing
+    // both hold already: the side test is exactly antisymmetric, and the ends were checked
+    // as the ends of the half-edge crossed. So only the apex is new.
+    CEdge* f = e->next;
+    if (f == nullptr) return {};
+    CEdge* g = f->next;
+    if (g == nullptr) return {};
+    // The next triangle is behind one of these two twins; start loading both.
+    __builtin_prefetch(f->twin);
+    __builtin_prefetch(g->twin);
+    if (Coincident(*f->dest, p)) return {f, true};
+    CEdge* crossed;
+    if (RightOfEdge(p, f)) {
+      crossed = f;
+    } else if (RightOfEdge(p, g)) {
+      crossed = g;
+    } else {
+      CEdge* h = g->next;
+      if (h == nullptr) return {g, false};
+      return {h, Coincident(*h->dest, p)};
+    }
+    CEdge* t = crossed->twin;
+    if (t == nullptr) return {};  // outside the frame
+    if (t->walkMark == mark) return ScanTriangles(model, p);
     t->walkMark = mark;
     e = t;
-    return Step::crossed;
-  };
-  for (;;) {
-    if (Coincident(*e->dest, p) || Coincident(*e->origin, p)) return {e, true};
-    Step step;
-    if (RightOfEdge(p, e)) {
-      step = cross(e);
-    } else {
-      CEdge* f = e->next;
-      if (f == nullptr) return {};
-      if (Coincident(*f->dest, p) || Coincident(*f->origin, p)) return {f, true};
-      if (RightOfEdge(p, f)) {
-        step = cross(f);
-      } else {
-        CEdge* g = f->next;
-        if (g == nullptr) return {};
-        if (Coincident(*g->dest, p) || Coincident(*g->origin, p)) return {g, true};
-        if (RightOfEdge(p, g)) {
-          step = cross(g);
-        } else {
-          CEdge* h = g->next;
-          if (h == nullptr) return {g, false};
-          return {h, Coincident(*h->dest, p)};
-        }
-      }
-    }
-    if (step == Step::outside) return {};
-    if (step == Step::loop) return ScanTriangles(model, p);
   }
 }
 

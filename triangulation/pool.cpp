@@ -18,10 +18,15 @@
 
 namespace trivola {
 
+namespace {
+// Blocks are whole 2 MiB units, aligned to that size.
+constexpr std::size_t kBlockAlign = std::size_t{2} << 20;
+}  // namespace
+
 BlockPool::BlockPool(std::size_t objectSize, std::size_t objectsPerBlock)
     // 16-byte slots: a 48-byte vertex or half-edge keeps its size and doubles stay aligned.
     : objectSize_(objectSize < sizeof(FreeNode) ? 16u : (objectSize + 15u) / 16u * 16u),
-      blockBytes_(objectSize_ * objectsPerBlock) {}
+      blockBytes_((objectSize_ * objectsPerBlock + kBlockAlign - 1) / kBlockAlign * kBlockAlign) {}
 
 BlockPool::~BlockPool() {
   for (char* block : blocks_) {
@@ -34,7 +39,7 @@ void BlockPool::NextBlock() {
   if (bump_ != nullptr) ++current_;
   if (current_ >= blocks_.size()) {
     blocks_.reserve(blocks_.size() + 1);
-    char* block = static_cast<char*>(std::aligned_alloc(16, blockBytes_));
+    char* block = static_cast<char*>(std::aligned_alloc(kBlockAlign, blockBytes_));
     if (block == nullptr) AfxThrowMemoryException();
     TRIVOLA_POISON(block, blockBytes_);
     blocks_.push_back(block);
@@ -51,7 +56,7 @@ void* BlockPool::Allocate() {
     p = free_;
     free_ = free_->next;
   } else {
-    if (bump_ == bumpEnd_) NextBlock();
+    if (bump_ == nullptr || static_cast<std::size_t>(bumpEnd_ - bump_) < objectSize_) NextBlock();
     p = bump_;
     bump_ += objectSize_;
     TRIVOLA_UNPOISON(p, objectSize_);
@@ -78,12 +83,12 @@ void BlockPool::Free(void* p) noexcept {
 }
 
 BlockPool& VertexPool() {
-  static BlockPool pool(sizeof(CVertex), 16384);
+  static BlockPool pool(sizeof(CVertex), 43690);
   return pool;
 }
 
 BlockPool& EdgePool() {
-  static BlockPool pool(sizeof(CEdge), 32768);
+  static BlockPool pool(sizeof(CEdge), 87381);
   return pool;
 }
 

@@ -28,13 +28,30 @@ inline bool Collinear(const CVertex& a, const CVertex& b, const CVertex& c) {
   return std::fabs(Orient(a, b, c)) < kCollinear;
 }
 
+// Exact sign of the in-circle determinant (below), for the cases the double evaluation cannot
+// decide; returns a value of that sign (0 exactly for four cocircular points).
+double InCircleExact(const CVertex& a, const CVertex& b, const CVertex& c, const CVertex& p);
+
 // Positive when p lies strictly inside the circumcircle of the counter-clockwise a, b, c.
+// Evaluated in doubles; when the value lies within the rounding error bound of the evaluation,
+// the sign is decided exactly instead. Without that, a nearly cocircular quad (common among
+// the collinear skirt strips) tests positive from both of its diagonals, and every flip pass
+// flips it back and forth until the pass limit.
 inline double InCircle(const CVertex& a, const CVertex& b, const CVertex& c, const CVertex& p) {
   const double ax = a.x - p.x, ay = a.y - p.y;
   const double bx = b.x - p.x, by = b.y - p.y;
   const double cx = c.x - p.x, cy = c.y - p.y;
-  return (ax * ax + ay * ay) * (bx * cy - by * cx) + (bx * bx + by * by) * (cx * ay - cy * ax) +
-         (cx * cx + cy * cy) * (ax * by - ay * bx);
+  const double aLift = ax * ax + ay * ay;
+  const double bLift = bx * bx + by * by;
+  const double cLift = cx * cx + cy * cy;
+  const double det = aLift * (bx * cy - by * cx) + bLift * (cx * ay - cy * ax) + cLift * (ax * by - ay * bx);
+  const double permanent = (std::fabs(bx * cy) + std::fabs(by * cx)) * aLift +
+                           (std::fabs(cx * ay) + std::fabs(cy * ax)) * bLift +
+                           (std::fabs(ax * by) + std::fabs(ay * bx)) * cLift;
+  // Error bound of this evaluation order, (10 + 96 eps) eps * permanent, rounded up.
+  constexpr double kBound = 1.2e-15;
+  if (det > kBound * permanent || -det > kBound * permanent) return det;
+  return InCircleExact(a, b, c, p);
 }
 
 // |p.x - q.x| < 0.0001 and |p.y - q.y| < 0.0001.

@@ -1,6 +1,18 @@
-// trivola: command-line host of the triangulation library.
+// trivola: command-line host of the triangulation library. Runs TriangulateIt on a vertex file
+// and an outline file, prints the number of triangles written and optionally draws the result
+// (triangles, boundary, break lines, holes) as an SVG picture.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/crt/crt.h"
+#include "triangulation/trivola.h"
 
 namespace {
 
@@ -10,23 +22,220 @@ void PrintHelp() {
       "               [--svg PICTURE.svg]\n"
       "Builds a triangulated terrain model from surveyed points, break lines, an outer\n"
       "boundary and holes.\n"
-      "  --help       show this text\n"
-      "  --version    show the version");
+      "  VERTEX_FILE   x y z per line\n"
+      "  OUTLINE_FILE  boundary (BORDER), break-line (LineN) and hole (HoleN) records;\n"
+      "                a missing file means no boundary, break lines or holes\n"
+      "  VERTEX_OUT    written vertices, one \" x y z\" line each\n"
+      "  TRIANGLE_OUT  written triangles, three 0-based vertex line numbers each\n"
+      "  --mode N      0 normal (default), 1 polygon mode\n"
+      "  --seed S      pin the random generator's seed, so that a run is reproducible\n"
+      "  --svg FILE    draw the written triangles with the boundary and break lines over them\n"
+      "  --help        show this text\n"
+      "  --version     show the version\n"
+      "Exit codes: 0 success, 1 a file could not be read or written or the library failed,\n"
+      "2 bad command line.");
+}
+
+int Usage(const char* message) {
+  std::fprintf(stderr, "trivola: %s (see trivola --help)\n", message);
+  return 2;
+}
+
+bool ParseInt(const char* text, long long& value) {
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtoll(text, &end, 10);
+  return errno == 0 && end != text && *end == '\0';
+}
+
+struct Point {
+  double x, y;
+};
+
+// Reads the " x y z" lines of a vertex output file.
+std::vector<Point> ReadPoints(const char* path) {
+  std::vector<Point> points;
+  if (FILE* f = std::fopen(path, "r")) {
+    double x, y, z;
+    while (std::fscanf(f, "%lf %lf %lf", &x, &y, &z) == 3) points.push_back({x, y});
+    std::fclose(f);
+  }
+  return points;
+}
+
+std::vector<long> ReadTriangles(const char* path) {
+  std::vector<long> indices;
+  if (FILE* f = std::fopen(path, "r")) {
+    long a, b, c;
+    while (std::fscanf(f, "%ld %ld %ld", &a, &b, &c) == 3) {
+      indices.push_back(a);
+      indices.push_back(b);
+      indices.push_back(c);
+    }
+    std::fclose(f);
+  }
+  return indices;
+}
+
+struct Bounds {
+  double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+  void Add(double x, double y) {
+    minX = std::fmin(minX, x);
+    minY = std::fmin(minY, y);
+    maxX = std::fmax(maxX, x);
+    maxY = std::fmax(maxY, y);
+  }
+  bool Valid() const { return minX <= maxX && minY <= maxY; }
+};
+
+// Draws the written triangles and the outline file's boundary, break lines and holes.
+bool WriteSvg(const char* svgPath, const char* vertexOut, const char* triangleOut,
+              const char* outlineFile) {
+  const std::vector<Point> points = ReadPoints(vertexOut);
+  const std::vector<long> tri = ReadTriangles(triangleOut);
+  CTriangulation& model = Triangulation;
+  model.MemberSerialize(CTriangulation::mtHoles, outlineFile, "");
+  model.MemberSerialize(CTriangulation::mtBoundary, outlineFile, "");
+  model.MemberSerialize(CTriangulation::mtBreakLines, outlineFile, "");
+
+  Bounds box;
+  for (long i : tri) {
+    if (i >= 0 && static_cast<std::size_t>(i) < points.size()) {
+      box.Add(points[static_cast<std::size_t>(i)].x, points[static_cast<std::size_t>(i)].y);
+    }
+  }
+  for (const CVertex* p : model.boundary.points) box.Add(p->x, p->y);
+  for (const CBreakLine* l : model.breakLines.lines) {
+    for (const CVertex* p : l->points) box.Add(p->x, p->y);
+  }
+  if (!box.Valid()) box = Bounds{0, 0, 1, 1};
+  const double width = 1000.0;
+  const double span = std::fmax(box.maxX - box.minX, box.maxY - box.minY);
+  const double k = span > 0 ? width / span : 1.0;
+  const double height = std::fmax((box.maxY - box.minY) * k, 1.0);
+  const double w = std::fmax((box.maxX - box.minX) * k, 1.0);
+  auto X = [&](double x) { return (x - box.minX) * k + 10.0; };
+  auto Y = [&](double y) { return (box.maxY - y) * k + 10.0; };
+
+  FILE* f = std::fopen(svgPath, "w");
+  if (f == nullptr) {
+    model.Clear();
+    return false;
+  }
+  std::fprintf(f,
+               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
+               "viewBox=\"0 0 %.0f %.0f\">\n<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n",
+               w + 20, height + 20, w + 20, height + 20);
+  std::fprintf(f, "<path fill=\"#e8f0e0\" stroke=\"#5a7d4a\" stroke-width=\"0.4\" d=\"");
+  for (std::size_t t = 0; t + 2 < tri.size(); t += 3) {
+    bool ok = true;
+    for (int j = 0; j < 3; ++j) {
+      ok = ok && tri[t + static_cast<std::size_t>(j)] >= 0 &&
+           static_cast<std::size_t>(tri[t + static_cast<std::size_t>(j)]) < points.size();
+    }
+    if (!ok) continue;
+    const Point& a = points[static_cast<std::size_t>(tri[t])];
+    const Point& b = points[static_cast<std::size_t>(tri[t + 1])];
+    const Point& c = points[static_cast<std::size_t>(tri[t + 2])];
+    std::fprintf(f, "M%.2f %.2fL%.2f %.2fL%.2f %.2fZ", X(a.x), Y(a.y), X(b.x), Y(b.y), X(c.x), Y(c.y));
+  }
+  std::fprintf(f, "\"/>\n");
+  auto polyline = [&](const CVertexList& pts, const char* colour, double strokeWidth) {
+    if (pts.GetSize() < 2) return;
+    std::fprintf(f, "<polyline fill=\"none\" stroke=\"%s\" stroke-width=\"%.1f\" points=\"", colour,
+                 strokeWidth);
+    for (const CVertex* p : pts) std::fprintf(f, "%.2f,%.2f ", X(p->x), Y(p->y));
+    std::fprintf(f, "\"/>\n");
+  };
+  for (const CBreakLine* l : model.holes.outlines) polyline(l->points, "#8a4fbf", 1.5);
+  for (const CBreakLine* l : model.breakLines.lines) polyline(l->points, "#c0392b", 1.5);
+  polyline(model.boundary.points, "#1f4e9c", 2.0);
+  std::fprintf(f, "</svg>\n");
+  const bool ok = std::fclose(f) == 0;
+  model.Clear();
+  return ok;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::vector<const char*> files;
+  long long mode = 0;
+  const char* svg = nullptr;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+    const char* arg = argv[i];
+    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
       PrintHelp();
       return 0;
     }
-    if (std::strcmp(argv[i], "--version") == 0) {
+    if (std::strcmp(arg, "--version") == 0) {
       std::printf("trivola %s\n", GEO_VERSION);
       return 0;
     }
+    if (std::strcmp(arg, "--mode") == 0 || std::strcmp(arg, "--seed") == 0 ||
+        std::strcmp(arg, "--svg") == 0) {
+      if (i + 1 >= argc) return Usage((std::string(arg) + " needs a value").c_str());
+      const char* value = argv[++i];
+      if (std::strcmp(arg, "--svg") == 0) {
+        svg = value;
+        continue;
+      }
+      long long number = 0;
+      if (!ParseInt(value, number)) {
+        return Usage((std::string(arg) + " needs a whole number, not '" + value + "'").c_str());
+      }
+      if (std::strcmp(arg, "--mode") == 0) {
+        if (number < -2147483647LL || number > 2147483647LL) return Usage("--mode is out of range");
+        mode = number;
+      } else {
+        // Shuffle seeds the generator from the time in seconds: pinning that value pins the
+        // shuffle.
+        crt::pin_time(number);
+      }
+      continue;
+    }
+    if (arg[0] == '-' && arg[1] == '-') return Usage((std::string("unknown option ") + arg).c_str());
+    files.push_back(arg);
   }
-  std::fprintf(stderr, "trivola: triangulation is not available in this build\n");
-  return 2;
+  if (files.size() != 4) return Usage("expected VERTEX_FILE OUTLINE_FILE VERTEX_OUT TRIANGLE_OUT");
+  const char* vertexFile = files[0];
+  const char* outlineFile = files[1];
+  const char* vertexOut = files[2];
+  const char* triangleOut = files[3];
+
+  if (FILE* f = std::fopen(vertexFile, "rb")) {
+    std::fclose(f);
+  } else {
+    std::fprintf(stderr, "trivola: cannot read vertex file '%s': %s\n", vertexFile, std::strerror(errno));
+    return 1;
+  }
+
+  int triangles = 0;
+  try {
+    triangles = TriangulateIt(vertexFile, outlineFile, vertexOut, "", triangleOut, static_cast<int>(mode));
+  } catch (const CException& e) {
+    std::fprintf(stderr, "trivola: %s\n", e.what());
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "trivola: %s\n", e.what());
+    return 1;
+  }
+  if (Triangulation.outputFailed) {
+    const char* failed = ::access(vertexOut, W_OK) == 0 ? triangleOut : vertexOut;
+    std::fprintf(stderr, "trivola: cannot write output file '%s'\n", failed);
+    return 1;
+  }
+  std::printf("triangles: %d\n", triangles);
+  if (svg != nullptr) {
+    try {
+      if (!WriteSvg(svg, vertexOut, triangleOut, outlineFile)) {
+        std::fprintf(stderr, "trivola: cannot write picture '%s': %s\n", svg, std::strerror(errno));
+        return 1;
+      }
+    } catch (const CException& e) {
+      std::fprintf(stderr, "trivola: %s\n", e.what());
+      return 1;
+    }
+  }
+  return 0;
 }

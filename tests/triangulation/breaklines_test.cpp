@@ -1,0 +1,197 @@
+// Break lines and the boundary clip: segments become chains of mesh edges, crossing points and
+// their heights, lines near the boundary, and the centroid rule of the clip.
+#include "tests/triangulation/helpers.h"
+
+namespace trivola_test {
+namespace {
+
+TEST(SegmentsCrossTest, InteriorCrossingsOnly) {
+  struct Row {
+    const char* name;
+    double px, py, qx, qy, ax, ay, bx, by;
+    bool cross;
+  };
+  const Row rows[] = {
+      {"proper", 0, 0, 2, 2, 0, 2, 2, 0, true},
+      {"shared end", 0, 0, 2, 2, 2, 2, 3, 0, false},
+      {"touching at P", 0, 0, 2, 2, -1, 1, 1, -1, false},
+      {"end on segment", 0, 0, 2, 0, 1, 0, 1, 5, false},
+      {"parallel", 0, 0, 2, 0, 0, 1, 2, 1, false},
+      {"collinear overlap", 0, 0, 2, 0, 1, 0, 3, 0, false},
+      {"apart", 0, 0, 1, 1, 3, 0, 3, 5, false},
+      {"survey proper", 512000.1, 6123000.1, 512010.7, 6123003.3, 512005, 6122990, 512005.3,
+       6123010, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(trivola::SegmentsCross(CVertex(r.px, r.py, 0), CVertex(r.qx, r.qy, 0), CVertex(r.ax, r.ay, 0),
+                                     CVertex(r.bx, r.by, 0)),
+              r.cross);
+  }
+  const CVertex v = trivola::CrossingPoint(CVertex(0, 0, 10), CVertex(4, 0, 30), CVertex(1, -1, 0),
+                                           CVertex(1, 1, 0));
+  EXPECT_DOUBLE_EQ(v.x, 1.0);
+  EXPECT_DOUBLE_EQ(v.y, 0.0);
+  EXPECT_DOUBLE_EQ(v.z, 15.0);  // interpolated along the break line
+  EXPECT_EQ(v.kind, kindData);
+}
+
+std::vector<Xyz> RandomLine(std::mt19937& gen, double x0, double y0, double size, int points) {
+  std::uniform_real_distribution<double> u(0.1, 0.9);
+  std::vector<Xyz> line;
+  for (int k = 0; k < points; ++k) line.push_back({x0 + u(gen) * size, y0 + u(gen) * size, 5.0 + k});
+  return line;
+}
+
+struct LineCase {
+  const char* name;
+  double x0, y0;
+  int lines;
+};
+
+class BreakLineInvariants : public ModelTest, public ::testing::WithParamInterface<LineCase> {};
+
+// Random points with random (mutually crossing) break lines, with a boundary: every line is a
+// chain of mesh edges, the mesh stays valid, and every written triangle is counter-clockwise,
+// free of frame and skirt vertices and has its centroid inside the boundary.
+TEST_P(BreakLineInvariants, LinesAreEdgeChainsAndClipHolds) {
+  const LineCase& c = GetParam();
+  std::mt19937 gen(21);
+  std::string outline = BoundaryText({{c.x0 + 2, c.y0 + 3}, {c.x0 + 97, c.y0 + 1}, {c.x0 + 99, c.y0 + 60},
+                                      {c.x0 + 50, c.y0 + 45}, {c.x0 + 4, c.y0 + 98}});
+  for (int l = 0; l < c.lines; ++l) outline += LineText(RandomLine(gen, c.x0, c.y0, 100, 2 + l % 5), "Line" + std::to_string(l));
+  const auto points = RandomPoints(1200, 22, c.x0, c.y0, 100);
+  Load(PointsText(points), outline);
+  const int loaded = model.vertices.vertices.GetSize();
+  model.TrivolaIt();
+  EXPECT_EQ(trivola::ValidateMesh(model), "");
+  ExpectBreakLinesInMesh(model);
+  const auto triangles = WriteResult();
+  ExpectWrittenTrianglesValid(model, triangles);
+  for (const auto& t : triangles) {
+    const CVertex& a = VertexOfLine(t[0]);
+    const CVertex& b = VertexOfLine(t[1]);
+    const CVertex& d = VertexOfLine(t[2]);
+    const CVertex centroid((a.x + b.x + d.x) / 3, (a.y + b.y + d.y) / 3, 0);
+    EXPECT_TRUE(trivola::IsInsidePolygon(centroid, model.boundary.points));
+  }
+  // Vertex output: accepted vertices + 800 skirt + every point added for the break lines.
+  int added = 0;
+  for (int i = loaded; i < model.vertices.vertices.GetSize(); ++i) {
+    const int kind = model.vertices.vertices[i]->kind;
+    EXPECT_TRUE(kind == kindData || kind == kindConstraint);
+    ++added;
+  }
+  int accepted = 0;
+  for (const Xyz& p : points) accepted += trivola::IsInsidePolygon(CVertex(p.x, p.y, 0), model.boundary.points);
+  EXPECT_EQ(static_cast<int>(Lines(ReadAll(vertexOut)).size()), accepted + 800 + added);
+  EXPECT_GT(added, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generated, BreakLineInvariants,
+                         ::testing::Values(LineCase{"unit", 0, 0, 12}, LineCase{"survey", 512300, 6123400, 12},
+                                           LineCase{"many", 0, 0, 60}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+using BreakLineTest = ModelTest;
+
+// A kerb surveyed as collinear shots: its break line passes exactly through mesh vertices and
+// must still be forced in beyond each of them.
+TEST_F(BreakLineTest, SegmentThroughCollinearShotsIsForcedToItsEnd) {
+  for (double x0 : {0.0, 512340.0}) {
+    SCOPED_TRACE(x0);
+    const double y0 = x0 == 0.0 ? 0.0 : 6123450.0;
+    std::vector<Xyz> points = RandomPoints(600, 31, x0, y0, 100);
+    for (int k = 1; k < 20; ++k) points.push_back({x0 + 10 + k * 4.0, y0 + 20 + k * 3.0, 2.0});
+    const std::string outline = LineText({{x0 + 10, y0 + 20, 1}, {x0 + 90, y0 + 80, 1}}, "Line1");
+    Load(PointsText(points), outline);
+    model.TrivolaIt();
+    EXPECT_EQ(trivola::ValidateMesh(model), "");
+    ExpectBreakLinesInMesh(model);
+    model.Clear();
+  }
+}
+
+TEST_F(BreakLineTest, OnePointLineAndExistingEdgeAddNothing) {
+  std::string points;
+  for (int i = 0; i < 5; ++i) {
+    for (int j = 0; j < 5; ++j) points += std::to_string(i * 10 + (j % 2) * 0.3) + " " + std::to_string(j * 10) + " 1\n";
+  }
+  Load(points, "25 25 3 Line1\n");
+  model.TrivolaIt();
+  EXPECT_EQ(model.vertices.vertices.GetSize(), 4 + 25 + 800);
+  // A segment between two mesh vertices that already share an edge.
+  const CEdge* shared = nullptr;
+  for (const CEdge* e : model.edges.edges) {
+    if (e->origin->kind == kindData && e->dest->kind == kindData) {
+      shared = e;
+      break;
+    }
+  }
+  ASSERT_NE(shared, nullptr);
+  const int before = model.vertices.vertices.GetSize();
+  const int edgesBefore = model.edges.edges.GetSize();
+  auto* line = new CBreakLine;
+  line->points.Add(new CVertex(shared->origin->x, shared->origin->y, 0, kindConstraint));
+  line->points.Add(new CVertex(shared->dest->x, shared->dest->y, 0, kindConstraint));
+  model.breakLines.lines.Add(line);
+  trivola::EnforceBreakLines(model);
+  EXPECT_EQ(model.vertices.vertices.GetSize(), before);
+  EXPECT_EQ(model.edges.edges.GetSize(), edgesBefore);
+}
+
+TEST_F(BreakLineTest, LinesNearTheBoundaryAreMarkedExceptTheFirst) {
+  const std::string outline = BoundaryText({{0, 0}, {100, 0}, {100, 100}, {0, 100}}) +
+                              LineText({{10, 0.1, 1}, {20, 0.1, 1}}, "Line1") +      // first: never marked
+                              LineText({{30, 50, 1}, {40, 50.15, 1}}, "Line2") +     // far away
+                              LineText({{40, 40.1, 1}, {45, 45.1, 1}}, "Line3") +    // line through (0, 0)
+                              LineText({{50, 50, 1}, {50, 50, 1}, {60, 60, 1}}, "Line4");  // diagonal again
+  Load(PointsText(RandomPoints(300, 41, 1, 1, 98)), outline);
+  trivola::MarkNearBoundary(model);
+  const CBreakLineList& lines = model.breakLines.lines;
+  ASSERT_EQ(lines.GetSize(), 4);
+  EXPECT_FALSE(lines[0]->nearBoundary);
+  EXPECT_FALSE(lines[1]->nearBoundary);
+  EXPECT_TRUE(lines[2]->nearBoundary);  // its extension passes within 0.2 of a corner
+  EXPECT_TRUE(lines[3]->nearBoundary);
+  model.TrivolaIt();
+  // Marked lines add no vertex of their own.
+  for (const CVertex* v : model.vertices.vertices) {
+    EXPECT_FALSE(v->kind == kindConstraint && std::fabs(v->x - 45) < 1e-9 && std::fabs(v->y - 45.1) < 1e-9);
+  }
+}
+
+TEST_F(BreakLineTest, WithoutBoundaryNothingIsClipped) {
+  Load(PointsText(RandomPoints(300, 51)), "");
+  model.TrivolaIt();
+  for (const CEdge* e : model.edges.edges) EXPECT_FALSE(e->removed);
+}
+
+}  // namespace
+}  // namespace trivola_test
+
+namespace trivola_test {
+namespace {
+
+// The bundled demo survey: header line, kerbs through collinear shots, a curved ditch, an
+// irregular boundary.
+TEST_F(BreakLineTest, BundledSampleSurvey) {
+  const std::string dir = std::string(GEO_TEST_DATA) + "/samples/";
+  const std::string outline = dir + "trivola-outline.txt";
+  model.MemberSerialize(CTriangulation::mtHoles, outline.c_str(), "");
+  model.MemberSerialize(CTriangulation::mtBoundary, outline.c_str(), "");
+  model.MemberSerialize(CTriangulation::mtBreakLines, outline.c_str(), "");
+  model.MemberSerialize(CTriangulation::mtVertices, (dir + "trivola-survey.xyz").c_str(), "");
+  ASSERT_EQ(model.breakLines.lines.GetSize(), 3);
+  ASSERT_EQ(model.boundary.points.GetSize(), 9);
+  model.TrivolaIt();
+  EXPECT_EQ(trivola::ValidateMesh(model), "");
+  for (const CBreakLine* line : model.breakLines.lines) EXPECT_FALSE(line->nearBoundary);
+  ExpectBreakLinesInMesh(model);
+  const auto triangles = WriteResult();
+  ExpectWrittenTrianglesValid(model, triangles);
+  EXPECT_GT(triangles.size(), 5000u);
+}
+
+}  // namespace
+}  // namespace trivola_test
