@@ -1,0 +1,418 @@
+// Hole carving, the polygon mode and the per-region mode, run end to end through
+// TriangulateIt on generated terrains written to real files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/crt/crt.h"
+#include "triangulation/holes/hole_steps.h"
+#include "triangulation/modes/region_mode.h"
+#include "triangulation/trivola.h"
+
+namespace trivola {
+namespace {
+
+struct XY {
+  double x, y;
+};
+using Poly = std::vector<XY>;
+
+struct Mesh {
+  std::vector<std::array<double, 3>> vertices;
+  std::vector<std::array<long, 3>> triangles;
+};
+
+class Job {
+ public:
+  Job() {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("trivola-holes-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+            std::to_string(counter_++) + "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    std::filesystem::create_directories(dir_);
+  }
+  ~Job() { std::filesystem::remove_all(dir_); }
+  Job(const Job&) = delete;
+  Job& operator=(const Job&) = delete;
+
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+  void Write(const char* name, const std::string& text) const { std::ofstream(Path(name)) << text; }
+
+  int Run(int mode) const {
+    return TriangulateIt(Path("v.txt").c_str(), Path("o.txt").c_str(), Path("vo.txt").c_str(), "",
+                         Path("to.txt").c_str(), mode);
+  }
+  Mesh Read() const {
+    Mesh m;
+    std::ifstream v(Path("vo.txt"));
+    for (double x, y, z; v >> x >> y >> z;) m.vertices.push_back({x, y, z});
+    std::ifstream t(Path("to.txt"));
+    for (long a, b, c; t >> a >> b >> c;) m.triangles.push_back({a, b, c});
+    return m;
+  }
+
+ private:
+  static inline int counter_ = 0;
+  std::filesystem::path dir_;
+};
+
+std::string Records(const Poly& p, const std::string& name, double z = 0.0, bool close = true) {
+  std::ostringstream out;
+  out.precision(10);
+  for (size_t i = 0; i < p.size() + (close ? 1 : 0); ++i) {
+    const XY& q = p[i % p.size()];
+    out << q.x << ' ' << q.y << ' ' << z << ' ' << name << '\n';
+  }
+  return out.str();
+}
+
+std::string Border(const Poly& p) {
+  std::ostringstream out;
+  for (size_t i = 0; i <= p.size(); ++i) out << p[i % p.size()].x << ' ' << p[i % p.size()].y << " BORDER x\n";
+  return out.str();
+}
+
+// A jittered grid of survey points over [0, size]^2 with a smooth surface.
+std::string Terrain(std::mt19937& rng, double size, int per_side, double amount = 0.3) {
+  std::uniform_real_distribution<double> jitter(-amount, amount);
+  std::ostringstream out;
+  out.precision(10);
+  const double step = size / per_side;
+  for (int i = 0; i <= per_side; ++i)
+    for (int j = 0; j <= per_side; ++j) {
+      const double x = std::clamp(i * step + jitter(rng) * step, 0.0, size);
+      const double y = std::clamp(j * step + jitter(rng) * step, 0.0, size);
+      out << x << ' ' << y << ' ' << 100.0 + 0.1 * x + 0.05 * y << '\n';
+    }
+  return out.str();
+}
+
+bool Inside(const Poly& p, double x, double y) {
+  bool in = false;
+  for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++)
+    if ((p[i].y > y) != (p[j].y > y) && x < (p[j].x - p[i].x) * (y - p[i].y) / (p[j].y - p[i].y) + p[i].x) in = !in;
+  return in;
+}
+
+double DistanceToOutline(const Poly& p, double x, double y) {
+  double best = HUGE_VAL;
+  for (size_t i = 0; i < p.size(); ++i) {
+    const XY& a = p[i];
+    const XY& b = p[(i + 1) % p.size()];
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double t = std::clamp(((x - a.x) * dx + (y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+    best = std::min(best, std::hypot(a.x + t * dx - x, a.y + t * dy - y));
+  }
+  return best;
+}
+
+bool Covered(const Mesh& m, double x, double y) {
+  for (const auto& t : m.triangles) {
+    const auto& a = m.vertices[static_cast<size_t>(t[0])];
+    const auto& b = m.vertices[static_cast<size_t>(t[1])];
+    const auto& c = m.vertices[static_cast<size_t>(t[2])];
+    auto side = [&](const std::array<double, 3>& p, const std::array<double, 3>& q) {
+      return (q[0] - p[0]) * (y - p[1]) - (q[1] - p[1]) * (x - p[0]);
+    };
+    if (side(a, b) >= 0 && side(b, c) >= 0 && side(c, a) >= 0) return true;
+  }
+  return false;
+}
+
+Poly Circle(double cx, double cy, double r, int n, bool clockwise = false) {
+  Poly p;
+  for (int k = 0; k < n; ++k) {
+    const double a = (clockwise ? -1 : 1) * 2 * M_PI * k / n;
+    p.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+  }
+  return p;
+}
+
+// No written triangle has its centroid inside a hole; every point well inside the boundary and
+// outside the holes is covered; every point well inside a hole is not.
+// With `near`, coverage is checked only within that distance of a hole outline.
+void CheckCarving(const Mesh& m, const std::vector<Poly>& holes, double size, std::mt19937& rng,
+                  double near = HUGE_VAL) {
+  for (const auto& t : m.triangles) {
+    double cx = 0, cy = 0;
+    for (const long i : t) {
+      ASSERT_GE(i, 0);
+      ASSERT_LT(static_cast<size_t>(i), m.vertices.size());
+      cx += m.vertices[static_cast<size_t>(i)][0] / 3;
+      cy += m.vertices[static_cast<size_t>(i)][1] / 3;
+    }
+    for (const Poly& h : holes) EXPECT_FALSE(Inside(h, cx, cy)) << "centroid " << cx << " " << cy;
+  }
+  std::uniform_real_distribution<double> pos(0.08 * size, 0.92 * size);
+  for (int k = 0; k < 400; ++k) {
+    const double x = pos(rng), y = pos(rng);
+    bool inHole = false, onOutline = false;
+    double distance = HUGE_VAL;
+    for (const Poly& h : holes) {
+      inHole = inHole || Inside(h, x, y);
+      distance = std::min(distance, DistanceToOutline(h, x, y));
+    }
+    onOutline = distance < 1e-6 * size;
+    if (onOutline || distance > near) continue;
+    EXPECT_EQ(Covered(m, x, y), !inHole) << "point " << x << " " << y;
+  }
+}
+
+TEST(CarveHoles, GeneratedTerrainsWithHoles) {
+  std::mt19937 rng(31);
+  struct Layout {
+    const char* name;
+    std::vector<Poly> holes;
+  };
+  const double size = 100.0;
+  const std::vector<Layout> layouts = {
+      {"one square hole", {{{30, 30}, {50, 30}, {50, 50}, {30, 50}}}},
+      {"clockwise hole", {Circle(60, 40, 15, 24, true)}},
+      {"two overlapping holes", {{{20, 20}, {50, 20}, {50, 50}, {20, 50}}, Circle(55, 45, 12, 20)}},
+      {"three separate holes", {Circle(25, 25, 8, 12), Circle(70, 30, 10, 16, true), {{40, 60}, {80, 65}, {50, 85}}}},
+      {"ring of holes around an island",
+       {{{20, 20}, {80, 20}, {80, 35}, {20, 35}}, {{20, 65}, {80, 65}, {80, 80}, {20, 80}},
+        {{20, 20}, {35, 20}, {35, 80}, {20, 80}}, {{65, 20}, {80, 20}, {80, 80}, {65, 80}}}},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    Job job;
+    job.Write("v.txt", Terrain(rng, size, 30));
+    std::string outline = Border({{0, 0}, {size, 0}, {size, size}, {0, size}});
+    for (size_t h = 0; h < layout.holes.size(); ++h) outline += Records(layout.holes[h], "Hole" + std::to_string(h + 1));
+    job.Write("o.txt", outline);
+    crt::pin_time(1234);
+    const int written = job.Run(0);
+    crt::pin_time(std::nullopt);
+    const Mesh m = job.Read();
+    EXPECT_EQ(written, static_cast<int>(m.triangles.size()));
+    ASSERT_GT(m.triangles.size(), 100u);
+    CheckCarving(m, layout.holes, size, rng);
+  }
+}
+
+// Hole edges along grid lines of a regular terrain pass through data vertices: each segment
+// goes on beyond every vertex it meets.
+TEST(CarveHoles, SegmentsThroughMeshVertices) {
+  std::mt19937 rng(3);
+  Job job;
+  const double size = 100.0;
+  job.Write("v.txt", Terrain(rng, size, 20, 0.0));
+  const std::vector<Poly> holes = {{{31, 30}, {59, 30}, {59, 70}, {31, 70}}, {{70.5, 10.5}, {90.5, 30.5}, {70.5, 50.5}}};
+  std::string outline = Border({{0, 0}, {size, 0}, {size, size}, {0, size}});
+  for (size_t h = 0; h < holes.size(); ++h) outline += Records(holes[h], "Hole" + std::to_string(h + 1));
+  job.Write("o.txt", outline);
+  for (int seed = 0; seed < 10; ++seed) {
+    SCOPED_TRACE("shuffle seed " + std::to_string(seed));
+    crt::pin_time(seed);
+    testing::internal::CaptureStderr();
+    job.Run(0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    crt::pin_time(std::nullopt);
+    const Mesh m = job.Read();
+    ASSERT_GT(m.triangles.size(), 100u);
+    // A regular grid puts data points on the edges of earlier triangles; coverage far from the
+    // holes is the mesh kernel's business, so only the neighbourhood of the holes is checked.
+    CheckCarving(m, holes, size, rng, 4.0);
+  }
+}
+
+// Random star-shaped holes, overlapping or not, on random terrains.
+TEST(CarveHoles, RandomHoles) {
+  std::mt19937 rng(77);
+  const double size = 100.0;
+  for (int trial = 0; trial < 12; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    std::vector<Poly> holes;
+    std::uniform_real_distribution<double> pos(25, 75), rad(5, 18), jitter(0.5, 1.0);
+    const int count = 1 + trial % 4;
+    for (int h = 0; h < count; ++h) {
+      const double cx = pos(rng), cy = pos(rng), r = rad(rng);
+      const int n = 5 + static_cast<int>(rng() % 12);
+      Poly p;
+      for (int k = 0; k < n; ++k) {
+        const double a = 2 * M_PI * k / n, rr = r * jitter(rng);
+        p.push_back({cx + rr * std::cos(a), cy + rr * std::sin(a)});
+      }
+      if (trial % 2 == 1) std::reverse(p.begin(), p.end());
+      holes.push_back(p);
+    }
+    Job job;
+    job.Write("v.txt", Terrain(rng, size, 25));
+    std::string outline = Border({{0, 0}, {size, 0}, {size, size}, {0, size}});
+    for (size_t h = 0; h < holes.size(); ++h) outline += Records(holes[h], "Hole" + std::to_string(h + 1), 50.0);
+    job.Write("o.txt", outline);
+    testing::internal::CaptureStderr();
+    job.Run(0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const Mesh m = job.Read();
+    ASSERT_GT(m.triangles.size(), 100u);
+    CheckCarving(m, holes, size, rng);
+  }
+}
+
+TEST(CarveHoles, OutlineWithAPointOutsideTheFrameRemovesNothingInside) {
+  std::mt19937 rng(2);
+  Job job;
+  const double size = 100.0;
+  job.Write("v.txt", Terrain(rng, size, 20));
+  job.Write("o.txt", Records({{30, 30}, {60, 30}, {60, 1e6}, {30, 60}}, "Hole1"));
+  testing::internal::CaptureStderr();
+  job.Run(0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("inside is not removed"), std::string::npos);
+  const Mesh m = job.Read();
+  EXPECT_TRUE(Covered(m, 10, 10));
+  EXPECT_TRUE(Covered(m, 45, 45));
+  EXPECT_TRUE(Covered(m, 90, 90));
+}
+
+TEST(HoleSteps, NearestHoleHeightAndMergeHeights) {
+  CTriangulation& model = Triangulation;
+  model.Clear();
+  auto* a = new CBreakLine;
+  a->points.Add(new CVertex(0, 0, 5));
+  a->points.Add(new CVertex(10, 0, 7));
+  auto* b = new CBreakLine;
+  b->points.Add(new CVertex(10, 0, 9));  // coincident with an earlier point: not found
+  model.holes.outlines.Add(a);
+  model.holes.outlines.Add(b);
+  EXPECT_EQ(NearestHoleHeight(model, CVertex(9, 1, 0)), 7.0);
+  EXPECT_EQ(NearestHoleHeight(model, CVertex(1, 1, 0)), 5.0);
+  model.Clear();
+  EXPECT_EQ(NearestHoleHeight(model, CVertex(1, 1, 0)), 0.0);
+
+  // Two overlapping squares unite; the crossing points take the next height along the outline.
+  auto square = [](double x0, double y0, double s, double z) {
+    auto* l = new CBreakLine;
+    for (const XY& p : Poly{{x0, y0}, {x0 + s, y0}, {x0 + s, y0 + s}, {x0, y0 + s}, {x0, y0}})
+      l->points.Add(new CVertex(p.x, p.y, z, kindConstraint));
+    return l;
+  };
+  model.holes.outlines.Add(square(0, 0, 10, 3));
+  model.holes.outlines.Add(square(5, 5, 10, 4));
+  model.holes.outlines.Add(square(50, 50, 1, 6));
+  model.holes.outlines.Add(new CBreakLine);  // too few points: dropped
+  MergeHoles(model);
+  ASSERT_EQ(model.holes.outlines.GetSize(), 2);
+  const CVertexList& merged = model.holes.outlines[0]->points;
+  EXPECT_EQ(merged.GetSize(), 9);  // 8 nodes and the closing repeat
+  for (const CVertex* v : merged) EXPECT_NE(v->z, 0.0);
+  EXPECT_DOUBLE_EQ(merged[0]->x, merged[merged.GetSize() - 1]->x);
+  model.Clear();
+}
+
+TEST(HoleSteps, FirstHoleIsClippedToTheFirstBreakLine) {
+  CTriangulation& model = Triangulation;
+  model.Clear();
+  auto* clip = new CBreakLine;
+  for (const XY& p : Poly{{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}}) clip->points.Add(new CVertex(p.x, p.y, 1, kindConstraint));
+  model.breakLines.lines.Add(clip);
+  auto* hole = new CBreakLine;
+  for (const XY& p : Poly{{10, 10}, {30, 10}, {30, 15}, {10, 15}, {10, 10}}) hole->points.Add(new CVertex(p.x, p.y, 8, kindConstraint));
+  model.holes.outlines.Add(hole);
+  ClipFirstHole(model);
+  double maxX = 0;
+  for (const CVertex* v : hole->points) {
+    maxX = std::max(maxX, v->x);
+    EXPECT_EQ(v->z, 8.0);  // crossing nodes take the nearest height, not their own 0
+  }
+  EXPECT_DOUBLE_EQ(maxX, 20.0);
+  EXPECT_EQ(hole->points.GetSize(), 5);
+  model.Clear();
+}
+
+// ---- polygon mode ----
+
+TEST(PolygonMode, ClockwiseSquareWithClosingRepeat) {
+  Job job;
+  job.Write("v.txt", "1 1 1\n");
+  job.Write("o.txt", Records({{0, 0}, {0, 10}, {10, 10}, {10, 0}}, "Line1", 5.0) + Border({{-1, -1}, {20, -1}, {20, 20}}) +
+                         Records({{3, 3}, {4, 4}}, "Hole1"));
+  EXPECT_EQ(job.Run(1), 2);
+  const Mesh m = job.Read();
+  EXPECT_EQ(m.vertices.size(), 4u);
+  ASSERT_EQ(m.triangles.size(), 2u);
+  double area = 0;
+  for (const auto& t : m.triangles) {
+    const auto &a = m.vertices[static_cast<size_t>(t[0])], &b = m.vertices[static_cast<size_t>(t[1])],
+               &c = m.vertices[static_cast<size_t>(t[2])];
+    const double twice = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+    EXPECT_GT(twice, 0.0);
+    area += twice / 2;
+  }
+  EXPECT_DOUBLE_EQ(area, 100.0);
+}
+
+TEST(PolygonMode, FailuresWriteNoTriangles) {
+  struct Case {
+    const char* name;
+    Poly polygon;
+  };
+  Poly big;
+  for (int k = 0; k < 10001; ++k) big.push_back({1000 * std::cos(2 * M_PI * k / 10001), 1000 * std::sin(2 * M_PI * k / 10001)});
+  const std::vector<Case> cases = {
+      {"two points", {{0, 0}, {5, 5}}},
+      {"self-crossing", {{0, 0}, {10, 10}, {10, 0}, {0, 10}}},
+      {"more than 9999 points", big},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Job job;
+    job.Write("v.txt", "1 1 1\n");
+    job.Write("o.txt", Records(c.polygon, "Line1"));
+    job.Write("to.txt", "stale\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(job.Run(1), 0);
+    EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
+    EXPECT_TRUE(job.Read().triangles.empty());
+    std::ifstream t(job.Path("to.txt"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(t), {}), "");
+  }
+}
+
+// ---- per-region mode ----
+
+TEST(RegionMode, HoleCuttingTheOutlineInTwo) {
+  Job job;
+  job.Write("v.txt", "5 5 1\n50 50 1\n");
+  const Poly outer = {{0, 0}, {100, 0}, {100, 40}, {0, 40}};
+  std::string outline = Records(outer, "Line1", 10.0) + Border({{0, 0}, {100, 0}, {100, 40}, {0, 40}});
+  outline += Records({{40, -10}, {60, -10}, {60, 50}, {40, 50}}, "HoleJ1", 0.0);
+  job.Write("o.txt", outline);
+  const int written = job.Run(0);
+  const Mesh m = job.Read();
+  EXPECT_EQ(written, static_cast<int>(m.triangles.size()));
+  ASSERT_GT(m.triangles.size(), 2u);
+  // Two regions of 4 outline points, each written as 4 vertices plus the closing copy point.
+  double area = 0;
+  long maxIndex = 0;
+  for (const auto& t : m.triangles) {
+    const auto &a = m.vertices[static_cast<size_t>(t[0])], &b = m.vertices[static_cast<size_t>(t[1])],
+               &c = m.vertices[static_cast<size_t>(t[2])];
+    area += ((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])) / 2;
+    for (const long i : t) maxIndex = std::max(maxIndex, i);
+    for (const auto* v : {&a, &b, &c}) EXPECT_TRUE((*v)[0] <= 40.0 || (*v)[0] >= 60.0);
+  }
+  EXPECT_NEAR(area, 2 * 40 * 40, 1e-6);
+  EXPECT_GE(static_cast<size_t>(maxIndex), m.vertices.size() / 2);  // second region's numbers continue
+  for (const auto& v : m.vertices) EXPECT_EQ(v[2], 10.0);
+}
+
+TEST(RegionMode, InterpolateOnOutlineHandlesVerticalEdges) {
+  const std::vector<CVertex> outline = {CVertex(0, 0, 10), CVertex(0, 10, 20), CVertex(10, 10, 30)};
+  EXPECT_DOUBLE_EQ(InterpolateOnOutline(CVertex(0, 5, 0), outline, -1), 15.0);
+  EXPECT_DOUBLE_EQ(InterpolateOnOutline(CVertex(5, 10, 0), outline, -1), 25.0);
+  EXPECT_DOUBLE_EQ(InterpolateOnOutline(CVertex(50, 0, 0), outline, -1), -1.0);
+}
+
+}  // namespace
+}  // namespace trivola

@@ -1,0 +1,585 @@
+// Hole steps of TrivolaIt: MergeHoles, ClipFirstHole and CarveHoles (see hole_steps.h).
+//
+// Carving an outline marks, for every segment P -> Q, the mesh edges along it as barriers and
+// the triangles on its left (the inside, after the outline is turned counter-clockwise) as
+// removed. The half-edges on the inner side are collected, in order, in the border path; the
+// flood then removes every triangle reachable from them without crossing a barrier. A flood
+// through a gap in the border would remove terrain outside the hole, so an outline whose
+// border path does not close is left with its border marks only.
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "triangulation/files.h"
+#include "triangulation/holes.h"
+#include "triangulation/holes/hole_steps.h"
+#include "triangulation/mesh.h"
+#include "triangulation/predicates.h"
+
+namespace trivola {
+
+double NearestHoleHeight(const CTriangulation& model, const CVertex& p, bool skipMissing) {
+  double best = HUGE_VAL, z = 0.0;
+  for (const CBreakLine* line : model.holes.outlines) {
+    for (const CVertex* q : line->points) {
+      if (skipMissing && q->z == 0.0) continue;
+      const double dx = q->x - p.x, dy = q->y - p.y;
+      const double d = dx * dx + dy * dy;
+      if (d < best) {
+        best = d;
+        z = q->z;
+      }
+    }
+  }
+  return z;
+}
+
+Contour* OutlineContour(const CVertexList& list, int first, int last, double scale, double ox, double oy) {
+  std::vector<std::int64_t> xs, ys;
+  for (int i = first; i < last; ++i) {
+    std::int64_t x = 0, y = 0;
+    if (!ToGrid((list[i]->x - ox) * scale, x) || !ToGrid((list[i]->y - oy) * scale, y)) return nullptr;
+    xs.push_back(x);
+    ys.push_back(y);
+  }
+  Contour* c = nullptr;
+  for (int i = first; i < last; ++i) {
+    const auto k = static_cast<size_t>(i - first);
+    c = AddPoint(c, xs[k], ys[k], list[i]->z);
+  }
+  return c;
+}
+
+RegionSet SingleContourSet(Contour* c) {
+  RegionSet set;
+  if (c == nullptr) return set;
+  if (!Orientation(*c)) {
+    FreeContour(c);
+    return set;
+  }
+  if (!c->positive) Reverse(*c);
+  AddContour(set, c);
+  return set;
+}
+
+namespace {
+
+void ReleasePoints(CBreakLine* line) { DeleteAll(line->points); }
+
+// Appends the contours of region r to line, each closed by a repeat of its first node.
+void AppendRegion(CBreakLine* line, const Region* r, double scale, double ox, double oy, int kind,
+                  bool markRings) {
+  bool firstContour = true;
+  for (const Contour* c = r->contours; c != nullptr; c = c->nextContour) {
+    const ContourNode* n = c->head;
+    do {
+      auto* v = new CVertex(static_cast<double>(n->x) / scale + ox, static_cast<double>(n->y) / scale + oy, n->z, kind);
+      if (markRings && !firstContour && n == c->head) v->ringStart = true;
+      line->points.Add(v);
+      n = n->next;
+    } while (n != c->head);
+    line->points.Add(new CVertex(static_cast<double>(c->head->x) / scale + ox,
+                                 static_cast<double>(c->head->y) / scale + oy, c->head->z, kindConstraint));
+    firstContour = false;
+  }
+}
+
+// A point without a height takes the next height after it, or else the last one before it.
+void FillHeights(CBreakLine* line) {
+  CVertexList& pts = line->points;
+  const int n = pts.GetSize();
+  std::vector<double> z(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) z[static_cast<size_t>(i)] = pts[i]->z;
+  for (int i = 0; i < n; ++i) {
+    if (z[static_cast<size_t>(i)] != 0.0) continue;
+    double found = 0.0;
+    for (int j = i + 1; j < n && found == 0.0; ++j) found = z[static_cast<size_t>(j)];
+    for (int j = i - 1; j >= 0 && found == 0.0; --j) found = z[static_cast<size_t>(j)];
+    pts[i]->z = found;
+  }
+}
+
+}  // namespace
+
+void MergeHoles(CTriangulation& model) {
+  CBreakLineList& outlines = model.holes.outlines;
+  const double scale = model.scale;
+  const double ox = model.vertices.min.x, oy = model.vertices.min.y;
+  RegionSet united;
+  std::vector<CBreakLine*> merged, kept;  // released after the merge / carved on their own
+  for (int i = 0; i < outlines.GetSize(); ++i) {
+    CBreakLine* line = outlines[i];
+    const int n = line->points.GetSize();
+    if ((i == 0 && n < 2) || (i > 0 && n <= 2)) {
+      merged.push_back(line);  // contributes nothing
+      continue;
+    }
+    Contour* c = OutlineContour(line->points, 0, n - 1, scale, ox, oy);
+    if (c == nullptr) {
+      std::fprintf(stderr, "MergeHoles: hole outline %d lies outside the grid range; carved on its own\n", i);
+      kept.push_back(line);
+      continue;
+    }
+    RegionSet h = SingleContourSet(c);
+    RegionSet next;
+    const int code = BooleanOp(united, opUnion, h, next);
+    Free(h);
+    if (code != pcOk) {
+      std::fprintf(stderr, "MergeHoles: union with hole outline %d failed (code %d); carved on its own\n", i, code);
+      kept.push_back(line);
+      continue;
+    }
+    Free(united);
+    united = next;
+    merged.push_back(line);
+  }
+  for (CBreakLine* line : merged) {
+    ReleasePoints(line);
+    delete line;
+  }
+  outlines.RemoveAll();
+  if (united.head != nullptr) {
+    const Region* r = united.head;
+    do {
+      auto* line = new CBreakLine;
+      outlines.Add(line);
+      AppendRegion(line, r, scale, ox, oy, kindData, true);
+      FillHeights(line);
+      r = r->next;
+    } while (r != united.head);
+  }
+  Free(united);
+  for (CBreakLine* line : kept) outlines.Add(line);
+}
+
+void ClipFirstHole(CTriangulation& model) {
+  if (model.breakLines.lines.GetSize() == 0 || model.holes.outlines.GetSize() == 0) return;
+  CBreakLine* hole = model.holes.outlines[0];
+  CVertexList& pts = hole->points;
+  if (pts.GetSize() < 3) return;
+  const CVertexList& clip = model.breakLines.lines[0]->points;
+  const double scale = model.scale;
+
+  bool clipIt = true;
+  if (model.breakLines.lines.GetSize() >= 2) {
+    double minX = pts[0]->x, maxX = minX, minY = pts[0]->y, maxY = minY;
+    for (const CVertex* v : pts) {
+      minX = std::min(minX, v->x);
+      maxX = std::max(maxX, v->x);
+      minY = std::min(minY, v->y);
+      maxY = std::max(maxY, v->y);
+    }
+    const CVertexCollection& vc = model.vertices;
+    clipIt = !(vc.min.x < minX && vc.max.x > maxX && vc.min.y < minY && vc.max.y > maxY);
+  }
+  if (clipIt) {
+    Contour* k = OutlineContour(clip, 0, clip.GetSize(), scale, 0.0, 0.0);
+    Contour* h = OutlineContour(pts, 0, pts.GetSize() - 1, scale, 0.0, 0.0);
+    if (k == nullptr || h == nullptr) {
+      std::fputs("ClipFirstHole: an outline lies outside the grid range; the first hole is not clipped\n", stderr);
+      FreeContour(k);
+      FreeContour(h);
+      return;
+    }
+    RegionSet ks = SingleContourSet(k), hs = SingleContourSet(h), r;
+    const int code = BooleanOp(ks, opIntersection, hs, r);
+    Free(ks);
+    Free(hs);
+    if (code != pcOk) {
+      std::fprintf(stderr, "ClipFirstHole: clipping failed (code %d); the first hole is not clipped\n", code);
+      return;
+    }
+    if (r.head == nullptr) return;
+    ReleasePoints(hole);
+    AppendRegion(hole, r.head, scale, 0.0, 0.0, kindConstraint, false);
+    Free(r);
+  }
+  // Crossing nodes carry no height (z = 0): they take the nearest hole point's that has one,
+  // not their own.
+  for (CVertex* v : pts)
+    if (v->z == 0.0) v->z = NearestHoleHeight(model, *v, true);
+}
+
+// ---- carving ----
+
+namespace {
+
+constexpr double kOnLine = 0.00001;  // the collinearity tolerance of the border rules
+
+struct Carver {
+  CTriangulation& model;
+
+  // Appends h to the border path when the path is empty or its last half-edge ends at h's start.
+  void Offer(CEdge* h) {
+    CEdgeList& path = model.borderPath;
+    if (h == nullptr) return;
+    if (path.IsEmpty() || path[path.GetSize() - 1]->dest == h->origin) path.Add(h);
+  }
+
+  bool OnLine(const CVertex& P, const CVertex& Q, const CEdge* h) const {
+    return std::fabs(Orient(P, Q, *h->origin)) < kOnLine && std::fabs(Orient(P, Q, *h->dest)) < kOnLine;
+  }
+  // On the line and pointing from `from` towards `to`.
+  bool Along(const CVertex& from, const CVertex& to, const CEdge* h) const {
+    if (!OnLine(from, to, h)) return false;
+    const double dx = h->dest->x - h->origin->x, dy = h->dest->y - h->origin->y;
+    const double tx = to.x - from.x, ty = to.y - from.y;
+    const double fx = h->dest->x - from.x, fy = h->dest->y - from.y;
+    // Towards `to` and not beyond it.
+    return dx * tx + dy * ty > 0.0 && fx * tx + fy * ty <= (tx * tx + ty * ty) * (1.0 + 1e-12);
+  }
+
+  // Border edge marking for an edge on P -> Q: the half-edge whose triangle lies left.
+  CEdge* MarkBorder(const CVertex& P, const CVertex& Q, CEdge* h, bool offer = true) {
+    if (h->next != nullptr && Orient(P, *h->next->dest, Q) > 0.0) {
+      if (h->twin == nullptr) return h;
+      h = h->twin;
+    }
+    h->barrier = true;
+    if (h->twin != nullptr) h->twin->barrier = true;
+    h->removed = true;
+    if (offer) Offer(h);
+    return h;
+  }
+
+  // The half-edge starting at vertex `at` whose triangle the segment at -> to enters, or the
+  // marked border half-edge when an edge runs along the segment. `h` starts at `at`.
+  // lineFrom/lineTo give the segment's direction for the border marks.
+  // The end rule (offer false) marks without offering: at the first segment of an outline the
+  // path is still empty, and an edge at Q taken first would cut off the whole segment before
+  // it; the edge is offered in order when the walk reaches it.
+  CEdge* TurnRule(CEdge* h, const CVertex& at, const CVertex& to, const CVertex& P, const CVertex& Q, bool offer) {
+    CEdge* first = h;
+    auto test = [&](CEdge* e) -> int {  // 1 along, 2 enters, 0 neither
+      if (Along(at, to, e)) return 1;
+      if (e->next != nullptr && Orient(at, *e->dest, to) > 0.0 && Orient(to, *e->next->dest, at) > 0.0) return 2;
+      return 0;
+    };
+    // Counter-clockwise about `at`; when a frame edge ends the turn, clockwise from the start.
+    int guard = 0;
+    for (CEdge* e = first; e != nullptr && guard < 100000; ++guard) {
+      const int t = test(e);
+      if (t == 1) return MarkBorder(P, Q, e, offer);
+      if (t == 2) return e;
+      CEdge* back = e->next != nullptr ? e->next->next : nullptr;
+      e = back != nullptr ? back->twin : nullptr;
+      if (e == first) return first;
+      if (e == nullptr) break;
+    }
+    guard = 0;
+    for (CEdge* e = first->twin != nullptr ? first->twin->next : nullptr; e != nullptr && e != first && guard < 100000;
+         ++guard) {
+      const int t = test(e);
+      if (t == 1) return MarkBorder(P, Q, e, offer);
+      if (t == 2) return e;
+      e = e->twin != nullptr ? e->twin->next : nullptr;
+    }
+    return first;
+  }
+
+  /*
+   Marking split of the crossed half-edge c = O->D (apex X behind, Y ahead) at V on P->Q:
+               X                         X
+             /   \                     / | \
+            D--c--O       ==>         D--V--O      walk goes on with Y->V
+             \   /                     \ | /
+               Y                         Y
+   The six new half-edges take c's removed mark; V-X and V-Y are border edges when X or Y lies
+   on the segment; the half-edges on the left of P->Q next to it are removed and offered to
+   the border path.
+  */
+  CEdge* MarkingSplit(const CVertex& P, const CVertex& Q, CEdge* c) {
+    const bool removed = c->removed;
+    CVertex* O = c->origin;
+    CVertex* D = c->dest;
+    CVertex* X = c->next->dest;
+    CVertex* Y = c->twin->next->dest;
+    auto* V = new CVertex(CrossingPoint(P, Q, *O, *D));
+    model.vertices.Append(V);
+    CEdge* yV = SplitEdge(model, c, V);
+    if (yV == nullptr) return nullptr;
+    CEdge* xV = c->next->next;    // triangle V->D, D->X, X->V
+    CEdge* vX = xV->twin;
+    CEdge* oV = vX->next->next;   // triangle V->X, X->O, O->V
+    CEdge* vO = oV->twin;
+    CEdge* vY = yV->twin;
+    for (CEdge* h : {vX, vO, vY, xV, oV, yV}) h->removed = removed;
+    auto onSegment = [&](const CVertex& A) {
+      return std::fabs(Orient(P, Q, A)) < kOnLine && std::fabs(Orient(P, Q, *V)) < kOnLine &&
+             std::fabs(Orient(A, *V, P)) < kOnLine && std::fabs(Orient(A, *V, Q)) < kOnLine;
+    };
+    const bool dLeft = Orient(P, Q, *D) > 0.0, oLeft = Orient(P, Q, *O) > 0.0;
+    if (onSegment(*X)) {
+      vX->barrier = xV->barrier = true;
+      if (dLeft) {
+        xV->removed = true;
+        Offer(xV);
+      }
+    }
+    if (onSegment(*Y)) {
+      vY->barrier = yV->barrier = true;
+      if (dLeft) {
+        vY->removed = true;
+        Offer(vY);
+      }
+    }
+    if (oLeft) {
+      vX->removed = yV->removed = true;
+      Offer(vX);
+      Offer(yV);
+    }
+    return yV;
+  }
+
+  // The mesh vertex on P -> Q ahead of the one `out` leaves, nearest to it; null when Q is
+  // a neighbour (reached is then set: the segment is complete) or none lies on the segment
+  // ahead.
+  CVertex* VertexAhead(CEdge* out, const CVertex& P, const CVertex& Q, bool& reached) const {
+    const CVertex* at = out->origin;
+    const double dx = Q.x - P.x, dy = Q.y - P.y, len2 = dx * dx + dy * dy;
+    auto along = [&](const CVertex* v) { return ((v->x - P.x) * dx + (v->y - P.y) * dy) / len2; };
+    const double from = along(at);
+    CVertex* best = nullptr;
+    double bestAlong = 2.0;
+    reached = false;
+    auto consider = [&](CVertex* m) {
+      if (Coincident(*m, Q)) reached = true;
+      const double u = along(m);
+      if (std::fabs(Orient(P, Q, *m)) < kOnLine && u > from && u < 1.0 && u < bestAlong) {
+        best = m;
+        bestAlong = u;
+      }
+    };
+    int guard = 0;
+    CEdge* h = out;
+    bool closed = false;
+    do {
+      consider(h->dest);
+      CEdge* back = h->next != nullptr ? h->next->next : nullptr;
+      h = back != nullptr ? back->twin : nullptr;
+      closed = h == out;
+    } while (h != nullptr && !closed && ++guard < 100000);
+    if (!closed) {
+      guard = 0;
+      for (h = out->twin != nullptr ? out->twin->next : nullptr; h != nullptr && h != out && ++guard < 100000;
+           h = h->twin != nullptr ? h->twin->next : nullptr)
+        consider(h->dest);
+    }
+    return reached ? nullptr : best;
+  }
+
+  // The half-edge that starts at p within the located triangle of edge.
+  static CEdge* Outgoing(CEdge* edge, const CVertex& p) {
+    for (CEdge* h = edge; h != nullptr;) {
+      if (Coincident(*h->origin, p)) return h;
+      h = h->next;
+      if (h == edge) break;
+    }
+    return edge;
+  }
+
+  // A mesh vertex at p: the coincident one, or a copy inserted without flips. A point on an
+  // edge splits that edge and both its triangles; inserting it into one triangle would leave
+  // a flat triangle and the far side unconnected to the point. Returns a half-edge leaving
+  // the vertex; null when p lies outside the frame.
+  CEdge* VertexAt(const CVertex& p) {
+    const LocateResult found = Locate(model, p);
+    if (found.edge == nullptr) return nullptr;
+    if (found.coincident) return Outgoing(found.edge, p);
+    auto* v = new CVertex(p.x, p.y, p.z, kindData);
+    model.vertices.Append(v);
+    CEdge* h = nullptr;
+    for (CEdge* e = found.edge; e != nullptr;) {
+      const CVertex& a = *e->origin;
+      const CVertex& b = *e->dest;
+      const double dot = (p.x - a.x) * (b.x - a.x) + (p.y - a.y) * (b.y - a.y);
+      const double len2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
+      if (e->twin != nullptr && std::fabs(Orient(a, b, p)) < kOnLine && dot > 0.0 && dot < len2) {
+        CEdge* yV = SplitEdge(model, e, v);
+        if (yV != nullptr) h = yV->twin;
+        break;
+      }
+      e = e->next;
+      if (e == found.edge) break;
+    }
+    if (h == nullptr) {
+      h = InsertVertex(model, v, true);
+      if (h != nullptr) h = h->next;
+    }
+    v->kind = kindConstraint;
+    return h;
+  }
+
+  // Forces segment P -> Q with its border marks. False when P or Q lies outside the frame.
+  bool CarveSegment(const CVertex& P, const CVertex& Q) {
+    if (Coincident(P, Q)) return true;
+    CEdge* atP = VertexAt(P);
+    if (atP == nullptr) return false;
+    CEdge* atQ = VertexAt(Q);
+    if (atQ == nullptr) return false;
+    CVertex* qv = atQ->origin;
+    CEdge* fromP = atP;
+    const double dx = Q.x - P.x, dy = Q.y - P.y;
+    double progress = -HUGE_VAL;
+    // A segment through a mesh vertex goes on from that vertex, as a break line does; every
+    // restart must lie strictly nearer Q, or the segment counts as left out.
+    for (;;) {
+      CVertex* pv = fromP->origin;
+      const double at = (pv->x - P.x) * dx + (pv->y - P.y) * dy;
+      if (!(at > progress)) return false;
+      progress = at;
+      CEdge* start = TurnRule(fromP, *pv, Q, P, Q, true);
+      CEdge* end = TurnRule(Outgoing(atQ, *qv), *qv, *pv, P, Q, false);
+      if (start == end) return true;
+      if (start->barrier && OnLine(P, Q, start)) {
+        // An edge runs along the segment to a vertex on it: go on from there.
+        CVertex* next = start->origin == pv ? start->dest : start->origin;
+        if (next == qv) return true;
+        fromP = start->origin == next ? start : start->twin;
+        if (fromP == nullptr || fromP->origin != next) return false;
+        continue;
+      }
+      CEdge* out = start;
+      CEdge* s = nullptr;
+      CEdge* t = start->next;
+      if (t != nullptr && t->twin != nullptr && SegmentsCross(P, Q, *t->origin, *t->dest)) {
+        s = MarkingSplit(P, Q, t);
+        if (s != nullptr) out = s->twin;
+      }
+      while (s != nullptr && s->twin != nullptr) {
+        CEdge* c = s->twin->next;
+        CEdge* d = s->next != nullptr ? s->next->next : nullptr;
+        CEdge* chosen = nullptr;
+        if (c != nullptr && c->twin != nullptr && SegmentsCross(P, Q, *c->origin, *c->dest)) {
+          chosen = c;
+        } else if (d != nullptr && d->twin != nullptr && SegmentsCross(P, Q, *d->origin, *d->dest)) {
+          chosen = d;
+        }
+        if (chosen == nullptr) break;
+        s = MarkingSplit(P, Q, chosen);
+        if (s == nullptr) break;
+        out = s->twin;
+      }
+      bool reached = false;
+      CVertex* ahead = VertexAhead(out, P, Q, reached);
+      if (ahead == nullptr) return reached;
+      // Go on from the vertex ahead: a half-edge leaving it.
+      const LocateResult found = Locate(model, *ahead);
+      if (found.edge == nullptr) return false;
+      fromP = Outgoing(found.edge, *ahead);
+      if (fromP->origin != ahead) return false;
+    }
+  }
+};
+
+}  // namespace
+
+bool CloseBorderPath(CTriangulation& model) {
+  CEdgeList& path = model.borderPath;
+  auto mark = [](CEdge* a) {
+    a->removed = true;
+    a->barrier = true;
+    if (a->twin != nullptr) a->twin->barrier = true;
+  };
+  for (int i = 1; i + 1 < path.GetSize(); ++i) {
+    CEdge* a = path[i];
+    CEdge* b = path[i + 1];
+    mark(a);
+    if (a->dest == b->origin) continue;
+    if (b->origin == a->origin && b->dest == a->dest) {
+      path.RemoveAt(i + 1);
+      --i;  // the same a meets its new successor
+      continue;
+    }
+    int at = i + 1;
+    for (CEdge* e : model.edges.edges) {
+      if (e != nullptr && e->origin == a->dest && e->dest == b->origin) {
+        mark(e);
+        path.InsertAt(at++, e);
+      }
+    }
+  }
+  const int n = path.GetSize();
+  if (n == 0) return false;
+  for (int i = 0; i + 1 < n; ++i)
+    if (path[i]->dest != path[i + 1]->origin) return false;
+  return path[n - 1]->dest == path[0]->origin;
+}
+
+void FloodRemove(CTriangulation& model) {
+  std::vector<CEdge*> pending;
+  for (CEdge* entry : model.borderPath) {
+    model.floodStop = entry;
+    pending.push_back(entry);
+    while (!pending.empty()) {
+      CEdge* e = pending.back();
+      pending.pop_back();
+      for (;;) {
+        CEdge* r = e->next;
+        if (r == nullptr || r == model.floodStop || r->barrier || r->removed) break;
+        r->removed = true;
+        if (r->twin != nullptr && !r->twin->barrier) pending.push_back(r->twin);
+        CEdge* r2 = r->next;
+        if (r2 == nullptr || r2 == model.floodStop || r2->barrier || r2->removed) break;
+        r2->removed = true;
+        if (r2->twin == nullptr || r2->twin->barrier) break;
+        e = r2->twin;
+      }
+    }
+  }
+  model.floodStop = nullptr;
+}
+
+void CarveHoles(CTriangulation& model) {
+  CBreakLineList& outlines = model.holes.outlines;
+  // Snap: a hole point on a mesh vertex moves to the centroid of a triangle at that vertex.
+  for (CBreakLine* line : outlines) {
+    for (CVertex* q : line->points) {
+      const LocateResult found = Locate(model, *q);
+      if (found.edge == nullptr || !found.coincident) continue;
+      const CVertex* a = found.edge->dest;
+      const CVertex* b = found.edge->origin;
+      const CVertex* c = found.edge->next != nullptr ? found.edge->next->dest : a;
+      q->x = (a->x + b->x + c->x) / 3.0;
+      q->y = (a->y + b->y + c->y) / 3.0;
+      q->z = (a->z + b->z + c->z) / 3.0;
+    }
+  }
+  Carver carver{model};
+  for (int o = 0; o < outlines.GetSize(); ++o) {
+    CVertexList& pts = outlines[o]->points;
+    const int n = pts.GetSize();
+    if (n < 3) continue;
+    double sum = 0.0;
+    for (int i = 1; i + 1 < n; ++i) sum += Orient(*pts[0], *pts[i], *pts[i + 1]);
+    if (sum < 0.0) {
+      for (int i = 0, j = n - 1; i < j; ++i, --j) {
+        CVertex* t = pts[i];
+        pts[i] = pts[j];
+        pts[j] = t;
+      }
+    }
+    bool complete = true;
+    for (int k = 0; k + 1 < n; ++k) {
+      if (pts[k + 1]->ringStart) continue;
+      if (!carver.CarveSegment(*pts[k], *pts[k + 1])) complete = false;
+    }
+    const bool closed = CloseBorderPath(model);
+
+    if (complete && closed) {
+      FloodRemove(model);
+    } else {
+      std::fprintf(stderr, "CarveHoles: hole outline %d %s; its inside is not removed\n", o,
+                   complete ? "does not close in the mesh" : "has a point outside the frame");
+    }
+    model.borderPath.RemoveAll();
+  }
+}
+
+void RunHoleSteps(CTriangulation& model) {
+  if (model.holes.outlines.GetSize() >= 2) MergeHoles(model);
+  if (model.holes.outlines.GetSize() >= 1) ClipFirstHole(model);
+  CarveHoles(model);
+}
+
+}  // namespace trivola
