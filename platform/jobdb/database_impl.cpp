@@ -758,6 +758,10 @@ void DatabaseImpl::FlushCodeInstance(DbCodeInstanceC* o) {
 }
 
 // --- searches ----------------------------------------------------------------------------------
+// Elements with equal keys come newest first in ascending order, and among features of one id
+// the terrain models first: a surface is found again by its name whether the job holds older
+// or newer line-work features of that name (a job converted in both modes, in either order;
+// line-work ids may repeat, surface ids may not).
 
 std::vector<std::int64_t> DatabaseImpl::Ids(Stmt& s) {
   std::vector<std::int64_t> ids;
@@ -769,11 +773,11 @@ std::vector<std::int64_t> DatabaseImpl::FindFeatures(const DbFeatureC* t, const 
   if (active_) Flush();
   const bool desc = c.GetOrder() == 2;
   if (!t) {
-    return Ids(desc ? S(sAllFeatDesc, "SELECT id FROM features ORDER BY feature_id DESC, id DESC")
-                    : S(sAllFeatAsc, "SELECT id FROM features ORDER BY feature_id, id"));
+    return Ids(desc ? S(sAllFeatDesc, "SELECT id FROM features ORDER BY feature_id DESC, geometry_kind = 3, id")
+                    : S(sAllFeatAsc, "SELECT id FROM features ORDER BY feature_id, geometry_kind = 3 DESC, id DESC"));
   }
-  Stmt& s = desc ? S(sFindFeatDesc, "SELECT id FROM features WHERE feature_id = ?1 ORDER BY id DESC")
-                 : S(sFindFeatAsc, "SELECT id FROM features WHERE feature_id = ?1 ORDER BY id");
+  Stmt& s = desc ? S(sFindFeatDesc, "SELECT id FROM features WHERE feature_id = ?1 ORDER BY geometry_kind = 3, id")
+                 : S(sFindFeatAsc, "SELECT id FROM features WHERE feature_id = ?1 ORDER BY geometry_kind = 3 DESC, id DESC");
   s.Bind(1, t->featureId_);
   return Ids(s);
 }
@@ -782,11 +786,11 @@ std::vector<std::int64_t> DatabaseImpl::FindCodeGroups(const DbCodeGroupC* t, co
   if (active_) Flush();
   const bool desc = c.GetOrder() == 2;
   if (!t) {
-    return Ids(desc ? S(sAllGrpDesc, "SELECT id FROM code_groups ORDER BY name DESC, id DESC")
-                    : S(sAllGrpAsc, "SELECT id FROM code_groups ORDER BY name, id"));
+    return Ids(desc ? S(sAllGrpDesc, "SELECT id FROM code_groups ORDER BY name DESC, id")
+                    : S(sAllGrpAsc, "SELECT id FROM code_groups ORDER BY name, id DESC"));
   }
-  Stmt& s = desc ? S(sFindGrpDesc, "SELECT id FROM code_groups WHERE name = ?1 ORDER BY id DESC")
-                 : S(sFindGrpAsc, "SELECT id FROM code_groups WHERE name = ?1 ORDER BY id");
+  Stmt& s = desc ? S(sFindGrpDesc, "SELECT id FROM code_groups WHERE name = ?1 ORDER BY id")
+                 : S(sFindGrpAsc, "SELECT id FROM code_groups WHERE name = ?1 ORDER BY id DESC");
   s.Bind(1, t->name_);
   return Ids(s);
 }
@@ -795,19 +799,19 @@ std::vector<std::int64_t> DatabaseImpl::FindCodeDescriptors(const DbCodeDescript
   if (active_) Flush();
   const bool desc = c.GetOrder() == 2;
   if (!t) {
-    return Ids(desc ? S(sAllDescDesc, "SELECT id FROM code_descriptors ORDER BY code_id DESC, id DESC")
-                    : S(sAllDescAsc, "SELECT id FROM code_descriptors ORDER BY code_id, id"));
+    return Ids(desc ? S(sAllDescDesc, "SELECT id FROM code_descriptors ORDER BY code_id DESC, id")
+                    : S(sAllDescAsc, "SELECT id FROM code_descriptors ORDER BY code_id, id DESC"));
   }
   if (t->intendedUseSet_) {
     Stmt& s = desc ? S(sFindDescUseDesc, "SELECT id FROM code_descriptors WHERE code_id = ?1 AND intended_use = ?2 "
-                                         "ORDER BY id DESC")
+                                         "ORDER BY id")
                    : S(sFindDescUseAsc, "SELECT id FROM code_descriptors WHERE code_id = ?1 AND intended_use = ?2 "
-                                        "ORDER BY id");
+                                        "ORDER BY id DESC");
     s.Bind(1, t->codeId_).Bind(2, t->intendedUse_);
     return Ids(s);
   }
-  Stmt& s = desc ? S(sFindDescDesc, "SELECT id FROM code_descriptors WHERE code_id = ?1 ORDER BY id DESC")
-                 : S(sFindDescAsc, "SELECT id FROM code_descriptors WHERE code_id = ?1 ORDER BY id");
+  Stmt& s = desc ? S(sFindDescDesc, "SELECT id FROM code_descriptors WHERE code_id = ?1 ORDER BY id")
+                 : S(sFindDescAsc, "SELECT id FROM code_descriptors WHERE code_id = ?1 ORDER BY id DESC");
   s.Bind(1, t->codeId_);
   return Ids(s);
 }

@@ -402,18 +402,27 @@ TEST(Surfaces, ModelHeldByDatabaseAndDuplicateSurfaceTolerated) {
     jobdb_test::WriteSurface(db, L"Ground", second.get(), 6.0);
     // A line-work feature of that name does not clash with the surface.
     jobdb_test::WriteFeature(db, L"Ground", GMP::Polyline2DC(), L"", 7.0);
+    // Nor with a later surface of a name an older line-work feature has: found newest first.
+    jobdb_test::WriteFeature(db, L"Kerb", GMP::Polyline2DC(), L"", 8.0);
+    auto kerb = jobdb_test::StartSurface(db, L"Kerb");
+    ASSERT_TRUE(kerb);
+    kerb->AddTriangle(Tri(0, 0, 1, 1, 0, 1, 0, 1, 1));
+    jobdb_test::WriteSurface(db, L"Kerb", kerb.get(), 9.0);
     auto other = jobdb_test::StartSurface(db, L"Rock");
     ASSERT_TRUE(other);
     EXPECT_EQ(other->GetTriangleCount(), 0);
   }
   const jobdb::JobSummary s = jobdb::ReadSummary(path);
-  EXPECT_EQ(s.terrainModels, 2);
-  ASSERT_EQ(s.surfaces.size(), 2u);
+  EXPECT_EQ(s.terrainModels, 3);
+  EXPECT_EQ(s.polylines, 2);
+  ASSERT_EQ(s.surfaces.size(), 3u);
   EXPECT_EQ(s.surfaces[0].name, "Ground");
   EXPECT_EQ(s.surfaces[0].triangles, 3);
-  EXPECT_EQ(s.surfaces[1].triangles, 0);
-  EXPECT_EQ(Scalar(path, "SELECT count(*) FROM tin_triangles"), 3);
-  EXPECT_NE(jobdb::SummaryJson(s).find("\"surfaces\":[{\"name\":\"Ground\",\"triangles\":3},{\"name\":\"Rock\",\"triangles\":0}]"),
+  EXPECT_EQ(s.surfaces[1].triangles, 1);
+  EXPECT_EQ(s.surfaces[2].triangles, 0);
+  EXPECT_EQ(Scalar(path, "SELECT count(*) FROM tin_triangles"), 4);
+  EXPECT_NE(jobdb::SummaryJson(s).find("\"surfaces\":[{\"name\":\"Ground\",\"triangles\":3},{\"name\":\"Kerb\","
+                                       "\"triangles\":1},{\"name\":\"Rock\",\"triangles\":0}]"),
             std::string::npos);
   EXPECT_NE(Dump(path).find("{\"id\":\"Ground\",\"geometry\":\"terrainModel\",\"segments\":[],\"triangles\":3,\"code\":null}"),
             std::string::npos);
@@ -535,7 +544,7 @@ TEST(Extents, IteratorWalksInCriterionOrder) {
     ASSERT_TRUE(extent.Find(it, templ, crit, 1, nullptr));
     const std::int64_t first = it.GetElement()->GetObjectId();
     ASSERT_TRUE(it.Next());
-    EXPECT_EQ(it.GetElement()->GetObjectId() > first, order == 1);
+    EXPECT_EQ(it.GetElement()->GetObjectId() < first, order == 1);  // equal keys: newest first
     EXPECT_FALSE(it.Next());
     templ.SetFeatureId(L"z");
     EXPECT_FALSE(extent.Find(it, templ, crit, 1, nullptr));
