@@ -40,45 +40,35 @@ std::size_t PutUtf8(char* out, std::uint32_t cp) {
   return tmp.size();
 }
 
-// Value of one entity reference body (between "&" and ";"); false when it is not one.
-bool EntityValue(std::string_view body, std::string& out) {
-  if (body == "lt") {
-    out = "<";
-  } else if (body == "gt") {
-    out = ">";
-  } else if (body == "amp") {
-    out = "&";
-  } else if (body == "quot") {
-    out = "\"";
-  } else if (body == "apos") {
-    out = "'";
-  } else if (body.size() >= 2 && body[0] == '#') {
-    std::uint32_t cp = 0;
-    bool hex = body[1] == 'x' || body[1] == 'X';
-    std::size_t i = hex ? 2 : 1;
-    if (i >= body.size()) return false;
-    for (; i < body.size(); ++i) {
-      char c = body[i];
-      std::uint32_t digit;
-      if (c >= '0' && c <= '9') {
-        digit = static_cast<std::uint32_t>(c - '0');
-      } else if (hex && c >= 'a' && c <= 'f') {
-        digit = static_cast<std::uint32_t>(c - 'a' + 10);
-      } else if (hex && c >= 'A' && c <= 'F') {
-        digit = static_cast<std::uint32_t>(c - 'A' + 10);
-      } else {
-        return false;
-      }
-      cp = cp * (hex ? 16u : 10u) + digit;
-      if (cp > 0x10FFFF) return false;
+// Code point of one entity reference body (between "&" and ";"); 0 when it is not one.
+std::uint32_t EntityValue(std::string_view body) {
+  if (body == "lt") return '<';
+  if (body == "gt") return '>';
+  if (body == "amp") return '&';
+  if (body == "quot") return '"';
+  if (body == "apos") return '\'';
+  if (body.size() < 2 || body[0] != '#') return 0;
+  std::uint32_t cp = 0;
+  bool hex = body[1] == 'x' || body[1] == 'X';
+  std::size_t i = hex ? 2 : 1;
+  if (i >= body.size()) return 0;
+  for (; i < body.size(); ++i) {
+    char c = body[i];
+    std::uint32_t digit;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<std::uint32_t>(c - '0');
+    } else if (hex && c >= 'a' && c <= 'f') {
+      digit = static_cast<std::uint32_t>(c - 'a' + 10);
+    } else if (hex && c >= 'A' && c <= 'F') {
+      digit = static_cast<std::uint32_t>(c - 'A' + 10);
+    } else {
+      return 0;
     }
-    if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    out.clear();
-    AppendUtf8(out, cp);
-  } else {
-    return false;
+    cp = cp * (hex ? 16u : 10u) + digit;
+    if (cp > 0x10FFFF) return 0;
   }
-  return true;
+  if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
+  return cp;
 }
 
 }  // namespace
@@ -316,7 +306,7 @@ bool ReadElement(LandXmlStreamC& stream, ElementC& element) {
   // A self-closing element without attributes: the name loses its "/", the attributes are "/".
   if (tag.size() > 1 && tag.back() == '/' && tag[0] != '/') {
     tag.pop_back();
-    element.attributes = "/";
+    element.attributes.assign(1, '/');
   }
   if (tag.empty() || tag[0] == '?' || tag[0] == '/') return true;
   {
@@ -358,15 +348,16 @@ void DecodeEntities(std::string& text) {
   std::string out;
   out.reserve(text.size());
   out.append(text, 0, amp);
-  std::string value;
   std::size_t i = amp;
   while (i < text.size()) {
     char c = text[i];
     if (c == '&') {
       std::size_t semi = text.find(';', i + 1);
-      if (semi != std::string::npos && semi - i <= 12 &&
-          EntityValue(std::string_view(text).substr(i + 1, semi - i - 1), value)) {
-        out += value;
+      std::uint32_t cp = semi != std::string::npos && semi - i <= 12
+                             ? EntityValue(std::string_view(text).substr(i + 1, semi - i - 1))
+                             : 0;
+      if (cp != 0) {
+        AppendUtf8(out, cp);
         i = semi + 1;
         continue;
       }
