@@ -112,6 +112,14 @@ TEST(ConvertPoints, DescriptorsAreSharedAndReusedAcrossRuns) {
   EXPECT_EQ(summary["abstractPoints"].number, 4);
 }
 
+TEST(ConvertPoints, OutermostCgPointsIsNotHandled) {
+  TempDir dir;
+  std::string file = dir.Write("root.xml", "<CgPoints><CgPoint name=\"1\">1 2 3</CgPoint></CgPoints>");
+  std::string job = dir.File("job.gpkg");
+  ASSERT_EQ(Convert(job, file.c_str()).result, 0);
+  EXPECT_EQ(Summary(job)["abstractPoints"].number, 0);
+}
+
 TEST(ConvertJob, PreparesAnUnnamedJobOnlyOnce) {
   struct Row {
     const char* name;
