@@ -130,8 +130,16 @@ class DbDatabaseC {
   const std::string& GetFilePath() const;
 
   // Database-wide settings of the session (e.g. "SecurityLevel" = "LOW"); kept in memory.
+  // "CommitInterval" = milliseconds (default "0"): with a value above 0, committed
+  // transactions reach the file in groups, at the first commit that many ms after the oldest
+  // one waiting, at CommitPending and at Close (a process crash loses the last ones); each
+  // transaction still commits and rolls back on its own. A host that opens the database for
+  // one import and closes it after sets it for speed (one transaction per object otherwise
+  // costs a WAL commit each). Not to be set inside a transaction.
   void SetSpecificParameter(const char* key, const wchar_t* value);
   StringC GetSpecificParameter(const char* key) const;
+  // Writes out committed transactions that the commit interval is holding.
+  void CommitPending();
 
   // The job of the database (there is always exactly one).
   DbJobRefC GetJobObject();
@@ -502,15 +510,20 @@ template <class T, class RefT>
 class DbIteratorC {
  public:
   DbIteratorC() = default;
-  bool IsValid() const { return db_ != nullptr && pos_ < ids_.size(); }
+  bool IsValid() const { Fetch(); return db_ != nullptr && pos_ < ids_.size(); }
   // The element the iterator is on (a null reference when none).
   RefT GetElement() const;
-  bool Next() { if (pos_ < ids_.size()) ++pos_; return IsValid(); }
+  bool Next() { Fetch(); if (pos_ < ids_.size()) ++pos_; return IsValid(); }
 
  private:
   template <class, class, class, class> friend class DbExtentC;
+  // SetupIterator only records the criterion; the extent is read on first use, so that a
+  // SetupIterator followed by Find costs one indexed search.
+  void Fetch() const;
   DbDatabaseC* db_ = nullptr;
-  std::vector<std::int64_t> ids_;
+  mutable std::vector<std::int64_t> ids_;
+  mutable bool pendingSetup_ = false;
+  DbSortCriterionC criterion_;
   std::size_t pos_ = 0;
   mutable RefT current_;
 };

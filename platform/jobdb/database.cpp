@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <limits>
 
 #include "platform/jobdb/database_impl.h"
@@ -180,8 +181,12 @@ detail::DatabaseImpl& DbDatabaseC::Impl() const {
 }
 
 void DbDatabaseC::SetSpecificParameter(const char* key, const wchar_t* value) {
-  Impl().Params()[key ? key : ""] = StringC(value);
+  const std::string k = key ? key : "";
+  if (k == "CommitInterval") Impl().SetCommitInterval(value ? static_cast<int>(std::wcstol(value, nullptr, 10)) : 0);
+  Impl().Params()[k] = StringC(value);
 }
+
+void DbDatabaseC::CommitPending() { Impl().CommitPending(); }
 
 StringC DbDatabaseC::GetSpecificParameter(const char* key) const {
   auto& p = Impl().Params();
@@ -370,6 +375,13 @@ std::vector<std::int64_t> Search(detail::DatabaseImpl& impl, const DbCodeDescrip
 }  // namespace
 
 template <class T, class RefT>
+void DbIteratorC<T, RefT>::Fetch() const {
+  if (!pendingSetup_) return;
+  pendingSetup_ = false;
+  ids_ = Search(db_->Impl(), static_cast<const T*>(nullptr), criterion_);
+}
+
+template <class T, class RefT>
 RefT DbIteratorC<T, RefT>::GetElement() const {
   if (!IsValid()) return RefT();
   current_ = LoadElement(db_->Impl(), static_cast<T*>(nullptr), ids_[pos_]);
@@ -379,7 +391,9 @@ RefT DbIteratorC<T, RefT>::GetElement() const {
 template <class T, class RefT, class CritT, class IterT>
 void DbExtentC<T, RefT, CritT, IterT>::SetupIterator(const CritT& criterion, IterT& iterator) {
   iterator.db_ = db_;
-  iterator.ids_ = Search(db_->Impl(), static_cast<const T*>(nullptr), criterion);
+  iterator.ids_.clear();
+  iterator.criterion_ = criterion;
+  iterator.pendingSetup_ = true;
   iterator.pos_ = 0;
   iterator.current_ = RefT();
 }
@@ -390,6 +404,8 @@ bool DbExtentC<T, RefT, CritT, IterT>::Find(IterT& iterator, const T& templ, con
   (void)compareType;  // 1 (equal) is the only comparison offered
   (void)reserved;
   iterator.db_ = db_;
+  iterator.pendingSetup_ = false;
+  iterator.criterion_ = criterion;
   iterator.ids_ = Search(db_->Impl(), &templ, criterion);
   iterator.pos_ = 0;
   iterator.current_ = RefT();

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -37,6 +38,7 @@ enum : int {
   sFindFeatAsc, sFindFeatDesc, sAllFeatAsc, sAllFeatDesc,
   sFindGrpAsc, sFindGrpDesc, sAllGrpAsc, sAllGrpDesc,
   sFindDescUseAsc, sFindDescUseDesc, sFindDescAsc, sFindDescDesc, sAllDescAsc, sAllDescDesc,
+  sBegin, sBeginRead, sCommit, sSavepoint, sRelease, sTxnSavepoint, sTxnRelease,
   sStmtCount
 };
 
@@ -71,6 +73,8 @@ DatabaseImpl::DatabaseImpl(const std::string& path, int mode) : path_(path), rea
       // corrupt the file.
       jobdb::Exec(db_, "PRAGMA journal_mode = WAL");
       jobdb::Exec(db_, "PRAGMA synchronous = NORMAL");
+      // Fewer, larger WAL checkpoints (each ends in a sync): 16 MB between them.
+      jobdb::Exec(db_, "PRAGMA wal_autocheckpoint = 4096");
     }
     if (!exists || st.st_size == 0) {
       jobdb::CreateSchema(db_);
@@ -96,6 +100,7 @@ DatabaseImpl::~DatabaseImpl() {
     active_->active_ = false;
     active_ = nullptr;
   }
+  if (pending_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
   DropAll();
   stmts_.clear();
   sqlite3_close(db_);
@@ -109,39 +114,92 @@ Stmt& DatabaseImpl::S(int which, const char* sql) {
 
 // --- transactions ------------------------------------------------------------------------------
 
+// Transactions. Without a commit interval each transaction is one SQLite transaction
+// (BEGIN IMMEDIATE ... COMMIT). A checkpoint is a savepoint inside it, not a commit of its
+// own: a coded point takes two checkpoints and a commit, and three WAL commits per point
+// ran at 10 600 points a second against 29 000 with one (200 000 coded points, each an
+// abstract point, a technical point and a code instance; a bare SQLite loop of the same rows
+// with one transaction each runs at 15 000 on the same machine: the WAL commit is the cost).
+//
+// With a commit interval of N ms (parameter "CommitInterval"), transactions are savepoints
+// inside one SQLite transaction that is committed when a transaction ends N ms or more after
+// the oldest commit it holds, and at CommitPending and Close: each transaction still commits
+// or rolls back on its own, but its work reaches the file (and other connections) up to N ms
+// later, and a crash of the process loses those last milliseconds. 200 000 coded points then
+// run at about 90 000 a second (the same rows in one bare SQLite transaction: 230 000).
 void DatabaseImpl::Begin(DbTransactionC* txn) {
   if (active_ == txn) return;
   if (active_) Fail(DbErrorC::kTransactionActive, "job database: another transaction is active");
-  jobdb::Exec(db_, readOnly_ ? "BEGIN" : "BEGIN IMMEDIATE");
+  if (readOnly_) {
+    S(sBeginRead, "BEGIN").Run();
+  } else if (commitIntervalMs_ > 0) {
+    if (sqlite3_get_autocommit(db_)) {
+      S(sBegin, "BEGIN IMMEDIATE").Run();
+      pending_ = false;
+    }
+    S(sTxnSavepoint, "SAVEPOINT jobdb_transaction").Run();
+  } else {
+    S(sBegin, "BEGIN IMMEDIATE").Run();
+  }
   active_ = txn;
+  checkpointed_ = false;
   txn->active_ = true;
 }
+
+bool DatabaseImpl::Grouped() const { return commitIntervalMs_ > 0 && !readOnly_; }
 
 void DatabaseImpl::Checkpoint(DbTransactionC* txn) {
   if (active_ != txn) Fail(DbErrorC::kNoTransaction, "job database: transaction not active");
   try {
     Flush();
-    jobdb::Exec(db_, "COMMIT");
+    if (checkpointed_) S(sRelease, "RELEASE jobdb_checkpoint").Run();
+    S(sSavepoint, "SAVEPOINT jobdb_checkpoint").Run();
   } catch (...) {
     Rollback(txn);
     throw;
   }
+  checkpointed_ = true;
   created_.clear();
-  jobdb::Exec(db_, readOnly_ ? "BEGIN" : "BEGIN IMMEDIATE");
 }
 
 void DatabaseImpl::Commit(DbTransactionC* txn) {
   if (active_ != txn) Fail(DbErrorC::kNoTransaction, "job database: transaction not active");
   try {
     Flush();
-    jobdb::Exec(db_, "COMMIT");
+    if (Grouped()) {
+      S(sTxnRelease, "RELEASE jobdb_transaction").Run();
+      const auto now = std::chrono::steady_clock::now();
+      if (!pending_) {
+        pending_ = true;
+        pendingSince_ = now;
+      }
+      if (now - pendingSince_ >= std::chrono::milliseconds(commitIntervalMs_)) {
+        S(sCommit, "COMMIT").Run();
+        pending_ = false;
+      }
+    } else {
+      S(sCommit, "COMMIT").Run();
+    }
   } catch (...) {
     Rollback(txn);
     throw;
   }
   txn->active_ = false;
   active_ = nullptr;
+  checkpointed_ = false;
   EndTransaction(true);
+}
+
+void DatabaseImpl::CommitPending() {
+  if (active_ || !pending_ || sqlite3_get_autocommit(db_)) return;
+  S(sCommit, "COMMIT").Run();
+  pending_ = false;
+}
+
+void DatabaseImpl::SetCommitInterval(int ms) {
+  if (active_) Fail(DbErrorC::kTransactionActive, "job database: commit interval changed inside a transaction");
+  CommitPending();
+  commitIntervalMs_ = ms > 0 ? ms : 0;
 }
 
 void DatabaseImpl::Rollback(DbTransactionC* txn) {
@@ -150,11 +208,33 @@ void DatabaseImpl::Rollback(DbTransactionC* txn) {
   DiscardChanges();
   txn->active_ = false;
   active_ = nullptr;
+  checkpointed_ = false;
   EndTransaction(false);
 }
 
+// Undoes the active transaction in SQLite: back to its last checkpoint (whose work is kept and
+// committed with it) or to its beginning; commits held for the commit interval stay.
 void DatabaseImpl::SqlRollback() {
-  if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (sqlite3_get_autocommit(db_)) return;
+  if (Grouped()) {
+    const char* sql = checkpointed_ ? "ROLLBACK TO jobdb_checkpoint; RELEASE jobdb_transaction"
+                                    : "ROLLBACK TO jobdb_transaction; RELEASE jobdb_transaction";
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) {
+      if (checkpointed_ && !pending_) {
+        pending_ = true;
+        pendingSince_ = std::chrono::steady_clock::now();
+      }
+      return;
+    }
+    pending_ = false;
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return;
+  }
+  if (checkpointed_ &&
+      sqlite3_exec(db_, "ROLLBACK TO jobdb_checkpoint; COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+    return;
+  }
+  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void DatabaseImpl::Drop(std::vector<DbObjectC*>& list) {

@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,6 +51,9 @@ class DatabaseImpl {
   void Commit(DbTransactionC* txn);
   void Rollback(DbTransactionC* txn);
   DbTransactionC* Active() const { return active_; }
+  // Grouped commits (see database_impl.cpp): interval in ms, 0 = every commit on its own.
+  void SetCommitInterval(int ms);
+  void CommitPending();
 
   // Objects.
   void Adopt(DbObjectC* obj, ObjectKindT kind);  // a new object, to be inserted
@@ -79,6 +83,7 @@ class DatabaseImpl {
   void EndTransaction(bool keepCreated);
   void DiscardChanges();
   void SqlRollback();
+  bool Grouped() const;
   jobdb::Stmt& S(int which, const char* sql);
   void FlushOne(DbObjectC* obj);
   void FlushJob(DbJobC* o);
@@ -98,6 +103,10 @@ class DatabaseImpl {
   bool readOnly_ = false;
   std::map<std::string, StringC> params_;
   DbTransactionC* active_ = nullptr;
+  bool checkpointed_ = false;  // a checkpoint savepoint is open in the active transaction
+  int commitIntervalMs_ = 0;
+  bool pending_ = false;       // committed transactions wait in the open SQLite transaction
+  std::chrono::steady_clock::time_point pendingSince_;
   std::unordered_map<std::int64_t, DbObjectC*> cache_[kKindCount];
   std::int64_t nextId_[kKindCount] = {};
   std::vector<DbObjectC*> dirty_;

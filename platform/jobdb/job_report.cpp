@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -91,9 +92,10 @@ void JsonNumber(std::ostream& o, double v) {
     o << "null";
     return;
   }
+  // Shortest text that reads back as the same double.
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.17g", v);
-  o << buf;
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  o.write(buf, r.ptr - buf);
 }
 
 // "code" value from columns first.. first+2 (code id, group, description); null when the
@@ -212,8 +214,9 @@ void WriteDumpJson(const std::string& path, std::ostream& o) {
            "SELECT coalesce(ap.point_id, p.point_id, ''), p.ord1, p.ord2, p.ord3, p.height_kind, p.sub_class, "
            "p.time_stamp, d.code_id, g.name, d.description "
            "FROM points p LEFT JOIN abstract_points ap ON ap.id = p.abstract_point_id "
-           "LEFT JOIN code_instances ci ON ci.id = (SELECT min(id) FROM code_instances "
-           "  WHERE owner_kind = 1 AND owner_id = p.abstract_point_id) "
+           "LEFT JOIN (SELECT owner_id, min(id) AS iid FROM code_instances WHERE owner_kind = 1 "
+           "  GROUP BY owner_id) o ON o.owner_id = p.abstract_point_id "
+           "LEFT JOIN code_instances ci ON ci.id = o.iid "
            "LEFT JOIN code_descriptors d ON d.id = ci.descriptor_id "
            "LEFT JOIN code_groups g ON g.id = d.group_id ORDER BY p.fid");
     s.Use();
@@ -241,8 +244,9 @@ void WriteDumpJson(const std::string& path, std::ostream& o) {
     Stmt f(db.get(),
            "SELECT f.id, f.feature_id, f.geometry_kind, f.triangle_count, d.code_id, g.name, d.description "
            "FROM features f "
-           "LEFT JOIN code_instances ci ON ci.id = (SELECT min(id) FROM code_instances "
-           "  WHERE owner_kind = 2 AND owner_id = f.id) "
+           "LEFT JOIN (SELECT owner_id, min(id) AS iid FROM code_instances WHERE owner_kind = 2 "
+           "  GROUP BY owner_id) o ON o.owner_id = f.id "
+           "LEFT JOIN code_instances ci ON ci.id = o.iid "
            "LEFT JOIN code_descriptors d ON d.id = ci.descriptor_id "
            "LEFT JOIN code_groups g ON g.id = d.group_id ORDER BY f.id");
     Stmt seg(db.get(),

@@ -64,7 +64,6 @@ CREATE TABLE points (
   ord1 REAL, ord2 REAL, ord3 REAL, system_kind INTEGER, height_kind INTEGER,
   source_pos INTEGER, source_hgt INTEGER, sub_class INTEGER, instrument_group INTEGER,
   coordinate_class INTEGER, time_stamp REAL, status INTEGER NOT NULL DEFAULT 0);
-CREATE INDEX points_abstract ON points(abstract_point_id);
 CREATE TABLE features (
   id INTEGER PRIMARY KEY, feature_id TEXT NOT NULL, feature_type INTEGER NOT NULL,
   creation_time REAL, modification_time REAL, stored_point_kind INTEGER NOT NULL,
@@ -99,7 +98,6 @@ CREATE INDEX code_descriptors_code ON code_descriptors(code_id, intended_use);
 CREATE TABLE code_instances (
   id INTEGER PRIMARY KEY, descriptor_id INTEGER, owner_kind INTEGER NOT NULL,
   owner_id INTEGER NOT NULL, status INTEGER NOT NULL DEFAULT 0);
-CREATE INDEX code_instances_owner ON code_instances(owner_kind, owner_id);
 
 INSERT INTO gpkg_contents (table_name, data_type, identifier, description, srs_id) VALUES
   ('points', 'features', 'points', 'technical points of the job', -1),

@@ -249,7 +249,7 @@ TEST(Points, WrittenWithCodesAndDumped) {
             std::string::npos);
   EXPECT_NE(dump.find("\"code\":{\"codeId\":\"OAK\",\"group\":\"TREE\",\"description\":\"DXF Block\"}"), std::string::npos);
   EXPECT_NE(dump.find("{\"id\":\"L_0\",\"ord1\":5003,\"ord2\":3003,\"ord3\":null,\"heightKind\":0,\"subClass\":9,"
-                      "\"timeStamp\":60000.300000000003,\"code\":null}"),
+                      "\"timeStamp\":60000.3,\"code\":null}"),
             std::string::npos);
   EXPECT_LT(dump.find("\"id\":\"12\""), dump.find("\"id\":\"13\""));  // writing order
   // The points layer: x easting, y northing, POINT Z only where the height is known.
@@ -483,6 +483,65 @@ TEST(GeoPackage, OgrinfoListsTheLayersWithTheirCounts) {
   EXPECT_NE(pts.find("POINT Z (200 100 5)"), std::string::npos) << pts;
   const std::string lot = Shell("ogrinfo -ro -q '" + path + "' parcels 2>&1");
   EXPECT_NE(lot.find("POLYGON ((0 0,10 0,"), std::string::npos) << lot;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Transaction, CommitIntervalGroupsCommitsButKeepsEachTransaction) {
+  TempDir dir;
+  const std::string path = dir.file("job.gpkg");
+  ODM::DbDatabaseC db;
+  db.Open(path.c_str(), 3);
+  db.SetSpecificParameter("CommitInterval", L"100000");
+  jobdb_test::WritePoint(db, L"1", 1, 2, 3, L"A", L"", 1.0);
+  {
+    ODM::DbTransactionC t(db);
+    t.Begin(true, false);
+    ODM::DbAbstractPointC::CreateAbstractPoint(db)->SetPointId(L"rolled back");
+    t.Rollback();
+  }
+  jobdb_test::WritePoint(db, L"2", 1, 2, 3, L"A", L"", 2.0);
+  // Another connection does not see the held commits yet; after CommitPending it does.
+  EXPECT_EQ(Scalar(path, "SELECT count(*) FROM abstract_points"), 0);
+  db.CommitPending();
+  EXPECT_EQ(Scalar(path, "SELECT count(*) FROM abstract_points"), 2);
+  jobdb_test::WritePoint(db, L"3", 1, 2, 3, L"B", L"", 3.0);
+  db.Close();  // writes the held commit
+  EXPECT_EQ(Scalar(path, "SELECT count(*) FROM abstract_points WHERE point_id IN ('1', '2', '3')"), 3);
+  EXPECT_EQ(Scalar(path, "SELECT count(*) FROM code_descriptors"), 2);
+  EXPECT_EQ(Scalar(path, "SELECT count(*) FROM code_instances"), 3);
+}
+
+TEST(Extents, IteratorWalksInCriterionOrder) {
+  TempDir dir;
+  ODM::DbDatabaseC db;
+  db.Open(dir.file("job.gpkg").c_str(), 3);
+  for (const wchar_t* id : {L"b", L"a", L"c", L"a"}) jobdb_test::WriteFeature(db, id, GMP::Polyline2DC(), L"", 1.0);
+  ODM::DbTransactionC t(db);
+  t.Begin(false, false);
+  ODM::DbFeatureExtentC extent(db, true);
+  for (int order : {1, 2}) {
+    SCOPED_TRACE(order);
+    ODM::DbFeatureSortCriterionC crit(order, 1);
+    ODM::DbFeatureIteratorC it;
+    extent.SetupIterator(crit, it);
+    std::wstring seen;
+    for (; it.IsValid(); it.Next()) seen += it.GetElement()->GetFeatureId().str();
+    EXPECT_EQ(seen, order == 1 ? L"aabc" : L"cbaa");
+    ODM::DbFeatureC templ;
+    templ.SetFeatureId(L"a");
+    ASSERT_TRUE(extent.Find(it, templ, crit, 1, nullptr));
+    const std::int64_t first = it.GetElement()->GetObjectId();
+    ASSERT_TRUE(it.Next());
+    EXPECT_EQ(it.GetElement()->GetObjectId() > first, order == 1);
+    EXPECT_FALSE(it.Next());
+    templ.SetFeatureId(L"z");
+    EXPECT_FALSE(extent.Find(it, templ, crit, 1, nullptr));
+    EXPECT_FALSE(it.GetElement());
+  }
+  t.Commit();
 }
 
 }  // namespace
