@@ -1,0 +1,445 @@
+// LandXML element reader (see ElementReader.h).
+#include "converter/ElementReader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace sorvan {
+namespace {
+
+constexpr std::size_t kReadSize = 1u << 20;
+
+bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+void AppendUtf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// Encodes one code point at out (room for 4 bytes); returns the bytes written.
+std::size_t PutUtf8(char* out, std::uint32_t cp) {
+  std::string tmp;
+  AppendUtf8(tmp, cp);
+  std::memcpy(out, tmp.data(), tmp.size());
+  return tmp.size();
+}
+
+// Code point of one entity reference body (between "&" and ";"); 0 when it is not one.
+std::uint32_t EntityValue(std::string_view body) {
+  if (body == "lt") return '<';
+  if (body == "gt") return '>';
+  if (body == "amp") return '&';
+  if (body == "quot") return '"';
+  if (body == "apos") return '\'';
+  if (body.size() < 2 || body[0] != '#') return 0;
+  std::uint32_t cp = 0;
+  bool hex = body[1] == 'x' || body[1] == 'X';
+  std::size_t i = hex ? 2 : 1;
+  if (i >= body.size()) return 0;
+  for (; i < body.size(); ++i) {
+    char c = body[i];
+    std::uint32_t digit;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<std::uint32_t>(c - '0');
+    } else if (hex && c >= 'a' && c <= 'f') {
+      digit = static_cast<std::uint32_t>(c - 'a' + 10);
+    } else if (hex && c >= 'A' && c <= 'F') {
+      digit = static_cast<std::uint32_t>(c - 'A' + 10);
+    } else {
+      return 0;
+    }
+    cp = cp * (hex ? 16u : 10u) + digit;
+    if (cp > 0x10FFFF) return 0;
+  }
+  if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
+  return cp;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- stream
+
+LandXmlStreamC::~LandXmlStreamC() { Close(); }
+
+bool LandXmlStreamC::Open(const char* path) {
+  Close();
+  if (path == nullptr) return false;
+  fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) return false;
+  raw_.resize(kReadSize);
+  buf_.resize(kReadSize * 2);
+  DetectEncoding();
+  return true;
+}
+
+void LandXmlStreamC::OpenBytes(std::string_view bytes) {
+  Close();
+  fromMemory_ = true;
+  raw_.assign(bytes.begin(), bytes.end());
+  rawEnd_ = raw_.size();
+  buf_.resize(kReadSize);
+  DetectEncoding();
+}
+
+void LandXmlStreamC::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  fromMemory_ = false;
+  atEof_ = false;
+  started_ = false;
+  readError_ = 0;
+  encoding_ = Encoding::Utf8;
+  pos_ = end_ = lastChunkStart_ = 0;
+  rawPos_ = rawEnd_ = 0;
+  pendingHighSurrogate_ = 0;
+}
+
+bool LandXmlStreamC::FillRaw() {
+  if (fromMemory_ || fd_ < 0 || atEof_) return false;
+  if (rawPos_ > 0) {
+    std::memmove(raw_.data(), raw_.data() + rawPos_, rawEnd_ - rawPos_);
+    rawEnd_ -= rawPos_;
+    rawPos_ = 0;
+  }
+  for (;;) {
+    ssize_t n = ::read(fd_, raw_.data() + rawEnd_, raw_.size() - rawEnd_);
+    if (n > 0) {
+      rawEnd_ += static_cast<std::size_t>(n);
+      return true;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) readError_ = errno;
+    atEof_ = true;
+    return false;
+  }
+}
+
+void LandXmlStreamC::DetectEncoding() {
+  started_ = true;
+  while (rawEnd_ - rawPos_ < 4 && FillRaw()) {
+  }
+  const unsigned char* b = raw_.data() + rawPos_;
+  std::size_t n = rawEnd_ - rawPos_;
+  if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+    rawPos_ += 3;
+  } else if (n >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
+    encoding_ = Encoding::Utf16Le;
+    rawPos_ += 2;
+  } else if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
+    encoding_ = Encoding::Utf16Be;
+    rawPos_ += 2;
+  } else if (n >= 2 && b[0] == '<' && b[1] == 0) {
+    encoding_ = Encoding::Utf16Le;  // UTF-16 without a byte-order mark
+  } else if (n >= 2 && b[0] == 0 && b[1] == '<') {
+    encoding_ = Encoding::Utf16Be;
+  }
+}
+
+bool LandXmlStreamC::Refill(std::size_t& keepFrom) {
+  // Keep the chunk being read; make room for at least one read.
+  if (keepFrom > 0) {
+    std::memmove(buf_.data(), buf_.data() + keepFrom, end_ - keepFrom);
+    end_ -= keepFrom;
+    pos_ = pos_ >= keepFrom ? pos_ - keepFrom : 0;
+    keepFrom = 0;
+  }
+  std::size_t want = kReadSize;
+  if (buf_.size() - end_ < want * 2 + 8) buf_.resize(std::max(buf_.size() * 2, end_ + want * 2 + 8));
+  std::size_t before = end_;
+  for (;;) {
+    if (rawPos_ == rawEnd_ && !FillRaw()) break;
+    std::size_t avail = rawEnd_ - rawPos_;
+    if (encoding_ == Encoding::Utf8) {
+      std::size_t take = std::min(avail, buf_.size() - end_);
+      std::memcpy(buf_.data() + end_, raw_.data() + rawPos_, take);
+      end_ += take;
+      rawPos_ += take;
+    } else {
+      // Two bytes per unit; a unit may expand to 3 UTF-8 bytes, a surrogate pair to 4.
+      bool le = encoding_ == Encoding::Utf16Le;
+      while (rawEnd_ - rawPos_ >= 2 && buf_.size() - end_ >= 4) {
+        const unsigned char* u = raw_.data() + rawPos_;
+        std::uint32_t unit = le ? static_cast<std::uint32_t>(u[0] | (u[1] << 8))
+                                : static_cast<std::uint32_t>((u[0] << 8) | u[1]);
+        rawPos_ += 2;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+          if (pendingHighSurrogate_ != 0) end_ += PutUtf8(buf_.data() + end_, 0xFFFD);
+          pendingHighSurrogate_ = unit;
+          continue;
+        }
+        std::uint32_t cp = unit;
+        if (unit >= 0xDC00 && unit <= 0xDFFF) {
+          cp = pendingHighSurrogate_ != 0
+                   ? 0x10000 + ((pendingHighSurrogate_ - 0xD800) << 10) + (unit - 0xDC00)
+                   : 0xFFFD;
+        } else if (pendingHighSurrogate_ != 0) {
+          end_ += PutUtf8(buf_.data() + end_, 0xFFFD);
+        }
+        pendingHighSurrogate_ = 0;
+        end_ += PutUtf8(buf_.data() + end_, cp);
+      }
+      if (end_ == before && rawEnd_ - rawPos_ < 2) {
+        // An odd trailing byte: wait for more, or drop it at the end of the file.
+        if (!FillRaw()) {
+          rawPos_ = rawEnd_;
+          break;
+        }
+        continue;
+      }
+    }
+    if (end_ > before) break;
+  }
+  return end_ > before;
+}
+
+bool LandXmlStreamC::ReadChunk(std::string& chunk) {
+  enum class State { Text, Tag, Quote, Comment, CData };
+  State state = State::Text;
+  char quote = 0;
+  std::size_t start = pos_;
+  std::size_t i = pos_;
+  std::size_t lt = 0;  // offset of the "<" from start
+  bool found = false;
+  for (;;) {
+    if (i == end_) {
+      std::size_t keep = start;
+      std::size_t offset = i - start;
+      bool more = Refill(keep);  // moves the chunk to the front of the buffer
+      start = keep;
+      i = start + offset;
+      if (!more) break;
+      continue;
+    }
+    char c = buf_[i];
+    switch (state) {
+      case State::Text:
+        if (c == '>') {
+          found = true;
+        } else if (c == '<') {
+          state = State::Tag;
+          lt = i - start;
+        }
+        break;
+      case State::Tag: {
+        std::size_t after = i - start - lt;  // characters after "<", this one included
+        if (c == '"' || c == '\'') {
+          quote = c;
+          state = State::Quote;
+        } else if (c == '>') {
+          found = true;
+        } else if (after == 3 && std::memcmp(buf_.data() + start + lt + 1, "!--", 3) == 0) {
+          state = State::Comment;
+        } else if (after == 8 && std::memcmp(buf_.data() + start + lt + 1, "![CDATA[", 8) == 0) {
+          state = State::CData;
+        }
+        break;
+      }
+      case State::Quote:
+        if (c == quote) state = State::Tag;
+        break;
+      case State::Comment:
+        if (c == '>' && i - start >= lt + 6 && buf_[i - 1] == '-' && buf_[i - 2] == '-') found = true;
+        break;
+      case State::CData:
+        if (c == '>' && i - start >= lt + 11 && buf_[i - 1] == ']' && buf_[i - 2] == ']') found = true;
+        break;
+    }
+    if (found) break;
+    ++i;
+  }
+  if (!found && i == start) return false;
+  chunk.assign(buf_.data() + start, i - start);
+  lastChunkStart_ = start;
+  pos_ = found ? i + 1 : i;
+  return true;
+}
+
+void LandXmlStreamC::SeekBackOverLastChunk() { pos_ = lastChunkStart_; }
+
+// ---------------------------------------------------------------- elements
+
+bool ReadElement(LandXmlStreamC& stream, ElementC& element) {
+  std::string& chunk = element.scratch;
+  if (!stream.ReadChunk(chunk)) return false;
+  element.closed = false;
+  std::size_t lt = chunk.find('<');
+  if (chunk.empty() || lt == std::string::npos) {
+    // Nothing, or character data that held a ">": no element here.
+    element.tag.clear();
+    element.text.clear();
+    return true;
+  }
+  std::string_view view(chunk);
+  view.remove_prefix(lt + 1);
+  if (!view.empty() && view[0] == '!') {  // comment, document type, CDATA
+    element.tag.clear();
+    element.text.clear();
+    return true;
+  }
+  std::size_t ws = 0;
+  while (ws < view.size() && !IsXmlSpace(view[ws])) ++ws;
+  if (ws < view.size() && ws > 0) {
+    element.tag.assign(view.substr(0, ws));
+    element.attributes.assign(view.substr(ws));
+  } else {
+    element.tag.assign(view);
+    element.attributes.clear();
+  }
+  element.text.clear();
+  std::string& tag = element.tag;
+  // A self-closing element without attributes: the name loses its "/", the attributes are "/".
+  if (tag.size() > 1 && tag.back() == '/' && tag[0] != '/') {
+    tag.pop_back();
+    element.attributes.assign(1, '/');
+  }
+  if (tag.empty() || tag[0] == '?' || tag[0] == '/') return true;
+  {
+    const std::string& a = element.attributes;
+    std::size_t last = a.size();
+    while (last > 0 && IsXmlSpace(a[last - 1])) --last;
+    if (last > 0 && a[last - 1] == '/') {
+      element.closed = true;  // self-closing: there is no closing tag to look for
+      return true;
+    }
+  }
+  // The content and the closing tag: "</" + the whole name, optional white space, the end.
+  if (!stream.ReadChunk(chunk)) return true;
+  std::size_t p = chunk.find('<');
+  bool closes = false;
+  if (p != std::string::npos && p + 1 < chunk.size() && chunk[p + 1] == '/' &&
+      chunk.compare(p + 2, tag.size(), tag) == 0) {
+    closes = true;
+    for (std::size_t k = p + 2 + tag.size(); k < chunk.size(); ++k) {
+      if (!IsXmlSpace(chunk[k])) {
+        closes = false;
+        break;
+      }
+    }
+  }
+  if (closes) {
+    element.text.assign(chunk, 0, p);
+    if (element.text.find('&') != std::string::npos) DecodeEntities(element.text);
+    element.closed = true;
+  } else {
+    stream.SeekBackOverLastChunk();
+  }
+  return true;
+}
+
+void DecodeEntities(std::string& text) {
+  std::size_t amp = text.find('&');
+  if (amp == std::string::npos) return;
+  std::string out;
+  out.reserve(text.size());
+  out.append(text, 0, amp);
+  std::size_t i = amp;
+  while (i < text.size()) {
+    char c = text[i];
+    if (c == '&') {
+      std::size_t semi = text.find(';', i + 1);
+      std::uint32_t cp = semi != std::string::npos && semi - i <= 12
+                             ? EntityValue(std::string_view(text).substr(i + 1, semi - i - 1))
+                             : 0;
+      if (cp != 0) {
+        AppendUtf8(out, cp);
+        i = semi + 1;
+        continue;
+      }
+    }
+    out.push_back(c);
+    ++i;
+  }
+  text.swap(out);
+}
+
+bool GetAttribute(std::string_view attributes, std::string_view name, std::string& value) {
+  value.clear();
+  const std::size_t n = attributes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    while (i < n && IsXmlSpace(attributes[i])) ++i;
+    std::size_t nameStart = i;
+    while (i < n && !IsXmlSpace(attributes[i]) && attributes[i] != '=') ++i;
+    std::size_t nameEnd = i;
+    if (nameEnd == nameStart) {
+      if (i < n && attributes[i] == '=') {
+        ++i;  // a stray "=": go on after it
+        continue;
+      }
+      break;
+    }
+    std::size_t j = i;
+    while (j < n && IsXmlSpace(attributes[j])) ++j;
+    if (j >= n || attributes[j] != '=') {
+      continue;  // a name without a value: the next word is the next name
+    }
+    ++j;
+    while (j < n && IsXmlSpace(attributes[j])) ++j;
+    if (j < n && (attributes[j] == '"' || attributes[j] == '\'')) {
+      char q = attributes[j];
+      std::size_t vs = j + 1;
+      std::size_t ve = attributes.find(q, vs);
+      if (ve == std::string_view::npos) ve = n;
+      if (attributes.substr(nameStart, nameEnd - nameStart) == name) {
+        value.assign(attributes.substr(vs, ve - vs));
+        if (value.find('&') != std::string::npos) DecodeEntities(value);
+        return true;
+      }
+      i = ve < n ? ve + 1 : n;
+    } else {
+      // An unquoted value is not XML: skip it.
+      while (j < n && !IsXmlSpace(attributes[j])) ++j;
+      i = j;
+    }
+  }
+  return false;
+}
+
+ElementClassC ClassifyElement(std::string_view tag) {
+  static constexpr std::string_view kTagList =
+      "CgPoint Line Start End IrregularLine PntList2D PntList3D CoordGeom Curve Center Feature "
+      "PlanFeature Parcel";
+  ElementClassC result;
+  std::string_view name = tag;
+  if (!name.empty() && name[0] == '/') {
+    result.closing = true;
+    name.remove_prefix(1);
+  }
+  if (name.empty()) return result;
+  std::size_t at = kTagList.find(name);
+  switch (at) {
+    case 0: result.kind = ElementKindT::CgPoint; break;
+    case 8: result.kind = ElementKindT::Line; break;
+    case 13: result.kind = ElementKindT::Start; break;
+    case 19: result.kind = ElementKindT::End; break;
+    case 23: result.kind = ElementKindT::IrregularLine; break;
+    case 37: result.kind = ElementKindT::PntList2D; break;
+    case 47: result.kind = ElementKindT::PntList3D; break;
+    case 57: result.kind = ElementKindT::CoordGeom; break;
+    case 67: result.kind = ElementKindT::Curve; break;
+    case 73: result.kind = ElementKindT::Center; break;
+    case 80: result.kind = ElementKindT::Feature; break;
+    case 88: result.kind = ElementKindT::PlanFeature; break;
+    case 100: result.kind = ElementKindT::Parcel; break;
+    default: break;
+  }
+  return result;
+}
+
+}  // namespace sorvan

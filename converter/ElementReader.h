@@ -1,0 +1,111 @@
+// The LandXML element reader: no XML parser, two delimited reads per element.
+//
+// LandXmlStreamC is the binary input stream the reader cuts: large buffered reads, a relative
+// seek back over the last chunk, UTF-16 input (byte-order mark FF FE or FE FF) transcoded to
+// UTF-8 as it is read, a UTF-8 byte-order mark skipped. ReadElement cuts the next element out
+// of it; GetAttribute finds one attribute's value; ClassifyElement maps a tag onto the element
+// kinds of the line-work handler. The element stack and the dispatch live in the converter.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorvan {
+
+class LandXmlStreamC {
+ public:
+  LandXmlStreamC() = default;
+  ~LandXmlStreamC();
+  LandXmlStreamC(const LandXmlStreamC&) = delete;
+  LandXmlStreamC& operator=(const LandXmlStreamC&) = delete;
+
+  // Opens a file (binary, no newline translation). False when it cannot be opened.
+  bool Open(const char* path);
+  // Reads from memory instead of a file (tests); the bytes are copied.
+  void OpenBytes(std::string_view bytes);
+  void Close();
+
+  // Reads up to the next ">" that ends a markup construct (consumed, not kept) into chunk.
+  // A ">" inside a quoted attribute value, a comment or a CDATA section does not end it.
+  // False when nothing could be read (end of input or a read error).
+  bool ReadChunk(std::string& chunk);
+  // Moves back to the start of the chunk that the last ReadChunk returned.
+  void SeekBackOverLastChunk();
+
+  // A read failed for another reason than the end of the file.
+  bool ReadFailed() const { return readError_ != 0; }
+  int ReadErrno() const { return readError_; }
+
+ private:
+  enum class Encoding { Utf8, Utf16Le, Utf16Be };
+
+  bool Refill(std::size_t& keepFrom);  // false at the end of the input
+  bool FillRaw();                      // raw bytes from the file; false at its end
+  void DetectEncoding();
+
+  int fd_ = -1;
+  bool fromMemory_ = false;
+  bool atEof_ = false;
+  bool started_ = false;
+  int readError_ = 0;
+  Encoding encoding_ = Encoding::Utf8;
+  std::vector<char> buf_;  // decoded (UTF-8) bytes
+  std::size_t pos_ = 0;    // next byte to read
+  std::size_t end_ = 0;    // end of valid bytes
+  std::size_t lastChunkStart_ = 0;
+  std::vector<unsigned char> raw_;  // undecoded bytes of a UTF-16 file
+  std::size_t rawPos_ = 0, rawEnd_ = 0;
+  std::uint32_t pendingHighSurrogate_ = 0;
+};
+
+// One element as ReadElement cuts it.
+struct ElementC {
+  std::string tag;         // name after "<" ("/" leads a closing tag, "?" an instruction)
+  std::string attributes;  // rest of the opening tag from the first white space on
+  std::string text;        // content, entities decoded, when the closing tag followed
+  // The element has no open part: its closing tag was consumed with it (it had text, or
+  // nothing at all), or it was self-closing.
+  bool closed = false;
+  std::string scratch;  // the reader's reused chunk buffer
+};
+
+// Cuts the next element out of the stream. False when nothing more can be read.
+bool ReadElement(LandXmlStreamC& stream, ElementC& element);
+
+// Value of the attribute `name` in attribute text (whole names only; double or single
+// quotes; entities decoded). value is cleared first in every case.
+bool GetAttribute(std::string_view attributes, std::string_view name, std::string& value);
+
+// Decodes the five predefined entities and numeric character references (to UTF-8) in
+// place; unknown or malformed references are kept as written.
+void DecodeEntities(std::string& text);
+
+enum class ElementKindT : std::int32_t {
+  unknown = 0,
+  CgPoint = 2,
+  PlanFeature = 3,
+  Parcel = 4,
+  CoordGeom = 5,
+  Line = 6,
+  IrregularLine = 7,
+  Curve = 8,
+  Start = 9,
+  End = 10,
+  Center = 11,
+  PntList2D = 12,
+  PntList3D = 13,
+  Feature = 15,
+};
+
+struct ElementClassC {
+  ElementKindT kind = ElementKindT::unknown;
+  bool closing = false;
+};
+
+// Kind of a tag by its position in the tag list (plain substring search).
+ElementClassC ClassifyElement(std::string_view tag);
+
+}  // namespace sorvan

@@ -1,0 +1,79 @@
+// The per-call converter: the job preparation, the element loop with its stack of open
+// elements and the units element, the two mode handlers, and the end-of-run report.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "converter/CgPointReader.h"
+#include "converter/ElementReader.h"
+#include "converter/LineWork.h"
+#include "converter/SurfaceReader.h"
+#include "converter/Units.h"
+#include "converter/jobdb/DataBaseZeno_007.h"
+#include "platform/win32/win32.h"
+
+namespace sorvan {
+
+inline constexpr int kStackSize = 10;
+inline constexpr int kJobNameSize = 32;  // wide characters, the terminator included
+
+class LandXmlConverterC {
+ public:
+  LandXmlConverterC() = default;
+  ~LandXmlConverterC();
+  LandXmlConverterC(const LandXmlConverterC&) = delete;
+  LandXmlConverterC& operator=(const LandXmlConverterC&) = delete;
+
+  bool Init(win32::HWND hostWindow, ODM::DbDatabaseC* database, const wchar_t* jobName,
+            std::int32_t mode);
+  // True on completion, false after an error (logged once, shown in an "Error" box).
+  bool Run(const char* fileName);
+
+  // The generic element step: stack, units, and the mode's handler.
+  void DispatchElement(const ElementC& element);
+  bool HandleLineWorkElement(std::string_view tag, std::string_view attributes,
+                             std::string_view text);
+  bool HandleSurfaceElement(std::string_view tag, std::string_view attributes,
+                            std::string_view text);
+
+  // Members, in the order of construction.
+  std::int32_t depth = -1;
+  std::uint32_t unitFlags = 0;
+  double linearFactor = 1.0;
+  std::string elementStack[kStackSize];
+  ODM::DbDatabaseC* database = nullptr;
+  wchar_t jobName[kJobNameSize] = {};
+  std::int32_t mode = 0;
+  CgPointReaderC pointReader;
+  LineBuilderC lineBuilder;
+  CurveBuilderC curveBuilder;
+  FeatureBuilderC featureBuilder;
+  SurfaceReaderC surfaceReader;
+
+  // Opening elements refused at the ten-level limit and not yet closed.
+  std::int32_t refusedLevels = 0;
+
+ private:
+  void PrepareScratchDatabase();
+  void PrepareJob();
+  void CloseScratchDatabase();
+  bool CoordGeomOpen() const;
+  // Coordinates of the CgPoint a pntRef attribute names; false when none was read.
+  bool ReferencedPoint(std::string_view attributes, GMP::Point3DC& point);
+  void RememberPoint(std::string_view attributes, std::string_view text);
+
+  std::unique_ptr<ODM::DbConnectionC> scratchConnection_;
+  std::unique_ptr<ODM::DbDatabaseC> scratchDatabase_;
+  std::optional<ODM::DbTransactionC> runTransaction_;
+  // CgPoints read so far by name (metres): the targets of point references.
+  std::unordered_map<std::string, GMP::Point3DC> pointsByName_;
+  bool surfaceInTin_ = false;  // inside a TIN Definition whose model is in hand
+  std::string value_;
+};
+
+}  // namespace sorvan

@@ -1,0 +1,260 @@
+// Line work: plan features, parcels, lines and curves (see LineWork.h).
+#include "converter/LineWork.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
+#include "converter/ElementReader.h"
+#include "converter/FeatureCodes.h"
+#include "converter/ProgressDialog.h"
+
+namespace sorvan {
+namespace {
+
+SDI::DisplayAttributesC PlainDisplay() {
+  SDI::DisplayAttributesC display;
+  display.SetLineStyle(0);
+  display.SetLineThickness(0);
+  display.SetColour(0);
+  return display;
+}
+
+// A decimal number as atof reads it (locale-independent).
+double Atof(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+  if (i < text.size() && text[i] == '+') ++i;
+  double value = 0.0;
+  auto [ptr, ec] = std::from_chars(text.data() + i, text.data() + text.size(), value);
+  if (ec == std::errc::result_out_of_range) return std::strtod(text.c_str(), nullptr);
+  return ec == std::errc() ? value : 0.0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- features
+
+bool FeatureCodeC::Read(std::string_view attributes, std::string_view text) {
+  if (!GetAttribute(attributes, "code", value_)) return false;
+  if (value_ == "Layer") layerCode = UTL::WidenUtf8(text, 16);
+  return true;
+}
+
+void FeatureBuilderC::Reset() {
+  polyline.SetEmpty();
+  area.SetEmpty();
+  code.layerCode.Empty();
+  featureId.Empty();
+  isParcel = false;
+}
+
+void FeatureBuilderC::StartFeature(std::string_view, std::string_view attributes) {
+  if (GetAttribute(attributes, "name", value_)) {
+    featureId = UTL::WidenUtf8(value_, 16);
+  } else {
+    featureId.Format(L"P_%d", idCounter);
+    ++idCounter;
+  }
+}
+
+bool FeatureBuilderC::ReadList(std::string_view tag, std::string_view text, double factor) {
+  const bool twoOnly = tag == "PntList2D";
+  const double nan = GMP::GetQuietNAN4Double();
+  std::uint32_t position = 0;
+  double easting, northing, height;
+  if (!ParseRealTuple(text, position, easting, northing, height, twoOnly, factor)) return false;
+  GMP::Point3DC previous(easting, northing, nan);
+  GMP::LineC segment(nullptr);
+  // The next tuple is read while one is there; "none" ends the list (it is never a number to
+  // step on from, so a list is never read twice).
+  while (position != kNoPosition && position < text.size()) {
+    if (!ParseRealTuple(text, position, easting, northing, height, twoOnly, factor)) break;
+    GMP::Point3DC current(easting, northing, nan);
+    segment.SetFromPoint(previous);
+    segment.SetToPoint(current);
+    AppendSegment(segment);
+    previous = current;
+  }
+  return true;
+}
+
+void FeatureBuilderC::AppendSegment(const GMP::SegmentC& segment) {
+  if (isParcel) {
+    area.AddSegment(segment);
+  } else {
+    polyline.AddSegment(segment);
+  }
+}
+
+bool FeatureBuilderC::Write(ODM::DbDatabaseC& database) {
+  try {
+    double t = NextTimeStamp();
+    SDI::DisplayAttributesC display = PlainDisplay();
+    ODM::DbTransactionC transaction(database);
+    transaction.Begin(true, false);
+    ODM::DbFeatureRefC feature(ODM::DbFeatureC::CreateFeature(database));
+    feature->SetFeatureId(featureId);
+    feature->SetFeatureType(1);
+    feature->SetCreationTime(t);
+    feature->SetModificationTime(t);
+    feature->ModifyStatus(0, 0);
+    feature->SetStoredPointKind(1);
+    feature->SetDisplayAttributes(display);
+    if (isParcel) {
+      feature->SetGeometry(static_cast<const GMP::GeometryC&>(area));
+    } else {
+      feature->SetGeometry(static_cast<const GMP::GeometryC&>(polyline));
+    }
+    if (!code.layerCode.IsEmpty()) {
+      AttachCode(database, transaction, code.layerCode, code.layerCode, StringC(L"DXF Layer"),
+                 kIntendedUseFeature, feature, t, false);
+    }
+    transaction.Commit();
+  } catch (const ODM::DbErrorC& error) {
+    LogDbError(error);
+    throw;
+  }
+  ProgressDialogC::Instance().AddLine();
+  return true;
+}
+
+// ---------------------------------------------------------------- lines
+
+bool LineBuilderC::Read(std::string_view tag, std::string_view text, double factor) {
+  if (tag == "Line") {
+    line.SetEmpty();
+    if (GetAttribute(text, "name", value_)) {
+      lineId = UTL::WidenUtf8(value_, 16);
+    } else {
+      lineId.Format(L"L_%d", idCounter);
+      ++idCounter;
+    }
+    return true;
+  }
+  if (tag != "Start" && tag != "End") return false;
+  std::uint32_t position = 0;
+  double easting, northing, height;
+  if (!ParseRealTuple(text, position, easting, northing, height, false, factor)) return false;
+  SetPoint(tag == "Start", GMP::Point3DC(easting, northing, height));
+  return true;
+}
+
+void LineBuilderC::SetPoint(bool isStart, const GMP::Point3DC& point) {
+  if (isStart) {
+    line.SetFromPoint(point);
+  } else {
+    line.SetToPoint(point);
+  }
+}
+
+bool LineBuilderC::Write(ODM::DbDatabaseC& database) {
+  try {
+    double t = NextTimeStamp();
+    SDI::DisplayAttributesC display = PlainDisplay();
+    GMP::Polyline2DC single(nullptr);
+    if (single.AddSegment(line) < 0) return false;
+    ODM::DbTransactionC transaction(database);
+    transaction.Begin(true, false);
+    ODM::DbFeatureRefC feature(ODM::DbFeatureC::CreateFeature(database));
+    feature->SetFeatureId(lineId);
+    feature->SetFeatureType(1);
+    feature->SetCreationTime(t);
+    feature->SetModificationTime(t);
+    feature->ModifyStatus(0, 0);
+    feature->SetStoredPointKind(1);
+    feature->SetDisplayAttributes(display);
+    feature->SetGeometry(static_cast<const GMP::GeometryC&>(single));
+    transaction.Commit();
+  } catch (const ODM::DbErrorC& error) {
+    LogDbError(error);
+    throw;
+  }
+  ProgressDialogC::Instance().AddLine();
+  return true;
+}
+
+// ---------------------------------------------------------------- curves
+
+void CurveBuilderC::Reset() {
+  firstArc.SetEmpty();
+  secondArc.SetEmpty();
+  start.SetEmpty();
+  end.SetEmpty();
+  center.SetEmpty();
+  radius = 0.0;
+  clockwise = false;
+}
+
+bool CurveBuilderC::Read(std::string_view tag, std::string_view text, double factor) {
+  if (tag == "Curve") {
+    radius = GetAttribute(text, "radius", value_) ? Atof(value_) * factor : 0.0;
+    clockwise = GetAttribute(text, "rot", value_) && value_ == "cw";
+    return true;
+  }
+  if (tag != "Start" && tag != "End" && tag != "Center") return false;
+  std::uint32_t position = 0;
+  double easting, northing, height;
+  if (!ParseRealTuple(text, position, easting, northing, height, false, factor)) return false;
+  return SetPoint(tag, GMP::Point3DC(easting, northing, height));
+}
+
+bool CurveBuilderC::SetPoint(std::string_view tag, const GMP::Point3DC& point) {
+  if (tag == "Start") {
+    start = point;
+  } else if (tag == "End") {
+    end = point;
+  } else if (tag == "Center") {
+    center = point;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+double CurveBuilderC::Sweep() const {
+  const GMP::Point3DC& a = clockwise ? end : start;
+  const GMP::Point3DC& b = clockwise ? start : end;
+  double ax = a.GetX() - center.GetX(), ay = a.GetY() - center.GetY();
+  double bx = b.GetX() - center.GetX(), by = b.GetY() - center.GetY();
+  double dot = ax * bx + ay * by;
+  double cross = ax * by - ay * bx;
+  if (dot == 0.0 && cross == 0.0) return 0.0;
+  double sweep = std::atan2(cross, dot);
+  if (sweep < 0.0) sweep += 2.0 * std::numbers::pi;
+  return sweep;
+}
+
+int CurveBuilderC::MakeArc(GMP::CircularArcC& arc, bool secondHalf) {
+  double sweep = Sweep();
+  if (start.IsEmpty() || end.IsEmpty()) return -1;
+  if (radius == 0.0) return -1;
+  if (sweep <= std::numbers::pi) {
+    int created = firstArc.Create(start, end, radius, clockwise);
+    arc = firstArc;
+    return created == 0 ? 0 : -1;
+  }
+  const GMP::Point3DC& a = clockwise ? end : start;
+  const GMP::Point3DC& b = clockwise ? start : end;
+  double px = a.GetX() - center.GetX(), py = a.GetY() - center.GetY();
+  double qx = b.GetX() - center.GetX(), qy = b.GetY() - center.GetY();
+  double mx = (px + qx) / 2.0, my = (py + qy) / 2.0;
+  double length = std::hypot(mx, my);
+  double ox = mx * radius / length, oy = my * radius / length;
+  if (px * qy - py * qx < 0.0) {
+    ox = -ox;
+    oy = -oy;
+  }
+  GMP::Point3DC mid(center.GetX() + ox, center.GetY() + oy, GMP::GetQuietNAN4Double());
+  if (!secondHalf) {
+    firstArc.Create(start, mid, radius, clockwise);
+    arc = firstArc;
+  } else {
+    secondArc.Create(mid, end, radius, clockwise);
+    arc = secondArc;
+  }
+  return 1;
+}
+
+}  // namespace sorvan

@@ -1,0 +1,174 @@
+// Surfaces (see SurfaceReader.h).
+#include "converter/SurfaceReader.h"
+
+#include <cstdlib>
+
+#include "converter/ElementReader.h"
+#include "converter/FeatureCodes.h"
+#include "converter/ProgressDialog.h"
+
+namespace sorvan {
+namespace {
+
+std::size_t Hash(std::int32_t id) {
+  std::uint64_t x = static_cast<std::uint32_t>(id);
+  x *= 0x9E3779B97F4A7C15ull;
+  return static_cast<std::size_t>(x >> 32);
+}
+
+std::int32_t Atol(const std::string& text) {
+  long v = std::strtol(text.c_str(), nullptr, 10);
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return static_cast<std::int32_t>(v);
+}
+
+}  // namespace
+
+void VertexSetC::Clear() {
+  vertices_.clear();
+  std::fill(slots_.begin(), slots_.end(), 0);
+}
+
+void VertexSetC::Grow() {
+  std::size_t size = slots_.empty() ? 1024 : slots_.size() * 2;
+  slots_.assign(size, 0);
+  for (std::size_t i = 0; i < vertices_.size(); ++i) {
+    std::size_t at = Hash(vertices_[i].GetID()) & (size - 1);
+    while (slots_[at] != 0) at = (at + 1) & (size - 1);
+    slots_[at] = static_cast<std::int32_t>(i + 1);
+  }
+}
+
+bool VertexSetC::Insert(const GMP::VertexC& vertex) {
+  if ((vertices_.size() + 1) * 2 > slots_.size()) Grow();
+  std::size_t mask = slots_.size() - 1;
+  std::size_t at = Hash(vertex.GetID()) & mask;
+  while (slots_[at] != 0) {
+    if (vertices_[static_cast<std::size_t>(slots_[at] - 1)].GetID() == vertex.GetID()) return false;
+    at = (at + 1) & mask;
+  }
+  vertices_.push_back(vertex);
+  slots_[at] = static_cast<std::int32_t>(vertices_.size());
+  return true;
+}
+
+const GMP::VertexC* VertexSetC::Find(std::int32_t id) const {
+  if (slots_.empty()) return nullptr;
+  std::size_t mask = slots_.size() - 1;
+  std::size_t at = Hash(id) & mask;
+  while (slots_[at] != 0) {
+    const GMP::VertexC& v = vertices_[static_cast<std::size_t>(slots_[at] - 1)];
+    if (v.GetID() == id) return &v;
+    at = (at + 1) & mask;
+  }
+  return nullptr;
+}
+
+void SurfaceReaderC::ReadName(std::string_view attributes) {
+  if (GetAttribute(attributes, "name", value_)) {
+    surfaceName = UTL::WidenUtf8(value_, 16);
+  } else {
+    surfaceName.Empty();
+  }
+}
+
+ODM::DbFeatureRefC SurfaceReaderC::FindFeature(ODM::DbDatabaseC& database) {
+  ODM::DbFeatureExtentC extent(database, true);
+  ODM::DbFeatureSortCriterionC criterion(1, 1);
+  ODM::DbFeatureIteratorC iterator;
+  extent.SetupIterator(criterion, iterator);
+  ODM::DbFeatureC templ;
+  templ.SetFeatureId(surfaceName);
+  if (!extent.Find(iterator, templ, criterion, 1, nullptr)) return {};
+  return iterator.GetElement();
+}
+
+bool SurfaceReaderC::StartDefinition(ODM::DbDatabaseC& database) {
+  try {
+    ODM::DbTransactionC transaction(database);
+    transaction.Begin(true, false);
+    ODM::DbFeatureRefC feature(ODM::DbFeatureC::CreateFeature(database));
+    feature->SetFeatureId(surfaceName);
+    feature->SetFeatureType(1);
+    GMP::RefCountPtrC<GMP::TerrainModelC> created(new GMP::TerrainModelC(nullptr, nullptr));
+    feature->SetGeometry(created.get());
+    transaction.Commit();
+  } catch (const ODM::DbErrorC& error) {
+    // A surface of this name exists already: its model is used.
+    if (error.GetKind() != ODM::DbErrorC::kDuplicateFeature) throw;
+  }
+  ODM::DbTransactionC transaction(database);
+  transaction.Begin(true, false);
+  model.reset();
+  vertices.Clear();
+  if (ODM::DbFeatureRefC feature = FindFeature(database)) {
+    GMP::RefCountPtrC<GMP::GeometryC> geometry = feature->GetGeometry();
+    model = GMP::AsTerrainModel(geometry.get());
+  }
+  transaction.Commit();
+  return static_cast<bool>(model);
+}
+
+void SurfaceReaderC::ReadVertex(std::string_view attributes, std::string_view text, double factor) {
+  GMP::VertexC vertex;
+  if (GetAttribute(attributes, "id", value_)) vertex.SetID(Atol(value_));
+  std::uint32_t position = 0;
+  double easting, northing, height;
+  // A P whose content does not parse is not inserted: faces naming it are dropped.
+  if (ParseRealTuple(text, position, easting, northing, height, false, factor)) {
+    vertex.SetX(easting);
+    vertex.SetY(northing);
+    vertex.SetZ(height);
+    vertices.Insert(vertex);
+  }
+  ProgressDialogC::Instance().AddPoint();
+}
+
+void SurfaceReaderC::ReadFace(std::string_view attributes, std::string_view text) {
+  // Faces marked invisible lie outside the surface's boundary or inside its holes.
+  if (GetAttribute(attributes, "i", value_) && value_ == "1") return;
+  std::uint32_t position = 0;
+  std::int32_t ids[3];
+  if (!ParseIntTuple(text, position, ids[0], ids[1], ids[2], false)) return;
+  GMP::VertexC corners[3];
+  for (int k = 0; k < 3; ++k) {
+    const GMP::VertexC* found = vertices.Find(ids[k]);
+    if (found == nullptr) return;
+    corners[k] = GMP::VertexC(0, found->GetX(), found->GetY(), found->GetZ());
+  }
+  if (!model) return;
+  GMP::TriangleC triangle(corners[0], corners[1], corners[2]);
+  if (model->AddTriangle(triangle) == 0) {
+    ProgressDialogC::Instance().AddTriangleRead();
+  } else {
+    ProgressDialogC::Instance().AddTriangleSkipped();
+  }
+}
+
+bool SurfaceReaderC::Write(ODM::DbDatabaseC& database) {
+  try {
+    double t = NextTimeStamp();
+    SDI::DisplayAttributesC display;
+    display.SetLineStyle(0);
+    display.SetLineThickness(0);
+    display.SetColour(0);
+    ODM::DbTransactionC transaction(database);
+    transaction.Begin(true, false);
+    ODM::DbFeatureRefC feature = FindFeature(database);
+    if (!feature) return false;  // rolled back: nothing of another feature is touched
+    feature->SetCreationTime(t);
+    feature->SetModificationTime(t);
+    feature->ModifyStatus(0, 0);
+    feature->SetStoredPointKind(1);
+    feature->SetDisplayAttributes(display);
+    feature->SetGeometry(static_cast<const GMP::GeometryC*>(model.get()));
+    transaction.Commit();
+  } catch (const ODM::DbErrorC& error) {
+    LogDbError(error);
+    throw;
+  }
+  return true;
+}
+
+}  // namespace sorvan

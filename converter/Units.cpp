@@ -1,0 +1,178 @@
+// Units, number tuples and the stamp clock (see Units.h).
+#include "converter/Units.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+#include <string>
+
+#include "converter/ElementReader.h"
+#include "converter/jobdb/UtilitiesZeno_007.h"
+
+namespace sorvan {
+namespace {
+
+constexpr double kFootFactor = 0.3048000000012192;
+constexpr double kUsSurveyFootFactor = 0.3048006096015289;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsRealChar(char c) { return IsDigit(c) || c == '.' || c == '-'; }
+bool IsIntChar(char c) { return IsDigit(c) || c == '-'; }
+
+// A real token starts at a number character, or at a "+" right before a digit.
+bool StartsRealToken(std::string_view t, std::size_t i) {
+  return IsRealChar(t[i]) || (t[i] == '+' && i + 1 < t.size() && IsDigit(t[i + 1]));
+}
+
+// End of the real token starting at i: a run of number characters, then an exponent ("e" or
+// "E", optional sign, digits) when it follows a digit directly.
+std::size_t RealTokenEnd(std::string_view t, std::size_t i) {
+  if (t[i] == '+') ++i;
+  while (i < t.size() && IsRealChar(t[i])) ++i;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E') && i > 0 && IsDigit(t[i - 1])) {
+    std::size_t j = i + 1;
+    if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
+    if (j < t.size() && IsDigit(t[j])) {
+      while (j < t.size() && IsDigit(t[j])) ++j;
+      i = j;
+    }
+  }
+  return i;
+}
+
+// The token read as atof would read it: the longest leading decimal number, else 0.
+double ReadReal(std::string_view token) {
+  if (!token.empty() && token[0] == '+') token.remove_prefix(1);
+  double value = 0.0;
+  auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
+  if (ec == std::errc::result_out_of_range) {
+    std::string copy(token);
+    return std::strtod(copy.c_str(), nullptr);
+  }
+  if (ec != std::errc()) return 0.0;
+  return value;
+}
+
+// The token read as atol would read it (saturated to 32 bits).
+std::int32_t ReadInt(std::string_view token) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < token.size() && token[i] == '-') {
+    negative = true;
+    ++i;
+  }
+  std::int64_t v = 0;
+  for (; i < token.size() && IsDigit(token[i]); ++i) {
+    v = v * 10 + (token[i] - '0');
+    if (v > std::int64_t{1} << 32) break;
+  }
+  if (negative) v = -v;
+  if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(v);
+}
+
+double& Clock() {
+  static double clock = 0.0;
+  return clock;
+}
+
+}  // namespace
+
+double LinearFactorFor(std::uint32_t unitFlags, std::string_view lastUnit) {
+  if ((unitFlags & kUnitFoot) != 0) return kFootFactor;
+  if ((unitFlags & kUnitUsSurveyFoot) != 0) return kUsSurveyFootFactor;
+  // The other linear units of LandXML; meter and unknown names stay 1.
+  if (lastUnit == "millimeter") return 0.001;
+  if (lastUnit == "centimeter") return 0.01;
+  if (lastUnit == "kilometer") return 1000.0;
+  if (lastUnit == "inch") return 0.0254;
+  if (lastUnit == "mile") return 1609.344;
+  return 1.0;
+}
+
+void ReadLinearUnit(std::string_view attributes, std::uint32_t& unitFlags, double& linearFactor) {
+  std::string unit;
+  bool found = GetAttribute(attributes, "linearUnit", unit);
+  if (found) {
+    if (unit == "foot") {
+      unitFlags |= kUnitFoot;
+    } else if (unit == "USSurveyFoot") {
+      unitFlags |= kUnitUsSurveyFoot;
+    } else {
+      unitFlags = kUnitOther;
+    }
+  }
+  if (!found && unitFlags == kUnitOther) return;  // the other unit read before still holds
+  linearFactor = LinearFactorFor(unitFlags, unitFlags == kUnitOther ? std::string_view(unit) : "");
+}
+
+bool ParseRealTuple(std::string_view text, std::uint32_t& position, double& easting,
+                    double& northing, double& height, bool twoOnly, double factor) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  easting = northing = height = nan;
+  const std::size_t n = text.size();
+  std::size_t i = position == kNoPosition ? n : position;
+  double* outs[3] = {&northing, &easting, &height};
+  const int wanted = twoOnly ? 2 : 3;
+  for (int k = 0; k < wanted; ++k) {
+    while (i < n && !StartsRealToken(text, i)) ++i;
+    if (i >= n) {
+      position = kNoPosition;
+      return k >= 2;  // a missing height is no failure
+    }
+    position = static_cast<std::uint32_t>(i);
+    std::size_t e = RealTokenEnd(text, i);
+    *outs[k] = ReadReal(text.substr(i, e - i)) * factor;
+    i = e;
+  }
+  position = static_cast<std::uint32_t>(i);
+  return true;
+}
+
+bool ParseIntTuple(std::string_view text, std::uint32_t& position, std::int32_t& first,
+                   std::int32_t& second, std::int32_t& third, bool twoOnly) {
+  const std::size_t n = text.size();
+  std::size_t i = position == kNoPosition ? n : position;
+  std::int32_t* outs[3] = {&first, &second, &third};
+  const int wanted = twoOnly ? 2 : 3;
+  for (int k = 0; k < wanted; ++k) {
+    while (i < n && !IsIntChar(text[i])) ++i;
+    if (i >= n) {
+      position = kNoPosition;
+      return false;
+    }
+    position = static_cast<std::uint32_t>(i);
+    std::size_t e = i;
+    while (e < n && IsIntChar(text[e])) ++e;
+    *outs[k] = ReadInt(text.substr(i, e - i));
+    i = e;
+  }
+  position = static_cast<std::uint32_t>(i);
+  return true;
+}
+
+void ResetTimeStampClock() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::tm local{};
+  time_t seconds = now.tv_sec;
+  localtime_r(&seconds, &local);
+  double milliseconds = static_cast<double>(now.tv_nsec / 1000000);
+  Clock() = Unit::GetMjd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                         local.tm_min, local.tm_sec) +
+            milliseconds * 1e-08;
+}
+
+double NextTimeStamp() {
+  Clock() += kTimeStampStep;
+  return Clock();
+}
+
+double CurrentTimeStamp() { return Clock(); }
+
+ReaderBaseC::ReaderBaseC() { ResetTimeStampClock(); }
+
+}  // namespace sorvan

@@ -1,0 +1,49 @@
+// Units, number tuples and time stamps: the linear unit of a LandXML file and its factor to
+// metres, the two scanners that cut content texts into numbers (northing first), the base of
+// the element builders, and the process-wide clock that stamps every written object.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace sorvan {
+
+// "none" for a position in a text.
+inline constexpr std::uint32_t kNoPosition = 0xFFFFFFFFu;
+
+// Bits of unitFlags.
+inline constexpr std::uint32_t kUnitFoot = 1u;
+inline constexpr std::uint32_t kUnitUsSurveyFoot = 2u;
+inline constexpr std::uint32_t kUnitOther = 4u;
+
+// The linear-unit step of a "Metric" or "Imperial" element inside "Units": updates unitFlags
+// from its linearUnit attribute and recomputes linearFactor.
+void ReadLinearUnit(std::string_view attributes, std::uint32_t& unitFlags, double& linearFactor);
+
+// Factor to metres for unitFlags and the last linear unit read ("" when none was read).
+double LinearFactorFor(std::uint32_t unitFlags, std::string_view lastUnit);
+
+// Northing, easting and (unless twoOnly) height from text at position, each times factor;
+// missing values are quiet NaNs. True when at least two numbers were read; position ends just
+// after the last number read, or at kNoPosition when the text ran out first.
+bool ParseRealTuple(std::string_view text, std::uint32_t& position, double& easting,
+                    double& northing, double& height, bool twoOnly, double factor);
+
+// Three whole numbers (two when twoOnly) from text at position; outputs not preset.
+bool ParseIntTuple(std::string_view text, std::uint32_t& position, std::int32_t& first,
+                   std::int32_t& second, std::int32_t& third, bool twoOnly);
+
+// Stamp clock: a Modified Julian Date in days.
+void ResetTimeStampClock();
+double NextTimeStamp();
+double CurrentTimeStamp();
+inline constexpr double kTimeStampStep = 1.17e-07;
+
+// Base of every element builder: its running id number; constructing one resets the clock.
+class ReaderBaseC {
+ public:
+  ReaderBaseC();
+  std::int32_t idCounter = 0;
+};
+
+}  // namespace sorvan

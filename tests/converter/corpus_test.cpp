@@ -1,0 +1,157 @@
+// Every LandXML file of the shared corpus converts in both modes, and what lands in the job
+// agrees with what an XML parser reads from the file under the converter's rules.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "conversion.h"
+#include "landxml_oracle.h"
+
+namespace sorvan {
+namespace {
+
+using namespace sorvan::testing;
+
+std::vector<std::string> CorpusFiles() {
+  std::vector<std::string> files;
+  std::string corpus = GEO_CORPUS;
+  if (corpus.empty()) return files;
+  std::ifstream manifest(corpus + "/landxml/MANIFEST.tsv");
+  std::string line;
+  std::getline(manifest, line);  // header
+  while (std::getline(manifest, line)) {
+    std::string name = line.substr(0, line.find('\t'));
+    if (!name.empty()) files.push_back(corpus + "/landxml/" + name);
+  }
+  return files;
+}
+
+// Feature counts per layer as ogrinfo lists them ("" when ogrinfo is not installed).
+std::map<std::string, long> OgrLayerCounts(const std::string& job) {
+  std::map<std::string, long> counts;
+  std::string command = "ogrinfo -ro -so -al '" + job + "' 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return counts;
+  char buffer[4096];
+  std::string layer;
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+    std::string line = buffer;
+    if (line.rfind("Layer name: ", 0) == 0) layer = line.substr(12, line.find_last_not_of("\r\n") - 11);
+    if (line.rfind("Feature Count: ", 0) == 0) counts[layer] = std::stol(line.substr(15));
+  }
+  pclose(pipe);
+  return counts;
+}
+
+class Corpus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    files_ = CorpusFiles();
+    if (files_.empty()) GTEST_SKIP() << "no corpus beside the project";
+  }
+  std::vector<std::string> files_;
+};
+
+TEST_F(Corpus, EveryFileConvertsInModeTwoWithThePointsItHolds) {
+  TempDir dir;
+  for (const std::string& file : files_) {
+    std::string name = std::filesystem::path(file).filename().string();
+    SCOPED_TRACE(name);
+    oracle::Content expected = oracle::Read(file);
+    std::string job = dir.File(name + ".2.gpkg");
+    RunResult run = Convert(job, file.c_str());
+    ASSERT_EQ(run.result, 0) << run.errors;
+    EXPECT_EQ(run.errorLines(), 0u) << run.errors;
+    testjson::Value dump = Dump(job);
+    const testjson::Value& points = dump["points"];
+    ASSERT_EQ(points.size(), expected.points.size());
+    for (std::size_t i = 0; i < expected.points.size(); ++i) {
+      const oracle::Point& p = expected.points[i];
+      SCOPED_TRACE(p.id);
+      EXPECT_EQ(points[i]["id"].string, p.id);
+      if (p.codeId.empty() && p.group.empty()) {
+        EXPECT_TRUE(points[i]["code"].IsNull());
+      } else {
+        ASSERT_FALSE(points[i]["code"].IsNull());
+        EXPECT_EQ(points[i]["code"]["codeId"].string, p.codeId);
+        EXPECT_EQ(points[i]["code"]["group"].string, p.group);
+      }
+    }
+    // Line work: the features in writing order with their segment counts.
+    const testjson::Value& features = dump["features"];
+    ASSERT_EQ(features.size(), expected.features.size());
+    std::size_t parcels = 0, segments = 0;
+    for (std::size_t i = 0; i < expected.features.size(); ++i) {
+      const oracle::Feature& f = expected.features[i];
+      SCOPED_TRACE(f.id);
+      EXPECT_EQ(features[i]["id"].string, f.id);
+      EXPECT_EQ(features[i]["geometry"].string, f.isParcel ? "area" : "polyline");
+      EXPECT_EQ(features[i]["segments"].size(), static_cast<std::size_t>(f.segments));
+      if (f.layerCode.empty()) {
+        EXPECT_TRUE(features[i]["code"].IsNull());
+      } else {
+        EXPECT_EQ(features[i]["code"]["codeId"].string, f.layerCode);
+      }
+      parcels += f.isParcel;
+      segments += static_cast<std::size_t>(f.segments);
+    }
+    std::map<std::string, long> layers = OgrLayerCounts(job);
+    if (!layers.empty()) {
+      EXPECT_EQ(layers["points"], static_cast<long>(expected.points.size())) << "ogrinfo points";
+      EXPECT_EQ(layers["parcels"], static_cast<long>(parcels)) << "ogrinfo parcels";
+      EXPECT_EQ(layers["line_work"], static_cast<long>(expected.features.size() - parcels))
+          << "ogrinfo line work";
+    }
+    RecordProperty(name + ".points", static_cast<int>(expected.points.size()));
+    RecordProperty(name + ".features", static_cast<int>(expected.features.size()));
+    RecordProperty(name + ".parcels", static_cast<int>(parcels));
+    RecordProperty(name + ".segments", static_cast<int>(segments));
+  }
+}
+
+TEST_F(Corpus, EveryFileConvertsInModeOneWithItsSurfaces) {
+  TempDir dir;
+  for (const std::string& file : files_) {
+    std::string name = std::filesystem::path(file).filename().string();
+    SCOPED_TRACE(name);
+    oracle::Content expected = oracle::Read(file);
+    std::string job = dir.File(name + ".1.gpkg");
+    CallOptions options;
+    options.mode = 1;
+    options.window = true;
+    RunResult run = Convert(job, file.c_str(), options);
+    ASSERT_EQ(run.result, 0) << run.errors;
+    auto counter = [&run](int id) {
+      auto it = run.counters.find(id);
+      return it == run.counters.end() ? 0L : std::stol(it->second);
+    };
+    EXPECT_EQ(counter(1007), expected.surfacePoints);
+    EXPECT_EQ(counter(1010), expected.acceptedFaces);
+    EXPECT_EQ(counter(1008), expected.refusedFaces);
+    bool attention = false;
+    for (const auto& box : run.boxes) attention = attention || box.caption == "Attention";
+    EXPECT_EQ(attention, expected.refusedFaces > 0);
+    testjson::Value summary = Summary(job);
+    const testjson::Value& surfaces = summary["surfaces"];
+    ASSERT_EQ(surfaces.size(), expected.surfaces.size());
+    for (std::size_t i = 0; i < expected.surfaces.size(); ++i) {
+      SCOPED_TRACE(expected.surfaces[i].name);
+      EXPECT_EQ(surfaces[i]["name"].string, expected.surfaces[i].name);
+      EXPECT_EQ(surfaces[i]["triangles"].number, expected.surfaces[i].accepted);
+    }
+    EXPECT_EQ(summary["abstractPoints"].number, 0);
+    std::map<std::string, long> layers = OgrLayerCounts(job);
+    if (!layers.empty()) {
+      EXPECT_EQ(layers["tin_triangles"], expected.acceptedFaces) << "ogrinfo TIN triangles";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sorvan

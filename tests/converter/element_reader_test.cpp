@@ -1,0 +1,281 @@
+// The LandXML element reader: cutting elements, attribute lookup, classification, the
+// element stack and the units element.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "converter/ElementReader.h"
+#include "converter/LandXmlConverter.h"
+
+namespace sorvan {
+namespace {
+
+struct Cut {
+  std::string tag, attributes, text;
+  bool closed;
+  bool operator==(const Cut&) const = default;
+};
+
+void PrintTo(const Cut& c, std::ostream* os) {
+  *os << "{tag '" << c.tag << "' attrs '" << c.attributes << "' text '" << c.text << "' closed "
+      << c.closed << "}";
+}
+
+// Every element the reader cuts, empty tags (comments, stray text) left out.
+std::vector<Cut> CutAll(LandXmlStreamC& stream) {
+  std::vector<Cut> cuts;
+  ElementC e;
+  while (ReadElement(stream, e)) {
+    if (!e.tag.empty()) cuts.push_back({e.tag, e.attributes, e.text, e.closed});
+  }
+  return cuts;
+}
+
+std::vector<Cut> CutAll(std::string_view bytes) {
+  LandXmlStreamC stream;
+  stream.OpenBytes(bytes);
+  return CutAll(stream);
+}
+
+std::string Utf16(std::string_view ascii, bool littleEndian, bool bom) {
+  std::string out;
+  if (bom) out += littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+  for (char c : ascii) {
+    if (littleEndian) {
+      out.push_back(c);
+      out.push_back('\0');
+    } else {
+      out.push_back('\0');
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+TEST(ReadElement, CutsTheElementsOfSmallDocuments) {
+  struct Row {
+    const char* name;
+    std::string input;
+    std::vector<Cut> expected;
+  };
+  const Row rows[] = {
+      {"declaration and comment with a >",
+       "<?xml version=\"1.0\"?>\n<!-- a > b -->\n<LandXML>\n<Project/></LandXML>",
+       {{"?xml", " version=\"1.0\"?", "", false},
+        {"LandXML", "", "", false},
+        {"Project", "/", "", true},
+        {"/LandXML", "", "", false}}},
+      {"white space only is text", "<Faces>\r\n</Faces>", {{"Faces", "", "\r\n", true}}},
+      {"point with text takes its closing tag along",
+       "<CgPoints><CgPoint name=\"12\" code=\"TREE\">100.0 200.0 3.5</CgPoint></CgPoints>",
+       {{"CgPoints", "", "", false},
+        {"CgPoint", " name=\"12\" code=\"TREE\"", "100.0 200.0 3.5", true},
+        {"/CgPoints", "", "", false}}},
+      {"units with a self-closing Metric",
+       "<Units><Metric linearUnit=\"meter\"/></Units>",
+       {{"Units", "", "", false}, {"Metric", " linearUnit=\"meter\"/", "", true}, {"/Units", "", "", false}}},
+      {"tab and line break end the name",
+       "<Spiral\tstaStart=\"1\"/><CgPoint\r\n name=\"a\">1 2</CgPoint>",
+       {{"Spiral", "\tstaStart=\"1\"/", "", true}, {"CgPoint", "\r\n name=\"a\"", "1 2", true}}},
+      {"a quoted > does not end the tag",
+       "<Monument name=\"m\" desc=\">\" type='a>b'/>",
+       {{"Monument", " name=\"m\" desc=\">\" type='a>b'/", "", true}}},
+      {"self-closing child does not swallow the parent's close",
+       "<Parcels><Parcel name=\"1\"/></Parcels>",
+       {{"Parcels", "", "", false}, {"Parcel", " name=\"1\"/", "", true}, {"/Parcels", "", "", false}}},
+      {"self-closing without attributes",
+       "<A><SourceData/><B /></A>",
+       {{"A", "", "", false}, {"SourceData", "/", "", true}, {"B", " /", "", true}, {"/A", "", "", false}}},
+      {"empty open-close pair",
+       "<Line><Start pntRef=\"1\"></Start></Line>",
+       {{"Line", "", "", false}, {"Start", " pntRef=\"1\"", "", true}, {"/Line", "", "", false}}},
+      {"closing tag must name the whole element",
+       "<Line>1 2</LineX></Line>",
+       {{"Line", "", "", false}, {"/LineX", "", "", false}, {"/Line", "", "", false}}},
+      {"closing tag with white space",
+       "<P id=\"1\">1 2 3</P >",
+       {{"P", " id=\"1\"", "1 2 3", true}}},
+      {"entities in text",
+       "<Name>A &amp; B &lt;&#65;&#x42;&gt; &bogus;</Name>",
+       {{"Name", "", "A & B <AB> &bogus;", true}}},
+      {"text after the last element", "<A/>\n  \n", {{"A", "/", "", true}}},
+      {"CDATA is skipped",
+       "<A><![CDATA[x > y]]></A>",
+       {{"A", "", "", false}, {"/A", "", "", false}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(CutAll(row.input), row.expected);
+  }
+}
+
+TEST(ReadElement, ReadsByteOrderMarksAndUtf16AsTheSameText) {
+  const std::string doc =
+      "<?xml version=\"1.0\"?>\r\n<CgPoints>\r\n<CgPoint name=\"7\">1 2 3</CgPoint>\r\n</CgPoints>";
+  const std::vector<Cut> plain = CutAll(doc);
+  ASSERT_EQ(plain.size(), 4u);
+  EXPECT_EQ(CutAll("\xEF\xBB\xBF" + doc), plain);
+  EXPECT_EQ(CutAll(Utf16(doc, true, true)), plain);
+  EXPECT_EQ(CutAll(Utf16(doc, false, true)), plain);
+  EXPECT_EQ(CutAll(Utf16(doc, true, false)), plain);
+  // A character beyond ASCII comes out as UTF-8.
+  static const char kEAcute[] = "\xFF\xFE<\0N\0>\0\xE9\0<\0/\0N\0>\0";
+  std::vector<Cut> cuts = CutAll(std::string_view(kEAcute, sizeof kEAcute - 1));
+  ASSERT_EQ(cuts.size(), 1u);
+  EXPECT_EQ(cuts[0].text, "\xC3\xA9");
+}
+
+TEST(ReadElement, FileReadingAcrossBufferRefillsMatchesMemory) {
+  // Several megabytes, so that chunks and seeks straddle the reader's buffer refills.
+  std::string doc = "<LandXML><CgPoints>";
+  for (int i = 0; i < 60000; ++i) {
+    doc += "<CgPoint name=\"" + std::to_string(i) + "\" desc=\"a > b\">" + std::to_string(i) +
+           ".5 7 " + std::string(static_cast<std::size_t>(i % 13), ' ') + "1</CgPoint>\n";
+    if (i % 7 == 0) doc += "<Empty></Empty><Open a='1'>\n<Child/></Open>\n";
+  }
+  doc += "</CgPoints></LandXML>";
+  const std::vector<Cut> fromMemory = CutAll(doc);
+  std::string path = ::testing::TempDir() + "reader_refill.xml";
+  for (bool utf16 : {false, true}) {
+    SCOPED_TRACE(utf16 ? "utf-16" : "utf-8");
+    {
+      std::ofstream out(path, std::ios::binary);
+      out << (utf16 ? Utf16(doc, true, true) : doc);
+    }
+    LandXmlStreamC stream;
+    ASSERT_TRUE(stream.Open(path.c_str()));
+    std::vector<Cut> fromFile = CutAll(stream);
+    EXPECT_FALSE(stream.ReadFailed());
+    ASSERT_EQ(fromFile.size(), fromMemory.size());
+    EXPECT_TRUE(fromFile == fromMemory);
+  }
+  std::remove(path.c_str());
+  std::size_t points = 0;
+  for (const Cut& c : fromMemory) points += c.tag == "CgPoint" && c.closed && !c.text.empty();
+  EXPECT_EQ(points, 60000u);
+}
+
+TEST(GetAttribute, MatchesWholeNamesAndQuotedValues) {
+  struct Row {
+    const char* attributes;
+    const char* name;
+    bool found;
+    const char* value;
+  };
+  const Row rows[] = {
+      {" name=\"code7\" code=\"TREE\"", "code", true, "TREE"},
+      {" name=\"12\" code=\"TREE\"", "name", true, "12"},
+      {" xcode=\"1\" code=\"2\"", "code", true, "2"},
+      {" linearUnit = 'foot' ", "linearUnit", true, "foot"},
+      {"\n\tdesc='a \"b\"'", "desc", true, "a \"b\""},
+      {" desc=\"R &amp; D &quot;x&quot; &#233;\"", "desc", true, "R & D \"x\" \xC3\xA9"},
+      {" name=\"open", "name", true, "open"},
+      {" name=\"a\"/", "code", false, ""},
+      {"", "name", false, ""},
+      {" flag name=\"n\"", "name", true, "n"},
+      {" name=\"a\" code=\"\"", "code", true, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.attributes);
+    std::string value = "stale";
+    EXPECT_EQ(GetAttribute(row.attributes, row.name, value), row.found);
+    EXPECT_EQ(value, row.value);
+  }
+}
+
+TEST(ClassifyElement, FollowsTheTagList) {
+  struct Row {
+    const char* tag;
+    ElementKindT kind;
+    bool closing;
+  };
+  const Row rows[] = {
+      {"CgPoint", ElementKindT::CgPoint, false},     {"/CgPoint", ElementKindT::CgPoint, true},
+      {"Line", ElementKindT::Line, false},           {"IrregularLine", ElementKindT::IrregularLine, false},
+      {"Feature", ElementKindT::Feature, false},     {"PlanFeature", ElementKindT::PlanFeature, false},
+      {"Parcel", ElementKindT::Parcel, false},       {"/CoordGeom", ElementKindT::CoordGeom, true},
+      {"Curve", ElementKindT::Curve, false},         {"Center", ElementKindT::Center, false},
+      {"Start", ElementKindT::Start, false},         {"End", ElementKindT::End, false},
+      {"PntList2D", ElementKindT::PntList2D, false}, {"PntList3D", ElementKindT::PntList3D, false},
+      {"CgPoints", ElementKindT::unknown, false},    {"Parcels", ElementKindT::unknown, false},
+      {"Curv", ElementKindT::Curve, false},          {"C", ElementKindT::CgPoint, false},
+      {"Point", ElementKindT::unknown, false},       {"", ElementKindT::unknown, false},
+      {"/", ElementKindT::unknown, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.tag);
+    ElementClassC c = ClassifyElement(row.tag);
+    EXPECT_EQ(c.kind, row.kind);
+    EXPECT_EQ(c.closing, row.closing);
+  }
+}
+
+// Feeds a document through DispatchElement of a converter in a mode without a handler.
+void Feed(LandXmlConverterC& converter, std::string_view doc) {
+  LandXmlStreamC stream;
+  stream.OpenBytes(doc);
+  ElementC e;
+  while (ReadElement(stream, e)) converter.DispatchElement(e);
+}
+
+TEST(DispatchElement, KeepsTheStackOfOpenElements) {
+  struct Row {
+    const char* name;
+    std::string doc;
+    int depth;
+    const char* top;
+  };
+  std::string eleven, elevenClosed;
+  for (int i = 0; i < 11; ++i) eleven += "<E" + std::to_string(i) + ">";
+  elevenClosed = eleven + "</E10></E9>";
+  const Row rows[] = {
+      {"eleven nested: the eleventh is refused", eleven, 9, "E9"},
+      {"the refused level's close pops nothing", elevenClosed, 8, "E8"},
+      {"empty pair and self-closing stay off", "<A><B></B><C/><D x='1'/>", 0, "A"},
+      {"element with text stays off", "<A><B>t</B>", 0, "A"},
+      {"stray closing tag is ignored", "</X></Y><A>", 0, "A"},
+      {"declaration and comment", "<?xml version='1.0'?><!-- c --><A>", 0, "A"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    LandXmlConverterC converter;
+    converter.Init(0, nullptr, L"", 0);
+    Feed(converter, row.doc);
+    EXPECT_EQ(converter.depth, row.depth);
+    ASSERT_GE(converter.depth, 0);
+    EXPECT_EQ(converter.elementStack[converter.depth], row.top);
+  }
+}
+
+TEST(DispatchElement, ReadsTheLinearUnitOnlyInsideUnits) {
+  struct Row {
+    const char* doc;
+    std::uint32_t flags;
+    double factor;
+  };
+  const Row rows[] = {
+      {"<Units><Metric linearUnit=\"meter\"/></Units>", 4, 1.0},
+      {"<Units><Imperial linearUnit=\"foot\"></Imperial></Units>", 1, 0.3048000000012192},
+      {"<Units><Imperial linearUnit='USSurveyFoot'/></Units>", 2, 0.3048006096015289},
+      {"<Units><Imperial linearUnit=\"foot\"/><Imperial linearUnit=\"USSurveyFoot\"/></Units>", 3,
+       0.3048000000012192},
+      {"<Units><Metric linearUnit=\"millimeter\"/></Units>", 4, 0.001},
+      {"<Metric linearUnit=\"foot\"/>", 0, 1.0},
+      {"<Project><Metric linearUnit=\"foot\"/></Project>", 0, 1.0},
+      {"<Units><Metric areaUnit=\"squareMeter\"/></Units>", 0, 1.0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.doc);
+    LandXmlConverterC converter;
+    converter.Init(0, nullptr, L"", 3);
+    Feed(converter, row.doc);
+    EXPECT_EQ(converter.unitFlags, row.flags);
+    EXPECT_EQ(converter.linearFactor, row.factor);
+  }
+}
+
+}  // namespace
+}  // namespace sorvan

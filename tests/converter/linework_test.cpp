@@ -1,0 +1,199 @@
+// Line work: plan features, parcels, point lists, codes, standalone lines and curves.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "conversion.h"
+
+namespace sorvan {
+namespace {
+
+using namespace sorvan::testing;
+
+struct Converted {
+  RunResult run;
+  testjson::Value dump;
+};
+
+Converted ConvertLineWork(const std::string& body, const std::string& unit = "meter") {
+  TempDir dir;
+  std::string file = dir.Write("a.xml", Doc(body, unit));
+  std::string job = dir.File("job.gpkg");
+  CallOptions options;
+  options.window = true;
+  Converted c;
+  c.run = Convert(job, file.c_str(), options);
+  EXPECT_EQ(c.run.result, 0) << c.run.errors;
+  c.dump = Dump(job);
+  return c;
+}
+
+std::vector<std::string> Kinds(const testjson::Value& feature) {
+  std::vector<std::string> kinds;
+  for (const testjson::Value& s : feature["segments"].array) kinds.push_back(s["kind"].string);
+  return kinds;
+}
+
+const std::string kKerbGeometry =
+    "<CoordGeom>"
+    "<Line><Start>0 0</Start><End>0 10</End></Line>"
+    "<Curve rot=\"ccw\" radius=\"10\"><Start>0 10</Start><Center>10 10</Center><End>10 20</End></Curve>"
+    "<IrregularLine><PntList2D>10 20 20 20 20 30 30 30</PntList2D></IrregularLine>"
+    "</CoordGeom>";
+
+TEST(LineWork, PlanFeatureAndParcelCollectTheirSegments) {
+  struct Row {
+    const char* element;
+    const char* geometry;
+  };
+  for (const Row& row : {Row{"PlanFeature", "polyline"}, Row{"Parcel", "area"}}) {
+    SCOPED_TRACE(row.element);
+    Converted c = ConvertLineWork(std::string("<Group><") + row.element + " name=\"Kerb\">" + kKerbGeometry +
+                                  "</" + row.element + "></Group>");
+    const testjson::Value& features = c.dump["features"];
+    ASSERT_EQ(features.size(), 1u);
+    EXPECT_EQ(features[0]["id"].string, "Kerb");
+    EXPECT_EQ(features[0]["geometry"].string, row.geometry);
+    EXPECT_EQ(Kinds(features[0]), (std::vector<std::string>{"line", "arc", "line", "line", "line"}));
+    EXPECT_EQ(c.run.counters[1009], " 1");  // Lines Read
+  }
+}
+
+TEST(LineWork, PointListsGiveOneSegmentLessThanTuples) {
+  struct Row {
+    const char* list;
+    std::size_t segments;
+  };
+  const Row rows[] = {
+      {"<PntList3D>1 2 3 4 5 6</PntList3D>", 1},
+      {"<PntList2D>1 2 3 4</PntList2D>", 1},            // the short last pair is read
+      {"<PntList2D>1 2 3 4 5</PntList2D>", 1},          // a lone trailing number is not a pair
+      {"<PntList3D>1 2 3 4 5</PntList3D>", 1},          // a last pair ends the list
+      {"<PntList3D>1 2 3 4 5 6 7 8</PntList3D>", 2},
+      {"<PntList2D>1 2</PntList2D>", 0},
+      {"<PntList2D>none</PntList2D>", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.list);
+    Converted c = ConvertLineWork(std::string("<PlanFeatures><PlanFeature name=\"F\"><CoordGeom><IrregularLine>") +
+                                  row.list + "</IrregularLine></CoordGeom></PlanFeature></PlanFeatures>");
+    const testjson::Value& features = c.dump["features"];
+    ASSERT_EQ(features.size(), 1u);
+    const testjson::Value& segments = features[0]["segments"];
+    ASSERT_EQ(segments.size(), row.segments);
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+      EXPECT_TRUE(segments[i]["from"][2].IsNull());  // heights are never kept in line work
+      EXPECT_TRUE(segments[i]["to"][2].IsNull());
+    }
+    if (row.segments > 0) {
+      EXPECT_EQ(segments[0]["from"][0].number, 2);  // easting is the second number
+      EXPECT_EQ(segments[0]["from"][1].number, 1);
+    }
+  }
+}
+
+TEST(LineWork, IdsCodesAndStandaloneLines) {
+  Converted c = ConvertLineWork(
+      "<CgPoints><CgPoint>1 2 3</CgPoint></CgPoints>"
+      "<Alignments><Alignment name=\"A\"><CoordGeom><Line><Start>0 0</Start><End>1 1</End></Line></CoordGeom>"
+      "<CoordGeom name=\"Named\"/></Alignment></Alignments>"
+      "<PlanFeatures>"
+      "<PlanFeature><CoordGeom><Feature code=\"Layer\">WALLS</Feature></CoordGeom>"
+      "<CoordGeom><Feature code=\"Other\">X</Feature></CoordGeom></PlanFeature>"
+      "<PlanFeature name=\"Loose\"><Line><Start>0 0</Start><End>5 5</End></Line>"
+      "<Line name=\"Half\"><Start>0 0</Start></Line></PlanFeature>"
+      "</PlanFeatures>");
+  EXPECT_EQ(c.dump["points"][0]["id"].string, "L_0");
+  const testjson::Value& f = c.dump["features"];
+  ASSERT_EQ(f.size(), 5u);
+  EXPECT_EQ(f[0]["id"].string, "P_0");    // CoordGeom of an alignment
+  EXPECT_EQ(f[0]["segments"].size(), 1u);
+  EXPECT_EQ(f[1]["id"].string, "Named");  // a self-closing CoordGeom is written, empty
+  EXPECT_EQ(f[1]["segments"].size(), 0u);
+  EXPECT_EQ(f[2]["id"].string, "P_1");    // unnamed plan feature
+  EXPECT_EQ(f[2]["code"]["codeId"].string, "WALLS");
+  EXPECT_EQ(f[2]["code"]["description"].string, "DXF Layer");
+  EXPECT_EQ(f[3]["id"].string, "P_2");    // its second CoordGeom is a feature of its own
+  EXPECT_TRUE(f[3]["code"].IsNull());
+  // A line outside any CoordGeom (L_0 went to the alignment's unnamed line); the half line is not
+  // written.
+  EXPECT_EQ(f[4]["id"].string, "L_1");
+  EXPECT_EQ(f[4]["geometry"].string, "polyline");
+  EXPECT_EQ(f[4]["segments"].size(), 1u);
+  EXPECT_TRUE(f[4]["code"].IsNull());
+  EXPECT_EQ(c.run.counters[1009], " 5");
+}
+
+TEST(LineWork, PointReferencesAndListsOutsideCoordGeom) {
+  Converted c = ConvertLineWork(
+      "<CgPoints><CgPoint name=\"a\">100 200 5</CgPoint><CgPoint name=\"b\">110 210</CgPoint>"
+      "<CgPoint name=\"c\">100 220</CgPoint></CgPoints>"
+      "<Surfaces><Surface name=\"S\"><SourceData><Breaklines><Breakline>"
+      "<PntList3D>1 2 3 4 5 6</PntList3D></Breakline></Breaklines></SourceData></Surface></Surfaces>"
+      "<PlanFeatures><PlanFeature name=\"R\"><CoordGeom>"
+      "<Line><Start pntRef=\"a\"/><End pntRef=\"b\"></End></Line>"
+      "<Line><Start pntRef=\"b\">1 1</Start><End pntRef=\"missing\"/></Line>"
+      "<Curve rot=\"cw\" radius=\"10\"><Start pntRef=\"b\"/><Center pntRef=\"a\"/><End pntRef=\"c\"/></Curve>"
+      "</CoordGeom></PlanFeature></PlanFeatures>");
+  const testjson::Value& f = c.dump["features"];
+  ASSERT_EQ(f.size(), 1u);  // the break line's list went to no feature
+  const testjson::Value& s = f[0]["segments"];
+  ASSERT_EQ(s.size(), 2u);  // the second line misses its end point
+  EXPECT_EQ(s[0]["from"][0].number, 200);
+  EXPECT_EQ(s[0]["from"][1].number, 100);
+  EXPECT_EQ(s[0]["from"][2].number, 5);
+  EXPECT_EQ(s[0]["to"][0].number, 210);
+  EXPECT_EQ(s[1]["kind"].string, "arc");
+  EXPECT_EQ(s[1]["to"][0].number, 220);
+}
+
+TEST(Curves, SweepSplitAndDirection) {
+  struct Row {
+    const char* name;
+    const char* curve;
+    std::size_t arcs;
+    double midEasting, midNorthing;  // end of the first arc
+    bool clockwise;
+  };
+  const double r = 7.0710678118654755;
+  const Row rows[] = {
+      {"quarter counterclockwise", "<Curve rot=\"ccw\" radius=\"10\"><Start>0 10</Start><Center>0 0</Center><End>10 0</End></Curve>", 1, 0, 10, false},
+      {"three quarters clockwise", "<Curve rot=\"cw\" radius=\"10\"><Start>0 10</Start><Center>0 0</Center><End>10 0</End></Curve>", 2, -r, -r, true},
+      {"half circle is not split", "<Curve radius=\"10\"><Start>0 10</Start><Center>0 0</Center><End>0 -10</End></Curve>", 1, -10, 0, false},
+      {"no radius: dropped", "<Curve rot=\"cw\"><Start>0 10</Start><Center>0 0</Center><End>10 0</End></Curve>", 0, 0, 0, false},
+      {"no end: dropped", "<Curve radius=\"10\"><Start>0 10</Start><Center>0 0</Center></Curve>", 0, 0, 0, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Converted c = ConvertLineWork(std::string("<PlanFeatures><PlanFeature name=\"C\"><CoordGeom>") + row.curve +
+                                  "</CoordGeom></PlanFeature></PlanFeatures>");
+    const testjson::Value& s = c.dump["features"][0]["segments"];
+    ASSERT_EQ(s.size(), row.arcs);
+    if (row.arcs == 0) continue;
+    EXPECT_EQ(s[0]["from"][0].number, 10);
+    EXPECT_NEAR(s[0]["to"][0].number, row.midEasting, 1e-9);
+    EXPECT_NEAR(s[0]["to"][1].number, row.midNorthing, 1e-9);
+    EXPECT_EQ(s[0]["radius"].number, 10);
+    EXPECT_EQ(s[0]["clockwise"].boolean, row.clockwise);
+    if (row.arcs == 2) {
+      EXPECT_EQ(s[1]["from"][0].number, s[0]["to"][0].number);  // the halves share the middle
+      EXPECT_EQ(s[1]["to"][0].number, 0);
+      EXPECT_EQ(s[1]["to"][1].number, 10);
+      EXPECT_EQ(s[1]["clockwise"].boolean, true);
+    }
+  }
+}
+
+TEST(Curves, RadiusTakesTheLinearUnit) {
+  Converted c = ConvertLineWork(
+      "<PlanFeatures><PlanFeature name=\"C\"><CoordGeom><Curve rot=\"ccw\" radius=\"100\">"
+      "<Start>0 100</Start><Center>0 0</Center><End>100 0</End></Curve></CoordGeom></PlanFeature></PlanFeatures>",
+      "USSurveyFoot");
+  const testjson::Value& s = c.dump["features"][0]["segments"];
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_EQ(s[0]["radius"].number, 30.480060960152887);
+  EXPECT_EQ(s[0]["from"][0].number, 30.480060960152887);
+}
+
+}  // namespace
+}  // namespace sorvan
