@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -323,9 +324,14 @@ void Field::AppendTo(std::string& out) const {
       out.append(text_);
       out.push_back('"');
       break;
-    case Kind::Single:
-      out += FormatSingle(single_);
+    case Kind::Single: {
+      // The shortest text that reads back as the same Single (up to 9 digits): a record
+      // read back must equal the record written.
+      char buf[32];
+      const auto r = std::to_chars(buf, buf + sizeof buf, single_);
+      out.append(buf, r.ptr);
       break;
+    }
     case Kind::Double: {
       char buf[40];
       std::snprintf(buf, sizeof buf, "%.17g", double_);

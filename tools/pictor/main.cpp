@@ -1,6 +1,8 @@
-// pictor: command-line host of the DXF viewer control.
+// pictor: command-line host of the DXF viewer control. Dispatches to its subcommands.
 #include <cstdio>
 #include <cstring>
+
+#include "tools/pictor/commands.h"
 
 namespace {
 
@@ -9,6 +11,10 @@ void PrintHelp() {
       "Usage: pictor info FILE [--json] [--entities]\n"
       "       pictor render FILE -o OUT.png [--size WxH]\n"
       "Loads, inspects and renders DXF drawings with the viewer control.\n"
+      "  info         load FILE and print its table counts, layers, extents and blocks\n"
+      "    --json       as one JSON object\n"
+      "    --entities   with --json: add the drawing-order table with every record\n"
+      "  render       load FILE and draw its extents into a PNG image\n"
       "  --help       show this text\n"
       "  --version    show the version");
 }
@@ -16,16 +22,26 @@ void PrintHelp() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      PrintHelp();
-      return 0;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("pictor %s\n", GEO_VERSION);
-      return 0;
-    }
+  if (argc < 2) {
+    PrintHelp();
+    return 2;
   }
-  std::fprintf(stderr, "pictor: the viewer is not available in this build\n");
+  const char* command = argv[1];
+  if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0 ||
+      std::strcmp(command, "help") == 0) {
+    PrintHelp();
+    return 0;
+  }
+  if (std::strcmp(command, "--version") == 0) {
+    std::printf("pictor %s\n", GEO_VERSION);
+    return 0;
+  }
+  if (std::strcmp(command, "info") == 0) {
+    return InfoCommand(argc - 1, argv + 1);
+  }
+  if (std::strcmp(command, "render") == 0) {
+    return RenderCommand(argc - 1, argv + 1);
+  }
+  std::fprintf(stderr, "pictor: unknown command '%s' (try pictor --help)\n", command);
   return 2;
 }

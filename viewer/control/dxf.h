@@ -248,6 +248,11 @@ class DXF {
   bool AppendSolid(const SolidRec& rec, Growth growth);
   bool AppendPoint(const PointRec& rec, Growth growth);
   bool AppendAttrib(const AttribRec& rec);
+  // Checks the store's invariants: every drawing-order entry names a valid row of its table,
+  // every row 1..count of every entity table is named exactly once, counts lie within the
+  // upper bounds, layer ids lie within 0..Layers().Count(). Returns the first violation, or
+  // an empty string.
+  std::string ValidateStore();
 
   // ===== Reader state of a load =============================================================
   std::string gCurrentFile;

@@ -1,5 +1,7 @@
 // The drawing store: InitDB, table growth, extents and the layer lookup.
 #include <new>
+#include <string>
+#include <vector>
 
 #include "viewer/control/dxf.h"
 #include "viewer/store/conversions.h"
@@ -116,15 +118,12 @@ bool AppendRow(DXF& dxf, Table<Rec>& table, std::int32_t& count, const Rec& rec,
   table.Store(n, rec, step);
   count = n;
   const std::int32_t s = dxf.gSeqCount + 1;
-  if (s > dxf.gSeqArray.UBound()) {
-    const std::int32_t keep = dxf.gSeqCount;
-    if (!dxf.ExpandSeqArray()) {
-      count = n - 1;  // the row stays unreferenced: take it back
-      dxf.gSeqCount = keep;
-      return false;
-    }
+  dxf.gSeqCount = s;  // ExpandSeqArray grows to the new count + 100
+  if (s > dxf.gSeqArray.UBound() && !dxf.ExpandSeqArray()) {
+    count = n - 1;  // the row would stay unreferenced: take it back
+    dxf.gSeqCount = s - 1;
+    return false;
   }
-  dxf.gSeqCount = s;
   dxf.gSeqArray[s] = SeqEntry{type, n};
   return true;
 }
@@ -151,6 +150,67 @@ bool DXF::AppendPoint(const PointRec& rec, Growth growth) {
 }
 bool DXF::AppendAttrib(const AttribRec& rec) {
   return AppendRow(*this, gAttribs, gAttribCount, rec, 10, kAttrib);
+}
+
+}  // namespace pictor
+
+namespace pictor {
+
+std::string DXF::ValidateStore() {
+  const std::int32_t counts[8] = {0, gLineCount, gPolyCount, gTextCount, gCircleCount,
+                                  gSolidCount, gPointCount, gAttribCount};
+  const std::int32_t bounds[8] = {0, gLines.UBound(), gPolys.UBound(), gTexts.UBound(),
+                                  gCircles.UBound(), gSolids.UBound(), gPoints.UBound(),
+                                  gAttribs.UBound()};
+  if (gSeqCount < 0 || gSeqCount > gSeqArray.UBound()) {
+    return "gSeqCount " + std::to_string(gSeqCount) + " outside the table's upper bound";
+  }
+  std::vector<std::vector<bool>> seen(8);
+  for (int t = 1; t <= 7; ++t) {
+    if (counts[t] < 0 || counts[t] > (bounds[t] < 0 ? 0 : bounds[t])) {
+      return "count of type " + std::to_string(t) + " outside its table's upper bound";
+    }
+    seen[static_cast<std::size_t>(t)].assign(static_cast<std::size_t>(counts[t]) + 1, false);
+  }
+  const std::int32_t layers = Layers().Count();
+  auto layerOk = [&](std::int32_t id) { return id >= 0 && id <= layers; };
+  for (std::int32_t i = 1; i <= gSeqCount; ++i) {
+    const SeqEntry& e = gSeqArray[i];
+    if (e.EntityType < 1 || e.EntityType > 7) {
+      return "entry " + std::to_string(i) + " has type " + std::to_string(e.EntityType);
+    }
+    const auto t = static_cast<std::size_t>(e.EntityType);
+    if (e.Index < 1 || e.Index > counts[t]) {
+      return "entry " + std::to_string(i) + " names row " + std::to_string(e.Index) +
+             " beyond the count of type " + std::to_string(e.EntityType);
+    }
+    if (seen[t][static_cast<std::size_t>(e.Index)]) {
+      return "row " + std::to_string(e.Index) + " of type " + std::to_string(e.EntityType) +
+             " named twice";
+    }
+    seen[t][static_cast<std::size_t>(e.Index)] = true;
+    std::int32_t layer = 0;
+    switch (e.EntityType) {
+      case kLine: layer = gLines[e.Index].LayerID; break;
+      case kPolySeg: layer = gPolys[e.Index].LayerID; break;
+      case kText: layer = gTexts[e.Index].LayerID; break;
+      case kCircle: layer = gCircles[e.Index].LayerID; break;
+      case kSolid: layer = gSolids[e.Index].LayerID; break;
+      case kPoint: layer = gPoints[e.Index].LayerID; break;
+      default: layer = gAttribs[e.Index].LayerID; break;
+    }
+    if (!layerOk(layer)) {
+      return "entry " + std::to_string(i) + " has layer id " + std::to_string(layer);
+    }
+  }
+  for (int t = 1; t <= 7; ++t) {
+    for (std::int32_t r = 1; r <= counts[t]; ++r) {
+      if (!seen[static_cast<std::size_t>(t)][static_cast<std::size_t>(r)]) {
+        return "row " + std::to_string(r) + " of type " + std::to_string(t) + " not in the drawing order";
+      }
+    }
+  }
+  return std::string();
 }
 
 }  // namespace pictor

@@ -1,0 +1,138 @@
+// Load driver: file check, line endings, the keyword rule, LoadEntity, progress, failures.
+#include "platform/vb/files.h"
+#include "tests/viewer/viewer_util.h"
+
+namespace {
+
+using namespace viewer_test;
+using pictor::DXF;
+
+const std::string kLine = Pairs({{0, "LINE"}, {8, "0"}, {10, "1"}, {20, "2"}, {11, "3"}, {21, "4"}});
+
+TEST(LoadDriver, FileCheckNeedsALineReadingSection) {
+  Scratch s;
+  DXF dxf;
+  // SECTION with blanks around it passes; the rest of the file decides nothing.
+  Load(dxf, s, "  SECTION  \r\n" + Pairs({{2, "ENTITIES"}}) + kLine + Pairs({{0, "EOF"}}));
+  EXPECT_EQ(dxf.gLineCount, 1);
+  for (const std::string& text : {std::string(), std::string("  0\r\nEOF\r\n"), std::string("\tSECTION\r\n")}) {
+    SCOPED_TRACE(text);
+    DXF other;
+    const std::string path = s.File("bad.dxf", text);
+    other.filename(path);
+    EXPECT_EQ(ErrorOf([&] { other.Regen(pictor::dxfMergeNew); }),
+              path + " does not appear to be a DXF file.\n ->  LoadDXF.\n ->  Regen.");
+    EXPECT_EQ(other.giDXFComplete, pictor::kFalse);
+    EXPECT_EQ(activex::MousePointer(), activex::vbDefault);
+  }
+}
+
+TEST(LoadDriver, MissingFileReportsTheSystemMessageWithTheTrace) {
+  DXF dxf;
+  dxf.filename("/nonexistent/drawing.dxf");
+  EXPECT_EQ(ErrorOf([&] { dxf.Regen(pictor::dxfMergeNew); }), "File not found\n ->  LoadDXF.\n ->  Regen.");
+}
+
+TEST(LoadDriver, EveryLineEndingLoadsTheSameDrawing) {
+  Scratch s;
+  for (const char* eol : {"\r\n", "\n", "\r"}) {
+    SCOPED_TRACE(std::string(eol).size());
+    DXF dxf;
+    Load(dxf, s, Drawing(Pairs({{0, "LINE"}, {8, "0"}, {10, "1"}, {20, "2"}, {11, "3"}, {21, "4"}}, eol), "", eol));
+    ASSERT_EQ(dxf.gLineCount, 1);
+    EXPECT_EQ(dxf.gLines[1].X2, 3);
+    EXPECT_EQ(dxf.gLines[1].Y2, 4);
+    EXPECT_EQ(dxf.giDXFComplete, pictor::kTrue);
+  }
+}
+
+TEST(LoadDriver, KeywordsCountOnlyAfterTheirGroupCode) {
+  Scratch s;
+  DXF dxf;
+  // An LWPOLYLINE on layer TEXT, a HATCH with pattern SOLID, a dictionary entry TEXT and a
+  // block record named CIRCLE are skipped line by line and start no reader.
+  const std::string body =
+      Pairs({{0, "LWPOLYLINE"}, {8, "TEXT"}, {90, "2"}, {10, "0"}, {20, "0"}, {10, "5"}, {20, "5"}}) +
+      Pairs({{0, "HATCH"}, {8, "0"}, {2, "SOLID"}, {70, "1"}}) +
+      Pairs({{0, "DICTIONARY"}, {3, "TEXT"}, {350, "1F"}}) +
+      Pairs({{0, "BLOCK_RECORD"}, {2, "CIRCLE"}}) + Pairs({{0, "ELLIPSE"}, {8, "LINE"}}) + kLine;
+  Load(dxf, s, Drawing(body));
+  EXPECT_EQ(dxf.gSeqCount, 1);
+  EXPECT_EQ(dxf.gLineCount, 1);
+  EXPECT_EQ(dxf.ValidateStore(), "");
+}
+
+TEST(LoadDriver, LoadEntityReadsPaddedCodesAndDropsExtendedData) {
+  Scratch s;
+  DXF dxf;
+  const std::string body = "  0\r\nLINE\r\n  8\r\nL1\r\n999\r\ncomment\r\n   10\r\n7.5\r\n 20\r\n1\r\n"
+                           "1001\r\nAPP\r\n1040\r\n3.5\r\n-5\r\nneg\r\n11\r\n2\r\n21\r\n3\r\n";
+  Load(dxf, s, Drawing(body));
+  ASSERT_EQ(dxf.gLineCount, 1);
+  EXPECT_EQ(dxf.gLines[1].X1, 7.5f);
+  EXPECT_EQ(dxf.gLines[1].Y2, 3);
+  EXPECT_EQ(dxf.Layers().Item(1).LayerName, "L1");
+}
+
+TEST(LoadDriver, ProgressBarMovesInStepsOfFivePercent) {
+  Scratch s;
+  std::string body;
+  for (int i = 0; i < 400; ++i) body += kLine;
+  DXF dxf;
+  auto box = std::make_unique<pictor::MemoryStatusBox>();
+  auto* raw = box.get();
+  dxf.SetStatusBox(std::move(box));
+  Load(dxf, s, Drawing(body));
+  EXPECT_EQ(raw->fills, 19);
+  EXPECT_EQ(raw->refreshes, 19);
+  EXPECT_FALSE(raw->Visible());
+  EXPECT_EQ(raw->barRight, 0);  // cleared after the load
+}
+
+TEST(LoadDriver, HeaderExtentsWinOverEntities) {
+  Scratch s;
+  const std::string header = Section("HEADER", Pairs({{9, "$EXTMIN"}, {10, "-5"}, {20, "-6"}, {30, "0"},
+                                                      {9, "$EXTMAX"}, {10, "50"}, {20, "60"}, {30, "0"}}));
+  DXF dxf;
+  Load(dxf, s, Drawing(Pairs({{0, "CIRCLE"}, {8, "0"}, {10, "1000"}, {20, "0"}, {40, "5"}}), header));
+  EXPECT_EQ(dxf.gExtentsFromHeader, pictor::kTrue);
+  EXPECT_EQ(dxf.gExtents.Left, -5);
+  EXPECT_EQ(dxf.gExtents.Bottom, -6);
+  EXPECT_EQ(dxf.gExtents.Right, 50);
+  EXPECT_EQ(dxf.gExtents.Top, 60);
+  EXPECT_EQ(dxf.gPrevZoom[3].Right, 50);
+
+  // Without a header: a circle gives its square, a point nothing.
+  DXF other;
+  Load(other, s, Drawing(Pairs({{0, "CIRCLE"}, {8, "0"}, {10, "10"}, {20, "10"}, {40, "5"}}) +
+                         Pairs({{0, "POINT"}, {8, "0"}, {10, "500"}, {20, "500"}})));
+  EXPECT_EQ(other.gExtentsFromHeader, pictor::kFalse);
+  EXPECT_EQ(other.gExtents.Left, 5);
+  EXPECT_EQ(other.gExtents.Bottom, 5);
+  EXPECT_EQ(other.gExtents.Right, 15);
+  EXPECT_EQ(other.gExtents.Top, 15);
+}
+
+TEST(LoadDriver, TruncatedPolylineFailsTheLoadAndLeavesNothingOpen) {
+  Scratch s;
+  DXF dxf;
+  dxf.TmpFileNamePath(s.Dir().string());
+  const std::string text = Section("BLOCKS", Pairs({{0, "BLOCK"}, {2, "B"}, {10, "0"}, {20, "0"}}) + kLine +
+                                                 Pairs({{0, "ENDBLK"}})) +
+                           Pairs({{0, "SECTION"}, {2, "ENTITIES"}, {0, "POLYLINE"}, {8, "0"}, {0, "VERTEX"},
+                                  {8, "0"}, {10, "1"}, {20, "1"}, {0, "VERTEX"}, {10, "2"}});
+  const std::string path = s.File("t.dxf", text);
+  dxf.filename(path);
+  const std::size_t before = s.Entries();
+  EXPECT_EQ(ErrorOf([&] { dxf.Regen(pictor::dxfMergeNew); }),
+            "Input past end of file. Error in LoadEntity.\n ->  DXFPoly.\n ->  LoadDXF.\n ->  Regen.");
+  EXPECT_EQ(s.Entries(), before);  // the spool file of B is gone
+  EXPECT_EQ(dxf.gDXFFile, 0);
+  EXPECT_EQ(dxf.gBlockFile, 0);
+  // The drawing file is closed: it can be opened for output again.
+  const int h = vb::FreeFile();
+  vb::Open(path, vb::FileMode::Append, h);
+  vb::Close(h);
+}
+
+}  // namespace
