@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "platform/activex/host.h"
+#include "tools/pictor/commands.h"
 #include "viewer/control/dxf.h"
-
-int RenderCommand(int argc, char** argv);
 
 namespace {
 
