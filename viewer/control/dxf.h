@@ -25,9 +25,12 @@
 #include <vector>
 
 #include "platform/activex/host.h"
+#include "platform/activex/picture_box.h"
 #include "platform/activex/property_bag.h"
+#include "viewer/control/drawing_pass.h"
 #include "viewer/control/errors.h"
 #include "viewer/control/layers.h"
+#include "viewer/control/view_transforms.h"
 #include "viewer/store/records.h"
 
 namespace pictor {
@@ -308,6 +311,43 @@ class DXF {
   // flag 0), on the printer or into a metafile; returns the pass's result.
   // drawing seam: defined in drawing_stub.cpp until the drawing pass exists.
   bool Zoom(const ZoomRect& window, std::intptr_t metafileDC = 0, std::int16_t printerFlag = 0);
+  // ----- View transforms, drawing pass, primitives (view_transforms.cpp, drawing_pass.cpp,
+  // primitives.cpp) -----
+  // The picture box everything is drawn on.
+  activex::PictureBox picPictor;
+  // The printer a printer pass draws on (set by printing; none by default).
+  PassPrinter* gPrinter = nullptr;
+  // Public conversions between drawing units and pixels of the current pass / the screen.
+  std::int32_t CvtX(float X);
+  std::int32_t CvtY(float Y);
+  float IntToRealX(double XPixel);
+  float IntToRealY(double YPixel);
+  bool GetCurrentZoom(float& Left, float& top, float& right, float& bottom) const;
+  std::int16_t VerticalScroll(float DeltaY);
+  std::int16_t HorizontalScroll(float DeltaX);
+  // Brings the picture box to the front, clears it and draws the extents.
+  bool ZoomExtents();
+  void SetTransform(std::int32_t pixelHeight, float originX, float originY, float scale);
+  // The visibility test of a pixel box against gViewRegion.
+  bool BoxIsVisible(const PixelRect& box) const;
+  // Display rules and primitives.
+  bool LayerIsOn(std::int32_t LayerID);
+  std::int32_t EntityColour(std::int32_t LayerID, std::int32_t Color);
+  std::int32_t TextPixelHeight(float FontScalar, float Height);
+  void TextExtent(gdi::HDC dc, std::string_view text, std::int16_t& width, std::int16_t& height);
+  void DrawLine(gdi::HDC dc, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                std::int32_t penWidth, std::int32_t colour, std::int32_t penStyle);
+  void DrawEllipse(gdi::HDC dc, const PixelRect& box, std::int32_t colour, std::int32_t penStyle);
+  void DrawArc(gdi::HDC dc, const PixelRect& box, std::int32_t xs, std::int32_t ys,
+               std::int32_t xe, std::int32_t ye, std::int32_t colour, std::int32_t penStyle);
+  bool FillSolid(gdi::HDC dc, const gdi::POINT (&corners)[4], std::int32_t colour);
+  void DrawPoint(gdi::HDC dc, std::int32_t x, std::int32_t y, std::int32_t colour);
+  void DrawTextAt(gdi::HDC dc, std::string_view text, std::int32_t x, std::int32_t y,
+                  std::int32_t pixelHeight, float rotation, std::int32_t alignment,
+                  std::int32_t colour, std::string_view fontName);
+  // One entity of the drawing-order table (the pass's per-entity rules).
+  void DrawEntity(gdi::HDC dc, std::int32_t entityType, std::int32_t index, bool measure);
+
   // picPictor operations the shell and the loader use (drawing seam).
   void PictureCls();                         // picPictor.Cls
   void PicturePrepare();                     // Cls, ScaleMode pixels (3), AutoRedraw on

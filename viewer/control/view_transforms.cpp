@@ -1,0 +1,193 @@
+// View transforms of the control: drawing units to pixels of the current pass and back,
+// fitting a window to a target, the visibility test and the two scrolling methods. The
+// picture-box operations of the shell and the loader live here too.
+#include "viewer/control/view_transforms.h"
+
+#include <cmath>
+#include <limits>
+
+#include "platform/activex/host.h"
+#include "platform/gdi/gdi.h"
+#include "viewer/control/dxf.h"
+
+namespace pictor {
+namespace {
+
+// Nearest Long of VALUE, halves to even; false when it does not fit or is not a number.
+bool NearestLong(double value, std::int32_t& out) {
+  if (!std::isfinite(value)) return false;
+  double r = std::nearbyint(value);  // the default rounding mode rounds halves to even
+  if (r < static_cast<double>(std::numeric_limits<std::int32_t>::min()) ||
+      r > static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+    return false;
+  out = static_cast<std::int32_t>(r);
+  return true;
+}
+
+// A Single result of drawing arithmetic; Overflow (6) when it does not fit.
+float ToSingle(double value) {
+  if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max())
+    vb::Raise(vb::errOverflow);
+  return static_cast<float>(value);
+}
+
+}  // namespace
+
+FitResult FitWindow(const ZoomRect& window, std::int32_t pixelWidth, std::int32_t pixelHeight) {
+  FitResult fit;
+  fit.window = window;
+  float w = std::fabs(window.Right - window.Left);
+  float h = std::fabs(window.Top - window.Bottom);
+  if (w == 0.0f && h == 0.0f) {
+    fit.status = FitResult::ZeroWidth;
+    return fit;
+  }
+  if (pixelHeight == 0) vb::Raise(vb::errDivisionByZero);
+  const float targetAspect = static_cast<float>(pixelWidth) / static_cast<float>(pixelHeight);
+  // A window of zero height has an infinite aspect: it is made taller, never divided by.
+  const bool taller = h == 0.0f || targetAspect < w / h;
+  if (taller) {
+    if (targetAspect == 0.0f) vb::Raise(vb::errDivisionByZero);
+    h = w / targetAspect;
+    // A line's window grows about the line, which would otherwise lie on the excluded
+    // bottom pixel row; every other window keeps its Bottom.
+    if (window.Top == window.Bottom) fit.window.Bottom = window.Bottom - h / 2;
+    fit.window.Top = fit.window.Bottom + h;
+  } else {
+    w = h * targetAspect;
+    if (window.Right == window.Left) fit.window.Left = window.Left - w / 2;
+    fit.window.Right = fit.window.Left + w;
+  }
+  if (w == 0.0f) vb::Raise(vb::errDivisionByZero);
+  fit.scale = static_cast<float>(pixelWidth) / w;
+  if (!(fit.scale <= 1000000.0f && fit.scale >= 0.000001f)) fit.status = FitResult::OutOfRange;
+  return fit;
+}
+
+PixelRect MakeTestRect(const PixelRect& box) {
+  PixelRect r = box;
+  r.Left = box.Left + 1 == box.Right ? box.Left - 1 : box.Left + 1;
+  r.Top = box.Top + 1 == box.Bottom ? box.Top - 1 : box.Top + 1;
+  return r;
+}
+
+std::int32_t DXF::CvtX(float X) {
+  std::int32_t out = 0;
+  if (!NearestLong((static_cast<double>(X) - gOriginX) * static_cast<double>(gScale), out)) {
+    activex::SetMousePointer(activex::vbDefault);
+    RaiseControlError("Error in CvtX.");
+  }
+  return out;
+}
+
+std::int32_t DXF::CvtY(float Y) {
+  std::int32_t out = 0;
+  if (!NearestLong(static_cast<double>(gPixelHeight) -
+                       (static_cast<double>(Y) - gOriginY) * static_cast<double>(gScale),
+                   out)) {
+    activex::SetMousePointer(activex::vbDefault);
+    RaiseControlError("Error in CvtY.");
+  }
+  return out;
+}
+
+float DXF::IntToRealX(double XPixel) {
+  try {
+    if (gScale == 0) vb::Raise(vb::errDivisionByZero);
+    return ToSingle(static_cast<double>(gCurrentZoom.Left) + XPixel / gScale);
+  } catch (...) {
+    Fail("IntToRealX");
+  }
+}
+
+float DXF::IntToRealY(double YPixel) {
+  try {
+    if (gScale == 0) vb::Raise(vb::errDivisionByZero);
+    return ToSingle(static_cast<double>(gCurrentZoom.Bottom) - (YPixel - gPixelHeight) / gScale);
+  } catch (...) {
+    Fail("IntToRealY");
+  }
+}
+
+bool DXF::GetCurrentZoom(float& Left, float& top, float& right, float& bottom) const {
+  Left = gCurrentZoom.Left;
+  top = gCurrentZoom.Top;
+  right = gCurrentZoom.Right;
+  bottom = gCurrentZoom.Bottom;
+  return true;
+}
+
+std::int16_t DXF::VerticalScroll(float DeltaY) {
+  try {
+    const double shift = (static_cast<double>(gScrollLastV) - DeltaY) / 100.0 *
+                         (static_cast<double>(gExtents.Top) - gExtents.Bottom);
+    gScrollLastV = DeltaY;
+    gCurrentZoom.Top = ToSingle(gCurrentZoom.Top + shift);
+    gCurrentZoom.Bottom = ToSingle(gCurrentZoom.Bottom + shift);
+    DXFRefresh();
+    return kTrue;
+  } catch (...) {
+    Fail("VerticalScroll");
+  }
+}
+
+std::int16_t DXF::HorizontalScroll(float DeltaX) {
+  try {
+    const double shift = (static_cast<double>(DeltaX) - gScrollLastH) / 100.0 *
+                         (static_cast<double>(gExtents.Right) - gExtents.Left);
+    gScrollLastH = DeltaX;
+    gCurrentZoom.Left = ToSingle(gCurrentZoom.Left + shift);
+    gCurrentZoom.Right = ToSingle(gCurrentZoom.Right + shift);
+    DXFRefresh();
+    return kFalse;
+  } catch (...) {
+    Fail("HorizontalScroll");
+  }
+}
+
+void DXF::SetTransform(std::int32_t pixelHeight, float originX, float originY, float scale) {
+  gPixelHeight = pixelHeight;
+  gOriginX = originX;
+  gOriginY = originY;
+  gScale = scale;
+}
+
+bool DXF::BoxIsVisible(const PixelRect& box) const {
+  const PixelRect t = MakeTestRect(box);
+  const gdi::RECT r{t.Left, t.Top, t.Right, t.Bottom};
+  return gdi::RectInRegion(static_cast<gdi::HRGN>(gViewRegion), &r) != 0;
+}
+
+bool DXF::ZoomExtents() {
+  try {
+    PictureBringToFront();
+    PicturePrepare();
+    const bool result = Zoom(gExtents);
+    PictureRefresh();
+    return result;
+  } catch (...) {
+    Fail("ZoomExtents");
+  }
+}
+
+// --- picPictor operations of the shell and the loader ------------------------------------
+
+void DXF::PictureCls() { picPictor.Cls(); }
+
+void DXF::PicturePrepare() {
+  picPictor.Cls();
+  picPictor.SetScaleMode(activex::vbPixels);
+  picPictor.SetAutoRedraw(true);
+}
+
+void DXF::PictureBringToFront() { picPictor.ZOrder(0); }
+
+void DXF::PictureRefresh() { picPictor.Refresh(); }
+
+void DXF::PictureBackColorChanged() { picPictor.SetBackColor(static_cast<std::uint32_t>(mBackColor)); }
+
+void DXF::PictureResize(float width, float height) {
+  picPictor.Resize(static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
+}
+
+}  // namespace pictor
