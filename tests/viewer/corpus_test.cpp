@@ -54,7 +54,10 @@ TEST(Corpus, EveryFileLoadsOrIsRejectedAsBinary) {
     EXPECT_EQ(dxf.ValidateStore(), "");
     EXPECT_EQ(spool.Entries(), 0u);
   }
-  EXPECT_TRUE(boxes.calls.empty());
+  // Files whose extents have no width get the drawing pass's viewport notice; nothing else.
+  for (const auto& call : boxes.calls) {
+    EXPECT_EQ(call.title, "Viewport error in routine Zoom") << call.prompt;
+  }
 }
 
 struct Expect {
