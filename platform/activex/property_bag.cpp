@@ -58,8 +58,18 @@ std::size_t SplitPoint(std::string_view line) {
 }
 
 bool ParseNumber(const std::string& text, double& out) {
-  if (text.empty()) {
-    return false;
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') {
+    ++i;
+  }
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+    ++i;
+  }
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+  }
+  if (i >= text.size() || text[i] < '0' || text[i] > '9') {
+    return false;  // not a number at all: the default
   }
   try {
     out = vb::Val(text);

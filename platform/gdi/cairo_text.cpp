@@ -2,9 +2,11 @@
 #include "platform/gdi/cairo_text.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cmath>
 #include <numbers>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -44,10 +46,28 @@ struct Face {
   double ascentPerEm = 0.8;
 };
 
+std::map<std::string, Face>& Faces() {
+  static std::map<std::string, Face> faces;
+  return faces;
+}
+
+// At exit: the faces, Cairo's font caches and fontconfig's configuration are given back, so
+// that a leak checker sees only what the program itself forgot.
+void ReleaseFonts() {
+  for (auto& [key, face] : Faces()) cairo_font_face_destroy(face.face);
+  Faces().clear();
+  cairo_debug_reset_static_data();
+  FcFini();
+}
+
 // One face per name and weight class, made once: a fontconfig match per text is the slowest
 // part of text output otherwise.
 const Face& FaceFor(const LOGFONT& font) {
-  static std::map<std::string, Face> faces;
+  auto& faces = Faces();
+  if (faces.empty()) {
+    static const bool registered = (std::atexit(ReleaseFonts), true);
+    (void)registered;
+  }
   bool bold = font.weight >= 600;
   std::string key = font.faceName + (bold ? "\x01" : "\x02") + (font.italic ? "i" : "r");
   auto it = faces.find(key);

@@ -63,7 +63,8 @@ std::int64_t Length(int number);
 // Print #n, text: writes TEXT followed by CR LF.
 void PrintLine(int number, std::string_view text);
 
-// One value of a Write # record: a quoted string, a Single, a Long or a Double.
+// One value of a Write # record: a quoted string, a Single (the shortest text that reads back
+// exactly), a Long or a Double.
 class Field {
  public:
   Field(std::string_view s) : kind_(Kind::Text), text_(s) {}  // NOLINT: implicit on purpose

@@ -49,9 +49,13 @@ FitResult FitWindow(const ZoomRect& window, std::int32_t pixelWidth, std::int32_
   if (taller) {
     if (targetAspect == 0.0f) vb::Raise(vb::errDivisionByZero);
     h = w / targetAspect;
+    // A line's window grows about the line, which would otherwise lie on the excluded
+    // bottom pixel row; every other window keeps its Bottom.
+    if (window.Top == window.Bottom) fit.window.Bottom = window.Bottom - h / 2;
     fit.window.Top = fit.window.Bottom + h;
   } else {
     w = h * targetAspect;
+    if (window.Right == window.Left) fit.window.Left = window.Left - w / 2;
     fit.window.Right = fit.window.Left + w;
   }
   if (w == 0.0f) vb::Raise(vb::errDivisionByZero);

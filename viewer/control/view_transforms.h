@@ -19,8 +19,8 @@ struct FitResult {
 
 // Fits WINDOW to a target of PIXELWIDTH x PIXELHEIGHT pixels, all intermediate values held as
 // Singles. A window of zero height but some width is made taller and one of zero width but
-// some height is made wider, so a drawing that is one horizontal or vertical line can be
-// shown; only a window of zero width and zero height fails as ZeroWidth. A zero pixel height
+// some height is made wider, both about the line, so a drawing that is one horizontal or
+// vertical line can be shown; only a window of zero width and zero height fails as ZeroWidth. A zero pixel height
 // raises division by zero (11), as the aspect division does.
 FitResult FitWindow(const ZoomRect& window, std::int32_t pixelWidth, std::int32_t pixelHeight);
 

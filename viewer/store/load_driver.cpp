@@ -112,6 +112,10 @@ std::int32_t DXF::LoadDXF(const std::string& FileName) {
     }
     vb::Close(gDXFFile);
     gDXFFile = 0;
+    if (gBlockFile != 0) {
+      // A definition the file left without ENDBLK: its spool file is complete now.
+      DXFEndBlock();
+    }
     mLayerIndexLive = false;
     for (int i = 0; i <= 3; ++i) {
       gPrevZoom[static_cast<std::size_t>(i)] = gExtents;

@@ -1,0 +1,42 @@
+// The keyed collection: positions, keys without case, removal, and its three errors.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/vb/collection.h"
+
+namespace {
+
+int Number(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const vb::Error& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+TEST(Collection, PositionsKeysAndErrors) {
+  vb::Collection<std::string> c;
+  c.Add(std::make_shared<std::string>("one"), "First");
+  c.Add(std::make_shared<std::string>("two"));
+  c.Add(std::make_shared<std::string>("three"), "third");
+  EXPECT_EQ(c.Count(), 3);
+  EXPECT_EQ(c.Item("FIRST"), "one");
+  EXPECT_EQ(c.Item(3), "three");
+  EXPECT_EQ(Number([&] { c.Add(std::make_shared<std::string>("x"), "first"); }), vb::errDuplicateKey);
+  EXPECT_EQ(c.Count(), 3);
+  EXPECT_EQ(Number([&] { c.Item(0); }), vb::errSubscriptOutOfRange);
+  EXPECT_EQ(Number([&] { c.Remove(4); }), vb::errSubscriptOutOfRange);
+  EXPECT_EQ(Number([&] { c.Item("second"); }), vb::errInvalidProcedureCall);
+  EXPECT_EQ(Number([&] { c.Item(""); }), vb::errInvalidProcedureCall);
+  c.Remove("First");
+  EXPECT_EQ(c.Item(1), "two");
+  EXPECT_EQ(c.Item("third"), "three");
+  EXPECT_EQ(c.Find(3), nullptr);
+  c.Add(std::make_shared<std::string>("again"), "first");
+  EXPECT_EQ(c.Item(3), "again");
+}
+
+}  // namespace

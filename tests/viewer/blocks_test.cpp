@@ -1,0 +1,211 @@
+// Blocks, inserts and dimensions: the placing transform, nesting, pending inserts, spool files.
+#include <sys/stat.h>
+
+#include "platform/vb/files.h"
+#include "tests/viewer/viewer_util.h"
+
+namespace {
+
+using namespace viewer_test;
+using pictor::DXF;
+
+std::string Block(const std::string& name, const std::string& base, const std::string& body,
+                  const std::string& layer = "0") {
+  return Pairs({{0, "BLOCK"}, {8, layer}, {2, name}, {70, "0"}, {10, base}, {20, base}}) + body +
+         Pairs({{0, "ENDBLK"}, {8, "0"}});
+}
+
+std::string Insert(const std::string& name, const std::string& x, const std::string& y,
+                   std::initializer_list<Pair> extra = {}, const std::string& layer = "0") {
+  std::string s = Pairs({{0, "INSERT"}, {8, layer}, {2, name}, {10, x}, {20, y}});
+  for (const auto& p : extra) s += Pairs({p});
+  return s;
+}
+
+std::string LineE(const std::string& x1, const std::string& y1, const std::string& x2,
+                  const std::string& y2, const std::string& layer = "0") {
+  return Pairs({{0, "LINE"}, {8, layer}, {10, x1}, {20, y1}, {11, x2}, {21, y2}});
+}
+
+class Blocks : public ::testing::Test {
+ protected:
+  void SetUp() override { dxf.TmpFileNamePath(spool.Dir().string()); }
+  void LoadWith(const std::string& blocks, const std::string& entities,
+                const std::string& tables = "") {
+    Load(dxf, files, Drawing(entities, tables + Section("BLOCKS", blocks)));
+  }
+  Scratch files;
+  Scratch spool;
+  DXF dxf;
+};
+
+TEST_F(Blocks, PlacingTransformScalesRotatesAndMirrors) {
+  const std::string blocks = Block("B", "5", LineE("5", "5", "6", "5"));
+  LoadWith(blocks, Insert("B", "100", "0", {{41, "2"}, {42, "2"}, {50, "90"}}) +
+                       Insert("B", "100", "0", {{41, "-1"}}));
+  ASSERT_EQ(dxf.gLineCount, 2);
+  const auto& a = dxf.gLines[1];
+  EXPECT_NEAR(a.X1, 100, 1e-4);
+  EXPECT_NEAR(a.Y1, 0, 1e-4);
+  EXPECT_NEAR(a.X2, 100, 1e-4);
+  EXPECT_NEAR(a.Y2, 2, 1e-4);
+  const auto& b = dxf.gLines[2];
+  EXPECT_EQ(b.X1, 100);
+  EXPECT_EQ(b.X2, 99);
+  EXPECT_EQ(spool.Entries(), 0u);  // spool files live for one load
+  EXPECT_EQ(dxf.ValidateStore(), "");
+}
+
+TEST_F(Blocks, ArcsTextsAndLayersOfPlacedEntities) {
+  const std::string blocks = Block(
+      "B", "0",
+      Pairs({{0, "ARC"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {50, "0"}, {51, "90"}}) +
+          Pairs({{0, "TEXT"}, {8, "0"}, {10, "1"}, {20, "0"}, {40, "2"}, {50, "10"}, {1, "t,\"x\""}}) +
+          LineE("0", "0", "1", "1", "KEEP"));
+  LoadWith(blocks, Insert("B", "0", "0", {{41, "-1"}}, "WALLS") +
+                       Insert("B", "0", "0", {{41, "3"}, {50, "30"}}, "WALLS"),
+           LayerTable(Layer("0", 7) + Layer("WALLS", 1) + Layer("KEEP", 2)));
+  ASSERT_EQ(dxf.gCircleCount, 2);
+  EXPECT_EQ(dxf.gCircles[1].StartAngle, 90);
+  EXPECT_EQ(dxf.gCircles[1].EndAngle, 180);
+  ASSERT_EQ(dxf.gTextCount, 2);
+  EXPECT_EQ(dxf.gTexts[2].Height, 6);
+  EXPECT_EQ(dxf.gTexts[2].Rotation, 40);
+  EXPECT_EQ(dxf.gTexts[1].Text.trimmed(), "t,''x''");  // commas and quotes survive the spool file
+  EXPECT_EQ(dxf.Layers().Item(dxf.gCircles[1].LayerID).LayerName, "WALLS");
+  EXPECT_EQ(dxf.Layers().Item(dxf.gLines[1].LayerID).LayerName, "KEEP");
+}
+
+TEST_F(Blocks, PendingInsertsPlaceLateBlocksAndNestedContentIsKept) {
+  // A inserts B before B exists; B inserts C before C exists; C is defined last. At the
+  // ENTITIES marker C goes into B before B goes into A.
+  const std::string blocks = Block("A", "0", Insert("B", "10", "0")) +
+                             Block("B", "0", Insert("C", "0", "10") + LineE("0", "0", "1", "0")) +
+                             Block("C", "0", LineE("0", "0", "0", "1"));
+  LoadWith(blocks, Insert("A", "0", "0") + Insert("A", "100", "0") + Insert("NOWHERE", "0", "0"));
+  ASSERT_EQ(dxf.gLineCount, 4);
+  // First A: B's own line at (10,0)-(11,0) and C at (10,10)-(10,11).
+  std::vector<std::pair<float, float>> starts;
+  for (int i = 1; i <= 4; ++i) starts.emplace_back(dxf.gLines[i].X1, dxf.gLines[i].Y1);
+  EXPECT_NE(std::find(starts.begin(), starts.end(), std::make_pair(10.f, 10.f)), starts.end());
+  EXPECT_NE(std::find(starts.begin(), starts.end(), std::make_pair(110.f, 10.f)), starts.end());
+  EXPECT_EQ(dxf.gPendingInsertCount, 3);
+}
+
+TEST_F(Blocks, BlockThatInsertsItselfIsRefused) {
+  const std::string blocks = Block("SELF", "0", LineE("0", "0", "1", "1") + Insert("SELF", "5", "5"));
+  files.File("x", "");
+  dxf.filename(files.File("self.dxf", Drawing("", Section("BLOCKS", blocks))));
+  EXPECT_EQ(ErrorOf([&] { dxf.Regen(pictor::dxfMergeNew); }),
+            "File already open\n ->  DXFBlockInsert.\n ->  LoadDXF.\n ->  Regen.");
+  EXPECT_EQ(spool.Entries(), 0u);
+}
+
+TEST_F(Blocks, DimensionsPlaceTheirBlockOnTheirLayer) {
+  const std::string blocks = Block(
+      "*D1", "0",
+      LineE("0", "0", "10", "0", "X") +
+          Pairs({{0, "SOLID"}, {8, "X"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}, {12, "0"}, {22, "1"},
+                 {13, "1"}, {23, "1"}, {62, "1"}}) +
+          Pairs({{0, "POINT"}, {8, "X"}, {10, "0"}, {20, "0"}}) +
+          Pairs({{0, "TEXT"}, {8, "X"}, {10, "5"}, {20, "1"}, {40, "1"}, {1, std::string(80, 'd')}}));
+  LoadWith(blocks, Pairs({{0, "DIMENSION"}, {8, "DIMS"}, {2, "*D1"}, {12, "3"}, {22, "4"}}) +
+                       Pairs({{0, "DIMENSION"}, {8, "DIMS"}, {2, "*MISSING"}}));
+  EXPECT_EQ(dxf.gLineCount, 1);
+  EXPECT_EQ(dxf.gSolidCount, 1);
+  EXPECT_EQ(dxf.gPointCount, 0);
+  ASSERT_EQ(dxf.gTextCount, 1);
+  EXPECT_EQ(dxf.gTexts[1].Text.trimmed().size(), 60u);
+  EXPECT_EQ(dxf.gLines[1].X1, 3);
+  EXPECT_EQ(dxf.gLines[1].Y1, 4);
+  EXPECT_EQ(dxf.gLines[1].Color, 0);
+  EXPECT_EQ(dxf.gSolids[1].Color, 0);
+  EXPECT_EQ(dxf.Layers().Item(dxf.gLines[1].LayerID).LayerName, "DIMS");
+}
+
+TEST_F(Blocks, SpoolFilesNeverOverwriteAndMissingFolderFallsBack) {
+  // An existing 1.TMP (or a link by that name) is left alone: the next free number is taken.
+  const std::string precious = spool.File("1.TMP", "keep me");
+  ASSERT_EQ(::symlink(precious.c_str(), spool.Path("2.TMP").c_str()), 0);
+  LoadWith(Block("B", "0", LineE("0", "0", "1", "1")), Insert("B", "0", "0"));
+  EXPECT_EQ(dxf.gLineCount, 1);
+  EXPECT_EQ(dxf.gSpoolCounter, 3);
+  std::ifstream in(precious);
+  std::string content;
+  std::getline(in, content);
+  EXPECT_EQ(content, "keep me");
+  EXPECT_EQ(spool.Entries(), 2u);
+
+  DXF other;
+  other.TmpFileNamePath(spool.Path("no/such/folder"));
+  activex::PropertyChangeRecorder changes;
+  other.SetPropertyChangeSink(&changes);
+  Load(other, files, Drawing(Insert("B", "0", "0"), Section("BLOCKS", Block("B", "0", LineE("0", "0", "1", "1")))));
+  EXPECT_EQ(other.gLineCount, 1);
+  EXPECT_EQ(other.TmpFileNamePath(), "C:\\");
+  EXPECT_NE(std::find(changes.names.begin(), changes.names.end(), "TmpFileNamePath"), changes.names.end());
+}
+
+TEST_F(Blocks, SpoolFilesArePrivateAndClosedAtTheEnd) {
+  // A polyline without vertices inside a definition shows a message box while the block's
+  // spool file exists: look at the file then.
+  std::vector<unsigned> modes;
+  activex::SetMessageBoxSink([&](const activex::MessageBoxCall&) {
+    for (const auto& e : std::filesystem::directory_iterator(spool.Dir())) {
+      struct stat st {};
+      ::lstat(e.path().c_str(), &st);
+      modes.push_back(st.st_mode & 0777u);
+    }
+    return activex::vbOK;
+  });
+  // The definition is never closed by an ENDBLK.
+  const std::string text = Pairs({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "Q"}, {10, "0"}, {20, "0"}}) +
+                           Pairs({{0, "POLYLINE"}, {8, "0"}, {0, "SEQEND"}, {0, "EOF"}});
+  Load(dxf, files, text);
+  activex::SetMessageBoxSink(nullptr);
+  ASSERT_EQ(modes.size(), 1u);
+  EXPECT_EQ(modes[0], 0600u);
+  ASSERT_EQ(dxf.gBlockCount, 1);
+  EXPECT_EQ(spool.Entries(), 0u);
+  EXPECT_EQ(dxf.gBlockFile, 0);
+  EXPECT_EQ(dxf.gInBlock, pictor::kFalse);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SpoolFolder, EmptyPathUsesAPrivateFolderThatIsRemovedAfterTheLoad) {
+  using namespace viewer_test;
+  Scratch files;
+  Scratch tmp;
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old != nullptr ? old : "";
+  ::setenv("TMPDIR", tmp.Dir().c_str(), 1);
+  std::vector<std::string> seen;
+  activex::SetMessageBoxSink([&](const activex::MessageBoxCall&) {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(tmp.Dir())) {
+      seen.push_back(e.path().string());
+    }
+    return activex::vbOK;
+  });
+  pictor::DXF dxf;
+  const std::string text =
+      Section("BLOCKS", Pairs({{0, "BLOCK"}, {2, "B"}, {10, "0"}, {20, "0"}, {0, "POLYLINE"}, {8, "0"},
+                               {0, "SEQEND"}, {0, "ENDBLK"}})) +
+      Pairs({{0, "EOF"}});
+  Load(dxf, files, text);
+  activex::SetMessageBoxSink(nullptr);
+  if (old != nullptr) {
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  ASSERT_EQ(seen.size(), 2u);  // the private folder and the block's spool file in it
+  EXPECT_NE(seen[0].find("pictor-spool-"), std::string::npos);
+  struct stat st {};
+  EXPECT_EQ(tmp.Entries(), 0u);  // both gone after the load
+  EXPECT_EQ(::stat(seen[0].c_str(), &st), -1);
+}
+
+}  // namespace

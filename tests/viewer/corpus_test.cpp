@@ -1,0 +1,112 @@
+// The shared DXF corpus: every file loads (or, binary, fails with the file check's message),
+// the store keeps its invariants, and on several files the counts and extents agree with
+// what the files hold under the reader's rules.
+#include <fstream>
+#include <sstream>
+
+#include "tests/viewer/viewer_util.h"
+
+namespace {
+
+using namespace viewer_test;
+using pictor::DXF;
+
+std::string CorpusDir() { return std::string(GEO_CORPUS).empty() ? "" : std::string(GEO_CORPUS) + "/dxf"; }
+
+std::vector<std::string> CorpusFiles() {
+  std::vector<std::string> files;
+  std::ifstream manifest(CorpusDir() + "/MANIFEST.tsv");
+  std::string line;
+  std::getline(manifest, line);
+  while (std::getline(manifest, line)) {
+    const auto tab = line.find('\t');
+    if (tab != std::string::npos) files.push_back(line.substr(0, tab));
+  }
+  return files;
+}
+
+bool IsBinary(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char head[18] = {};
+  in.read(head, sizeof head);
+  return std::string(head, sizeof head) == "AutoCAD Binary DXF";
+}
+
+TEST(Corpus, EveryFileLoadsOrIsRejectedAsBinary) {
+  if (CorpusDir().empty()) GTEST_SKIP() << "no corpus";
+  const auto files = CorpusFiles();
+  ASSERT_FALSE(files.empty());
+  activex::MessageBoxRecorder boxes;
+  Scratch spool;
+  for (const auto& name : files) {
+    SCOPED_TRACE(name);
+    const std::string path = CorpusDir() + "/" + name;
+    DXF dxf;
+    dxf.TmpFileNamePath(spool.Dir().string());
+    dxf.filename(path);
+    const std::string error = ErrorOf([&] { dxf.Regen(pictor::dxfMergeNew); });
+    if (IsBinary(path)) {
+      EXPECT_EQ(error, path + " does not appear to be a DXF file.\n ->  LoadDXF.\n ->  Regen.");
+      continue;
+    }
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(dxf.giDXFComplete, pictor::kTrue);
+    EXPECT_EQ(dxf.ValidateStore(), "");
+    EXPECT_EQ(spool.Entries(), 0u);
+  }
+  // Files whose extents have no width get the drawing pass's viewport notice; nothing else.
+  for (const auto& call : boxes.calls) {
+    EXPECT_EQ(call.title, "Viewport error in routine Zoom") << call.prompt;
+  }
+}
+
+struct Expect {
+  const char* file;
+  std::int32_t lines, polys, texts, circles, solids, points, attribs, layers;
+  bool fromHeader;
+  float left, top, right, bottom;
+};
+
+// Counts checked against ezdxf's reading of the same files (LINE/POLYLINE/TEXT entities of
+// the model space, polyline segments n-1 or n when closed, the layer table's entries) and
+// the header variables; extents without a header from the entity points the readers use.
+const Expect kExpected[] = {
+    {"ezdxf_10k_lines.dxf", 10052, 0, 1, 0, 0, 0, 0, 4, true, -20.698937692276f, 16.952730596541f,
+     -3.394990385203f, 4.444560187888f},
+    {"ezdxf_r12_polylines_bulge.dxf", 4, 85, 0, 0, 0, 0, 0, 2, true, -6, 13, 18, -11},
+    {"dxfparser_polylines.dxf", 0, 304, 0, 0, 0, 0, 0, 1, false, 0, 0, 0, 0},
+    {"ezdxf_r12_leica_disto.dxf", 10, 0, 11, 0, 0, 11, 0, 3, false, -0.116359f, 0.066894f, 1.080163f,
+     -0.827625f},
+    {"ezdxf_r2004_text_alignments.dxf", 10, 0, 16, 32, 0, 0, 0, 3, true, 0, 0, 0, 0},
+    {"gdal_entities_only.dxf", 0, 0, 0, 0, 0, 2, 0, 1, false, 1e30f, -1e30f, -1e30f, 1e30f},
+};
+
+TEST(Corpus, CountsAndExtentsAgreeWithTheFiles) {
+  if (CorpusDir().empty()) GTEST_SKIP() << "no corpus";
+  Scratch spool;
+  for (const auto& e : kExpected) {
+    SCOPED_TRACE(e.file);
+    DXF dxf;
+    dxf.TmpFileNamePath(spool.Dir().string());
+    dxf.filename(CorpusDir() + "/" + e.file);
+    dxf.Regen(pictor::dxfMergeNew);
+    EXPECT_EQ(dxf.gLineCount, e.lines);
+    EXPECT_EQ(dxf.gPolyCount, e.polys);
+    EXPECT_EQ(dxf.gTextCount, e.texts);
+    EXPECT_EQ(dxf.gCircleCount, e.circles);
+    EXPECT_EQ(dxf.gSolidCount, e.solids);
+    EXPECT_EQ(dxf.gPointCount, e.points);
+    EXPECT_EQ(dxf.gAttribCount, e.attribs);
+    EXPECT_EQ(dxf.Layers().Count(), e.layers);
+    EXPECT_EQ(dxf.gExtentsFromHeader != 0, e.fromHeader);
+    EXPECT_EQ(dxf.gSeqCount, e.lines + e.polys + e.texts + e.circles + e.solids + e.points + e.attribs);
+    if (e.left != 0 || e.right != 0) {
+      EXPECT_FLOAT_EQ(dxf.gExtents.Left, e.left);
+      EXPECT_FLOAT_EQ(dxf.gExtents.Top, e.top);
+      EXPECT_FLOAT_EQ(dxf.gExtents.Right, e.right);
+      EXPECT_FLOAT_EQ(dxf.gExtents.Bottom, e.bottom);
+    }
+  }
+}
+
+}  // namespace

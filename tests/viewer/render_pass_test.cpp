@@ -1,0 +1,438 @@
+// The drawing pass on the picture box: what lands on the bitmap, the display rules, the
+// progress refreshes, the error classes and the resources a pass gives back.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/activex/host.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/raster_surface.h"
+#include "viewer/control/dxf.h"
+#include "viewer/control/primitives.h"
+
+namespace {
+
+using namespace pictor;
+
+constexpr std::int32_t kWhite = 0xFFFFFF;
+constexpr gdi::COLORREF kRed = gdi::RGB(255, 0, 0);
+
+// A control with an empty store on a 200 x 100 white picture box; extents 0..200 x 0..100, so
+// drawing units are pixels and drawing Y = 100 - row.
+class Pass : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    c.Resize(200, 100);
+    c.InitDB(true);
+    c.giDXFComplete = kTrue;
+    layer = c.SetLayerID("0");
+    c.gExtents = {0, 100, 200, 0};
+  }
+  LineRec Line(float x1, float y1, float x2, float y2, std::int32_t colour = 0xFF,
+               std::int32_t style = 0) {
+    LineRec r;
+    r.X1 = x1;
+    r.Y1 = y1;
+    r.X2 = x2;
+    r.Y2 = y2;
+    r.LayerID = layer;
+    r.Color = colour;
+    r.LineType = style;
+    return r;
+  }
+  void AddLine(float x1, float y1, float x2, float y2, std::int32_t colour = 0xFF,
+               std::int32_t style = 0) {
+    ASSERT_TRUE(c.AppendLine(Line(x1, y1, x2, y2, colour, style), DXF::Growth::Reading));
+  }
+  TextRec Text(float x, float y, float height, std::string_view text) {
+    TextRec t;
+    t.X = x;
+    t.Y = y;
+    t.Height = height;
+    t.Text = text;
+    t.FontName = "Arial";
+    t.FontScalar = 1;
+    t.LayerID = layer;
+    t.Color = 0xFF;
+    return t;
+  }
+  bool Draw() {
+    c.PicturePrepare();
+    bool result = c.Zoom(c.gExtents);
+    c.PictureRefresh();
+    return result;
+  }
+  gdi::COLORREF At(int x, int y) const { return c.picPictor.ScreenPixel(x, y); }
+  int Lit(gdi::COLORREF background = 0xFFFFFF) const {
+    int n = 0;
+    for (int y = 0; y < c.picPictor.PixelHeight(); ++y)
+      for (int x = 0; x < c.picPictor.PixelWidth(); ++x)
+        if (At(x, y) != background) ++n;
+    return n;
+  }
+
+  DXF c;
+  std::int16_t layer = 0;
+  activex::MessageBoxRecorder boxes;
+};
+
+TEST_F(Pass, HorizontalLineLandsOnItsPixelRow) {
+  AddLine(20, 30, 120, 30);
+  ASSERT_TRUE(Draw());
+  EXPECT_FLOAT_EQ(c.gScale, 1);
+  for (int x = 20; x < 120; ++x) EXPECT_EQ(At(x, 70), kRed) << x;
+  EXPECT_EQ(At(50, 69), 0xFFFFFFu);
+  EXPECT_EQ(At(50, 71), 0xFFFFFFu);
+  EXPECT_EQ(Lit(), 100);
+  EXPECT_EQ(activex::MousePointer(), activex::vbDefault);
+}
+
+TEST_F(Pass, DashedLineHasTheCosmeticPattern) {
+  AddLine(0, 50, 96, 50, 0xFF, 1);
+  ASSERT_TRUE(Draw());
+  for (int x = 0; x < 96; ++x) EXPECT_EQ(At(x, 50) == kRed, x % 24 < 18) << x;
+}
+
+TEST_F(Pass, LayerSwitchedOffLeavesThePictureEmpty) {
+  AddLine(0, 0, 200, 100);
+  TextRec t = Text(10, 10, 20, "Off");
+  c.AppendText(t, DXF::Growth::Reading);
+  c.Layers().Item(layer).LayerOn = kFalse;
+  // On a layer that is off even a coordinate beyond the pixel range does not fail the pass.
+  AddLine(0, 0, 3e12f, 1);
+  ASSERT_TRUE(Draw());
+  EXPECT_EQ(Lit(), 0);
+  EXPECT_TRUE(c.LayerIsOn(0));
+  EXPECT_TRUE(c.LayerIsOn(99));
+}
+
+TEST_F(Pass, ColourZeroTakesTheLayerColourWithContrastCorrections) {
+  struct Row {
+    std::int32_t backColor;
+    std::int32_t layerColor;
+    std::int32_t entityColor;
+    bool printAllBlack;
+    gdi::COLORREF drawn;
+  };
+  const Row rows[] = {
+      {0, 0, 0, false, 0xFFFFFF},                           // black on black -> white
+      {kWhite, kWhite, 0, false, 0},                        // white on white -> black
+      {kWhite, kWhite, kWhite, false, 0xFFFFFF},            // explicit white stays (invisible)
+      {kSystemWindowBackground, 0, 0, false, 0},            // system colour: no correction
+      {0, 0x00FF00, 0, false, 0x00FF00},                    // the layer's colour
+      {0, 0x00FF00, 0xFF, true, 0},                         // everything black
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.backColor);
+    DXF d;
+    d.Resize(50, 20);
+    d.InitDB(true);
+    d.giDXFComplete = kTrue;
+    d.BackColor(row.backColor);
+    d.PrintAllBlack(row.printAllBlack);
+    const std::int16_t id = d.SetLayerID("L");
+    d.Layers().Item(id).LayerColor = row.layerColor;
+    LineRec r;
+    r.X1 = 0;
+    r.Y1 = 10;
+    r.X2 = 50;
+    r.Y2 = 10;
+    r.LayerID = id;
+    r.Color = row.entityColor;
+    d.AppendLine(r, DXF::Growth::Reading);
+    d.gExtents = {0, 20, 50, 0};
+    ASSERT_TRUE(d.ZoomExtents());
+    EXPECT_EQ(d.picPictor.ScreenPixel(25, 10), row.drawn);
+  }
+}
+
+TEST_F(Pass, TextsBelowTwoPixelsAndHiddenAttributesAreNotDrawn) {
+  c.AppendText(Text(10, 50, 1, "Tiny"), DXF::Growth::Reading);  // pixel height 1
+  AttribRec a;
+  a.X = 10;
+  a.Y = 20;
+  a.Height = 15;
+  a.Text = "ATTR";
+  a.FontName = "Arial";
+  a.FontScalar = 1;
+  a.LayerID = layer;
+  a.Color = 0xFF;
+  c.AppendAttrib(a);
+  ASSERT_TRUE(Draw());
+  EXPECT_EQ(Lit(), 0);
+  c.DisplayAttributes(dxfAttribsOn);  // redraws once a drawing is shown
+  c.gDrawingShown = true;
+  c.DisplayAttributes(dxfAttribsOn);
+  EXPECT_GT(Lit(), 20);
+}
+
+TEST_F(Pass, TextIsTrimmedInTheStoreAndDrawnOnItsBaseline) {
+  TextRec t = Text(50, 50, 20, "   Hi  ");
+  t.FontName = "  Arial";
+  c.AppendText(t, DXF::Growth::Reading);
+  ASSERT_TRUE(Draw());
+  EXPECT_EQ(c.gTexts[1].Text.trimmed(), "Hi");
+  EXPECT_EQ(c.gTexts[1].FontName.trimmed(), "Arial");
+  int lit = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 200; ++x)
+      if (At(x, y) != 0xFFFFFFu) {
+        ++lit;
+        EXPECT_LT(y, 50);  // above the baseline row 50
+        EXPECT_GE(x, 49);
+      }
+  EXPECT_GT(lit, 20);
+}
+
+TEST_F(Pass, EmptyStoreAndZeroExtentsDrawNothing) {
+  activex::SetMousePointer(activex::vbHourglass);
+  DXF empty;
+  EXPECT_FALSE(empty.Zoom(empty.gExtents));
+  EXPECT_EQ(activex::MousePointer(), activex::vbDefault);
+  EXPECT_TRUE(boxes.calls.empty());
+  AddLine(5, 5, 5, 5);
+  c.gExtents = {5, 5, 5, 5};
+  EXPECT_FALSE(Draw());
+  ASSERT_EQ(boxes.calls.size(), 1u);
+  EXPECT_EQ(boxes.calls[0].title, "Viewport error in routine Zoom");
+  EXPECT_EQ(boxes.calls[0].prompt,
+            "The drawing gExtents were not read in correctly. The redrawing cannot continue.");
+  EXPECT_EQ(boxes.calls[0].buttons, activex::vbCritical);
+  EXPECT_EQ(Lit(), 0);
+  EXPECT_EQ(activex::MousePointer(), activex::vbDefault);
+}
+
+TEST_F(Pass, DrawingOfOneHorizontalLineIsShown) {
+  AddLine(0, 7, 100, 7);
+  c.gExtents = {0, 7, 100, 7};
+  ASSERT_TRUE(Draw());
+  EXPECT_TRUE(boxes.calls.empty());
+  EXPECT_EQ(At(50, 50), kRed);  // the line runs through the middle of the fitted window
+}
+
+TEST_F(Pass, TinyWindowPrintsOutOfRange) {
+  AddLine(0, 0, 10, 10);
+  c.PicturePrepare();
+  EXPECT_FALSE(c.Zoom({0, 1e-7f, 1e-7f, 0}));
+  c.PictureRefresh();
+  EXPECT_GT(Lit(), 20);  // the notice
+  EXPECT_FLOAT_EQ(c.gCurrentZoom.Left, 0);  // the fitted window is kept
+  EXPECT_EQ(activex::MousePointer(), activex::vbDefault);
+}
+
+TEST_F(Pass, ProgressRefreshesBeforeEntities501And1001) {
+  for (int i = 0; i < 1100; ++i) AddLine(0, 1, 1, 1);
+  std::vector<int> linesAtRefresh;
+  c.picPictor.SetRefreshObserver([&](const activex::PictureBox&) {
+    linesAtRefresh.push_back(c.gLineCount);
+  });
+  c.PicturePrepare();
+  ASSERT_TRUE(c.Zoom(c.gExtents));
+  EXPECT_EQ(linesAtRefresh.size(), 2u);
+}
+
+TEST_F(Pass, OverflowSkipsTheEntityAndSubscriptErrorStopsQuietly) {
+  PolySegRec wide;
+  wide.X1 = 0;
+  wide.Y1 = 50;
+  wide.X2 = 200;
+  wide.Y2 = 50;
+  wide.Width = 40000;  // 40000 pixels: beyond an Integer
+  wide.LayerID = layer;
+  wide.Color = 0xFF;
+  c.AppendPoly(wide, DXF::Growth::Reading);
+  PolySegRec thin = wide;
+  thin.Y1 = thin.Y2 = 20;
+  thin.Width = 0;  // one pixel
+  c.AppendPoly(thin, DXF::Growth::Reading);
+  ASSERT_TRUE(Draw());
+  EXPECT_EQ(At(100, 50), 0xFFFFFFu);
+  EXPECT_EQ(At(100, 80), kRed);
+  EXPECT_EQ(Lit(), 200);
+  // An index beyond its table: the pass stops, answers False and raises nothing.
+  c.gSeqArray[c.gSeqCount].Index = 999;
+  activex::SetMousePointer(activex::vbHourglass);
+  EXPECT_FALSE(Draw());
+  EXPECT_EQ(activex::MousePointer(), activex::vbDefault);
+}
+
+TEST_F(Pass, CoordinatesBeyondTheLongRangeFailThePassWithTheChain) {
+  AddLine(0, 0, 3e12f, 1);
+  try {
+    Draw();
+    FAIL() << "no error";
+  } catch (const ControlError& e) {
+    EXPECT_EQ(e.description(), "Error in CvtX.\n ->  Zoom.");
+  }
+  EXPECT_EQ(activex::MousePointer(), activex::vbDefault);
+}
+
+TEST_F(Pass, CirclesAndArcs) {
+  CircleRec full;
+  full.X = 50;
+  full.Y = 50;
+  full.Radius = 20;
+  full.LayerID = layer;
+  full.Color = 0xFF;
+  c.AppendCircle(full, DXF::Growth::Reading);
+  CircleRec quarter = full;
+  quarter.X = 150;
+  quarter.EndAngle = 90;  // from 0 to 90 degrees: upper right
+  c.AppendCircle(quarter, DXF::Growth::Reading);
+  CircleRec dot = full;
+  dot.X = 100;
+  dot.StartAngle = 10;
+  dot.EndAngle = 10.00001f;  // both ends on one pixel: nothing
+  c.AppendCircle(dot, DXF::Growth::Reading);
+  ASSERT_TRUE(Draw());
+  EXPECT_EQ(At(69, 50), kRed);  // the box's right and bottom edges are exclusive
+  EXPECT_EQ(At(30, 50), kRed);
+  EXPECT_EQ(At(50, 30), kRed);
+  int right = 0, other = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 101; x < 200; ++x)
+      if (At(x, y) == kRed) (x >= 150 && y <= 50 ? right : other)++;
+  EXPECT_GT(right, 20);
+  EXPECT_EQ(other, 0);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 75; x <= 125; ++x) EXPECT_NE(At(x, y), kRed);
+}
+
+TEST_F(Pass, SolidIsFilledInsideThePictureBoxPen) {
+  SolidRec s;
+  s.X1 = 10;
+  s.Y1 = 10;
+  s.X2 = 60;
+  s.Y2 = 10;
+  s.X3 = 60;
+  s.Y3 = 60;
+  s.X4 = 10;
+  s.Y4 = 60;
+  s.LayerID = layer;
+  s.Color = 0xFF;
+  c.AppendSolid(s, DXF::Growth::Reading);
+  PointRec p;
+  p.X = 150;
+  p.Y = 50;
+  p.LayerID = layer;
+  p.Color = 0xFF00;
+  c.AppendPoint(p, DXF::Growth::Reading);
+  ASSERT_TRUE(Draw());
+  EXPECT_EQ(At(30, 70), kRed);
+  EXPECT_EQ(At(10, 70), kRed);  // the region covers the outline's left and top edges
+  EXPECT_EQ(At(60, 70), 0u);    // outline in the box's black pen on the right
+  EXPECT_EQ(At(150, 50), 0x00FF00u);
+}
+
+TEST_F(Pass, PassesGiveBackEveryObjectTheyMake) {
+  AddLine(0, 0, 200, 100, 0xFF, 2);
+  c.AppendText(Text(10, 50, 12, "Text"), DXF::Growth::Reading);
+  CircleRec circle;
+  circle.X = 100;
+  circle.Y = 50;
+  circle.Radius = 30;
+  circle.LayerID = layer;
+  circle.StartAngle = 45;
+  circle.EndAngle = 300;
+  c.AppendCircle(circle, DXF::Growth::Reading);
+  ASSERT_TRUE(Draw());
+  const int objects = gdi::LiveObjectCount(), contexts = gdi::LiveDCCount();
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(Draw());
+  c.giDXFComplete = kFalse;  // the clean-up steps are skipped, the resources still go back
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(Draw());
+  AddLine(0, 0, 3e12f, 1);
+  for (int i = 0; i < 3; ++i) EXPECT_THROW(Draw(), ControlError);
+  EXPECT_EQ(gdi::LiveObjectCount(), objects);
+  EXPECT_EQ(gdi::LiveDCCount(), contexts);
+  EXPECT_EQ(c.gViewRegion, 0);
+}
+
+// A printer that prints onto a raster surface.
+class RasterPrinter : public PassPrinter {
+ public:
+  RasterPrinter()
+      : surface(std::make_shared<gdi::RasterSurface>(400, 300)), dc(gdi::CreateSurfaceDC(surface, true)) {}
+  ~RasterPrinter() override { gdi::DeleteDC(dc); }
+  void SetScaleMode(int mode) override { scaleMode = mode; }
+  void Print(std::string_view) override { ++pages; }
+  gdi::HDC hDC() override { return dc; }
+  double ScaleWidth() const override { return 400; }
+  double ScaleHeight() const override { return 300; }
+  void EndDoc() override { ++ended; }
+
+  std::shared_ptr<gdi::RasterSurface> surface;
+  gdi::HDC dc;
+  int scaleMode = 0, pages = 0, ended = 0;
+};
+
+TEST_F(Pass, PrinterPassWidensTheWindowAndRedrawsTheScreen) {
+  AddLine(0, 50, 100, 50);
+  c.gExtents = {0, 100, 100, 0};
+  RasterPrinter printer;
+  c.gPrinter = &printer;
+  c.gCurrentZoom = c.gExtents;
+  ASSERT_TRUE(c.Zoom(c.gExtents, 0, 1));
+  EXPECT_EQ(printer.scaleMode, activex::vbPixels);
+  EXPECT_EQ(printer.pages, 1);
+  EXPECT_EQ(printer.ended, 1);
+  // The printer's line: the window ran from -5 to 105 in X on 400 pixels.
+  int lit = 0;
+  for (int x = 0; x < 400; ++x)
+    if (printer.surface->GetPixel(x, 150) == kRed) ++lit;
+  EXPECT_NEAR(lit, 100 * 300 / 110.0, 2);  // fitted by height: 300 pixels for 110 units
+  EXPECT_EQ(printer.surface->GetPixel(5, 150), 0xFFFFFFu);
+  // The screen redraw put the screen's view back.
+  EXPECT_FLOAT_EQ(c.gOriginX, 0);
+  EXPECT_EQ(c.gPixelWidth, 200);
+  c.gPrinter = nullptr;
+}
+
+TEST(PrimitiveRules, AlignmentAndEscapement) {
+  EXPECT_EQ(TextAlignOf(0), 24u);
+  EXPECT_EQ(TextAlignOf(1), 30u);
+  EXPECT_EQ(TextAlignOf(2), 26u);
+  EXPECT_EQ(TextAlignOf(3), 24u);
+  EXPECT_EQ(TextAlignOf(4), 30u);
+  EXPECT_EQ(TextAlignOf(5), 24u);
+  EXPECT_EQ(EscapementOf(44.5f), 440);
+  EXPECT_EQ(EscapementOf(45.5f), 460);
+  EXPECT_EQ(EscapementOf(-90), -900);
+}
+
+TEST(PrimitiveRules, TextPixelHeightOverflowAnswersZero) {
+  DXF c;
+  c.SetTransform(100, 0, 0, 2);
+  EXPECT_EQ(c.TextPixelHeight(1, 2.25f), 4);  // 4.5 -> 4
+  EXPECT_EQ(c.TextPixelHeight(1, 2.75f), 6);  // 5.5 -> 6
+  EXPECT_EQ(c.TextPixelHeight(1e20f, 1e20f), 0);
+}
+
+TEST(RenderRegen, LoadedDrawingIsDrawnAtItsExtents) {
+  const std::string path = ::testing::TempDir() + "render_regen_test.dxf";
+  {
+    std::ofstream out(path, std::ios::binary);
+    const char* lines[] = {"0", "SECTION", "2", "ENTITIES", "0", "LINE", "8", "WALLS", "62", "1",
+                           "10", "0", "20", "0", "11", "100", "21", "50", "0", "LINE", "8",
+                           "WALLS", "62", "1", "10", "0", "20", "50", "11", "100", "21", "0",
+                           "0", "ENDSEC", "0", "EOF"};
+    for (const char* l : lines) out << l << "\r\n";
+  }
+  DXF c;
+  c.Resize(201, 101);
+  c.filename(path);
+  EXPECT_NE(c.Regen(dxfMergeNew), 0);
+  EXPECT_EQ(c.gSeqCount, 2);
+  int lit = 0;
+  for (int y = 0; y < 101; ++y)
+    for (int x = 0; x < 201; ++x)
+      if (c.picPictor.ScreenPixel(x, y) != 0xFFFFFFu) ++lit;
+  EXPECT_GT(lit, 300);  // two diagonals across the box
+  std::remove(path.c_str());
+}
+
+}  // namespace
