@@ -71,7 +71,10 @@ class CEdge : public CObject {
   CEdge& operator=(const CEdge&) = delete;
 
   static void* operator new(std::size_t size);
+  // Storage near the given vertex (see CEdgeCollection::Add).
+  static void* operator new(std::size_t size, const CVertex* near);
   static void operator delete(void* p, std::size_t size) noexcept;
+  static void operator delete(void* p, const CVertex* near) noexcept;
 
   CVertex* origin = nullptr;  // not owned
   CVertex* dest = nullptr;    // not owned
