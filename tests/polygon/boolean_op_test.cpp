@@ -242,6 +242,23 @@ TEST(BooleanOp, HeightsOfInputAndCrossingNodes) {
   }
 }
 
+// Forty holes in one region: enough to place them through the outer contour's y index.
+TEST(BooleanOp, ManyHolesInOneRegion) {
+  std::vector<Ring> boxes;
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < 5; ++j) boxes.push_back(Box(10 + 100 * i, 10 + 150 * j, 60 + 100 * i, 90 + 150 * j));
+  Set a(MakeSet({{{0, 0}, {400, -20}, {820, 0}, {830, 400}, {800, 760}, {400, 790}, {-10, 760}, {-20, 380}}})),
+      b(MakeSet(boxes)), r;
+  ASSERT_EQ(RegionCount(b.s), 40);
+  ASSERT_EQ(BooleanOp(a.s, opDifference, b.s, r.s), pcOk);
+  EXPECT_EQ(ValidateRegionSet(r.s), "");
+  ASSERT_EQ(RegionCount(r.s), 1);
+  int holes = 0;
+  for (const Contour* k = r.s.head->contours->nextContour; k != nullptr; k = k->nextContour) ++holes;
+  EXPECT_EQ(holes, 40);
+  EXPECT_TRUE(TwiceArea(r.s) == TwiceArea(a.s) - 40 * 2 * 50 * 80);
+}
+
 TEST(BooleanOp, EmptyOperands) {
   Set a(MakeSet({Box(0, 0, 10, 10)})), none, r1, r2, r3, r4;
   EXPECT_EQ(BooleanOp(none.s, opUnion, a.s, r1.s), pcOk);
