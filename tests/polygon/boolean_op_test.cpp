@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <geos_c.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -12,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/crt/crt.h"
+#include "triangulation/modes/seidel.h"
 #include "triangulation/polygon/polygon.h"
 #include "triangulation/polygon/sweep.h"
 
@@ -240,6 +243,23 @@ TEST(BooleanOp, HeightsOfInputAndCrossingNodes) {
     const double z = ring[0].z;
     for (const P& p : ring) EXPECT_EQ(p.z, z);
   }
+}
+
+// Forty holes in one region: enough to place them through the outer contour's y index.
+TEST(BooleanOp, ManyHolesInOneRegion) {
+  std::vector<Ring> boxes;
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < 5; ++j) boxes.push_back(Box(10 + 100 * i, 10 + 150 * j, 60 + 100 * i, 90 + 150 * j));
+  Set a(MakeSet({{{0, 0}, {400, -20}, {820, 0}, {830, 400}, {800, 760}, {400, 790}, {-10, 760}, {-20, 380}}})),
+      b(MakeSet(boxes)), r;
+  ASSERT_EQ(RegionCount(b.s), 40);
+  ASSERT_EQ(BooleanOp(a.s, opDifference, b.s, r.s), pcOk);
+  EXPECT_EQ(ValidateRegionSet(r.s), "");
+  ASSERT_EQ(RegionCount(r.s), 1);
+  int holes = 0;
+  for (const Contour* k = r.s.head->contours->nextContour; k != nullptr; k = k->nextContour) ++holes;
+  EXPECT_EQ(holes, 40);
+  EXPECT_TRUE(TwiceArea(r.s) == TwiceArea(a.s) - 40 * 2 * 50 * 80);
 }
 
 TEST(BooleanOp, EmptyOperands) {
@@ -485,6 +505,77 @@ TEST(BooleanOpProperty, RepeatedUnionAgreesWithGeos) {
   EXPECT_NEAR(Area(acc), geos.Area(g), 1e-6 * geos.Area(g));
   geos.Destroy(g);
   Free(acc);
+}
+
+}  // namespace
+}  // namespace trivola
+
+namespace trivola {
+namespace {
+
+// Self-crossing outlines (as users draw them) never crash or hang the operation; whatever
+// comes back is a well-formed set.
+TEST(BooleanOpProperty, SelfCrossingOperandsStayWellFormed) {
+  std::mt19937 rng(5150);
+  for (int trial = 0; trial < 200; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    std::uniform_int_distribution<int> coord(0, trial % 2 == 0 ? 20 : 100000);
+    auto ring = [&](int n) {
+      Ring r;
+      for (int k = 0; k < n; ++k) r.push_back({coord(rng), coord(rng), 1.0});
+      return r;
+    };
+    Set a(MakeSet({ring(4 + trial % 9)})), b(MakeSet({ring(3 + trial % 7)}));
+    for (const ClipOperation op : {opUnion, opIntersection, opDifference, opXor}) {
+      Set r;
+      const int code = BooleanOp(a.s, op, b.s, r.s);
+      EXPECT_TRUE(code == pcOk || code == pcNoOuter);
+      EXPECT_EQ(ValidateRegionSet(r.s), "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace trivola
+
+namespace trivola {
+namespace {
+
+// Rectilinear outlines from unions of boxes: many shared x values, vertical edges and
+// collinear vertices for the Seidel triangulator.
+TEST(SeidelProperty, RectilinearOutlines) {
+  std::mt19937 rng(606);
+  int tested = 0;
+  for (int trial = 0; trial < 60; ++trial) {
+    Set u(RandomBoxes(rng, 2 + trial % 6, 40));
+    for (const auto& ring : Contours(u.s)) {
+      std::set<std::pair<std::int64_t, std::int64_t>> seen;
+      std::vector<seidel::Point> pts;
+      for (const P& p : ring) {
+        if (!seen.insert({p.x, p.y}).second) break;  // a pinch point: not a simple polygon
+        pts.push_back({static_cast<double>(p.x), static_cast<double>(p.y)});
+      }
+      if (pts.size() != ring.size()) continue;
+      double area = 0;
+      for (size_t i = 0; i < pts.size(); ++i)
+        area += pts[i].x * pts[(i + 1) % pts.size()].y - pts[(i + 1) % pts.size()].x * pts[i].y;
+      if (area < 0) std::reverse(pts.begin(), pts.end());
+      SCOPED_TRACE("trial " + std::to_string(trial) + ", " + std::to_string(pts.size()) + " points");
+      crt::srand(static_cast<std::uint32_t>(trial));
+      std::vector<seidel::Triangle> tris;
+      ASSERT_EQ(seidel::Triangulate(pts, seidel::RandomOrder(static_cast<int>(pts.size())), tris), seidel::Result::ok);
+      double sum = 0;
+      for (const auto& t : tris) {
+        const auto &a = pts[static_cast<size_t>(t.a)], &b = pts[static_cast<size_t>(t.b)], &c = pts[static_cast<size_t>(t.c)];
+        const double twice = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+        EXPECT_GE(twice, 0.0);
+        sum += twice;
+      }
+      EXPECT_EQ(sum, std::fabs(area));
+      ++tested;
+    }
+  }
+  EXPECT_GT(tested, 50);
 }
 
 }  // namespace

@@ -310,6 +310,26 @@ TEST(HoleSteps, NearestHoleHeightAndMergeHeights) {
   model.Clear();
 }
 
+TEST(HoleSteps, OutlineOutsideTheGridRangeIsCarvedOnItsOwn) {
+  CTriangulation& model = Triangulation;
+  model.Clear();
+  auto square = [](double x0, double s) {
+    auto* l = new CBreakLine;
+    for (const XY& p : Poly{{x0, 0}, {x0 + s, 0}, {x0 + s, s}, {x0, s}, {x0, 0}}) l->points.Add(new CVertex(p.x, p.y, 1, kindConstraint));
+    return l;
+  };
+  model.holes.outlines.Add(square(0, 10));
+  model.holes.outlines.Add(square(1e300, 10));
+  model.holes.outlines.Add(square(5, 10));
+  testing::internal::CaptureStderr();
+  MergeHoles(model);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("hole outline 1 lies outside the grid range"), std::string::npos);
+  ASSERT_EQ(model.holes.outlines.GetSize(), 2);
+  EXPECT_EQ(model.holes.outlines[1]->points.GetSize(), 5);  // kept as it was
+  EXPECT_EQ(model.holes.outlines[1]->points[0]->x, 1e300);
+  model.Clear();
+}
+
 TEST(HoleSteps, FirstHoleIsClippedToTheFirstBreakLine) {
   CTriangulation& model = Triangulation;
   model.Clear();
@@ -405,6 +425,18 @@ TEST(RegionMode, HoleCuttingTheOutlineInTwo) {
   EXPECT_NEAR(area, 2 * 40 * 40, 1e-6);
   EXPECT_GE(static_cast<size_t>(maxIndex), m.vertices.size() / 2);  // second region's numbers continue
   for (const auto& v : m.vertices) EXPECT_EQ(v[2], 10.0);
+}
+
+TEST(RegionMode, HoleOutsideTheGridRangeIsSkippedWithANote) {
+  Job job;
+  job.Write("v.txt", "5 5 1\n");
+  const Poly outer = {{0, 0}, {100, 0}, {100, 40}, {0, 40}};
+  job.Write("o.txt", Records(outer, "Line1", 10.0) + Border(outer) + Records({{1e300, 0}, {2e300, 0}, {2e300, 1}}, "HoleJ1") +
+                         Records({{40, -10}, {60, -10}, {60, 50}, {40, 50}}, "HoleJ2"));
+  testing::internal::CaptureStderr();
+  EXPECT_GT(job.Run(0), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("hole 0 lies outside the grid range and is skipped"),
+            std::string::npos);
 }
 
 TEST(RegionMode, InterpolateOnOutlineHandlesVerticalEdges) {

@@ -19,6 +19,7 @@
 //   6. Result: positive contours become regions, negative ones holes of their innermost
 //      region (AddContour).
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -51,6 +52,7 @@ struct WContour {
   int count;
   Status status = stUnknown;
   std::int64_t minX, minY, maxX, maxY;
+  bool candidate = true;  // its box meets the other operand's: it may cross it
 };
 
 struct Entry {
@@ -70,6 +72,13 @@ struct Work {
   std::vector<std::vector<int>> regions[2];  // operand -> region -> contours
   std::vector<Entry> entries;
   std::vector<CrossPoint> points;
+  std::int64_t box[2][4] = {};  // per operand: minX, minY, maxX, maxY
+
+  // The point lies in the box of the operand other than `operand`.
+  bool InOtherBox(int operand, std::int64_t x, std::int64_t y) const {
+    const std::int64_t* o = box[1 - operand];
+    return x >= o[0] && x <= o[2] && y >= o[1] && y <= o[3];
+  }
 
   int Operand(int node) const { return contours[static_cast<size_t>(nodes[static_cast<size_t>(node)].contour)].operand; }
   WNode& N(int i) { return nodes[static_cast<size_t>(i)]; }
@@ -127,7 +136,14 @@ bool InsertCrossings(Work& w) {
   edgeOf.reserve(w.nodes.size());
   for (int i = 0; i < static_cast<int>(w.nodes.size()); ++i) {
     const WNode& a = w.N(i);
+    const WContour& c = w.contours[static_cast<size_t>(a.contour)];
+    if (!c.candidate) continue;
     const WNode& b = w.N(a.next);
+    // An edge outside the other operand's box cannot meet it.
+    const std::int64_t* o = w.box[1 - c.operand];
+    if (std::max(a.x, b.x) < o[0] || std::min(a.x, b.x) > o[2] || std::max(a.y, b.y) < o[1] ||
+        std::min(a.y, b.y) > o[3])
+      continue;
     sweep::Segment s{};
     if (exact::LexLess(a.x, a.y, b.x, b.y)) {
       s = {a.x, a.y, b.x, b.y, w.Operand(i)};
@@ -176,8 +192,12 @@ bool InsertCrossings(Work& w) {
 
 // Step 3.
 void BuildCrossPoints(Work& w) {
-  std::vector<int> order(w.nodes.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+  std::vector<int> order;
+  order.reserve(w.nodes.size());
+  for (size_t i = 0; i < w.nodes.size(); ++i) {
+    const WContour& c = w.contours[static_cast<size_t>(w.nodes[i].contour)];
+    if (c.candidate && w.InOtherBox(c.operand, w.nodes[i].x, w.nodes[i].y)) order.push_back(static_cast<int>(i));
+  }
   std::sort(order.begin(), order.end(), [&](int a, int b) {
     const WNode& p = w.N(a);
     const WNode& q = w.N(b);
@@ -430,11 +450,7 @@ int BuildResult(std::vector<Ring>& rings, RegionSet& result) {
         holes.push_back(c);
       }
     }
-    int code = pcOk;
-    size_t k = 0;
-    for (; k < holes.size() && code == pcOk; ++k) code = AddContour(result, holes[k]);
-    for (; k < holes.size(); ++k) FreeContour(holes[k]);
-    holes.clear();
+    const int code = AddHoles(result, holes);
     if (code != pcOk) Free(result);
     return code;
   } catch (const std::bad_alloc&) {
@@ -448,6 +464,23 @@ int Run(const RegionSet& a, ClipOperation op, const RegionSet& b, RegionSet& res
   Work w;
   LoadOperand(w, a, 0);
   LoadOperand(w, b, 1);
+  // Only contours whose boxes meet the other operand's box can cross it; the others keep out
+  // of the sweep (the hole merge unites one small outline with a large set at a time).
+  for (auto& bx : w.box) {
+    bx[0] = bx[1] = INT64_MAX;
+    bx[2] = bx[3] = INT64_MIN;
+  }
+  for (const WContour& c : w.contours) {
+    std::int64_t* bx = w.box[c.operand];
+    bx[0] = std::min(bx[0], c.minX);
+    bx[1] = std::min(bx[1], c.minY);
+    bx[2] = std::max(bx[2], c.maxX);
+    bx[3] = std::max(bx[3], c.maxY);
+  }
+  for (WContour& c : w.contours) {
+    const std::int64_t* o = w.box[1 - c.operand];
+    c.candidate = c.minX <= o[2] && c.maxX >= o[0] && c.minY <= o[3] && c.maxY >= o[1];
+  }
   // Each pass settles the edges moved by the previous pass's rounding; a handful suffices,
   // the bound only guards against a rounding cycle.
   for (int pass = 0; pass < 16 && InsertCrossings(w); ++pass) {

@@ -4,7 +4,11 @@
 
 #include <cmath>
 #include <limits>
+#include <algorithm>
+#include <memory>
 #include <new>
+#include <unordered_map>
+#include <vector>
 
 #include "triangulation/polygon/exact.h"
 
@@ -157,7 +161,140 @@ bool HoleInside(const Contour& outer, const Contour& hole) {
   return false;
 }
 
+// The exact location test of LocateScaled over the edges whose y range holds the point:
+// edges are bucketed by y once, so many holes are placed in one large outer contour in
+// time proportional to the edges near each hole instead of the whole ring.
+class RingIndex {
+ public:
+  explicit RingIndex(const Contour& c) : c_(c) {
+    buckets_ = std::max(1, static_cast<int>(2.0 * std::sqrt(static_cast<double>(c.count))));
+    start_.assign(static_cast<size_t>(buckets_) + 1, 0);
+    std::vector<std::pair<int, const ContourNode*>> items;
+    const ContourNode* a = c.head;
+    do {
+      const int b0 = Bucket(std::min(a->y, a->next->y)), b1 = Bucket(std::max(a->y, a->next->y));
+      for (int b = b0; b <= b1; ++b) items.push_back({b, a});
+      a = a->next;
+    } while (a != c.head);
+    for (const auto& it : items) ++start_[static_cast<size_t>(it.first) + 1];
+    for (size_t b = 1; b < start_.size(); ++b) start_[b] += start_[b - 1];
+    edges_.resize(items.size());
+    std::vector<int> fill(start_.begin(), start_.end() - 1);
+    for (const auto& it : items) edges_[static_cast<size_t>(fill[static_cast<size_t>(it.first)]++)] = it.second;
+  }
+
+  // 1 inside, 0 on the boundary, -1 outside, for the point (px, py) / den.
+  int Locate(i128 px, i128 py, int den) const {
+    if (px < static_cast<i128>(c_.minX) * den || px > static_cast<i128>(c_.maxX) * den ||
+        py < static_cast<i128>(c_.minY) * den || py > static_cast<i128>(c_.maxY) * den)
+      return -1;
+    // Buckets of the two grid rows around py / den hold every edge whose y range holds it.
+    const i128 lo = exact::FloorDiv(py, den);
+    const int b0 = Bucket(static_cast<std::int64_t>(lo));
+    const int b1 = Bucket(static_cast<std::int64_t>(std::min<i128>(lo + 1, c_.maxY)));
+    bool inside = false;
+    const ContourNode* seen = nullptr;
+    for (int b = b0; b <= b1; ++b) {
+      for (int k = start_[static_cast<size_t>(b)]; k < start_[static_cast<size_t>(b) + 1]; ++k) {
+        const ContourNode* a = edges_[static_cast<size_t>(k)];
+        if (b > b0 && Bucket(std::min(a->y, a->next->y)) <= b0) continue;  // counted in b0
+        (void)seen;
+        const ContourNode* e = a->next;
+        const i128 ax = static_cast<i128>(a->x) * den - px, ay = static_cast<i128>(a->y) * den - py;
+        const i128 bx = static_cast<i128>(e->x) * den - px, by = static_cast<i128>(e->y) * den - py;
+        const i128 cr = ax * by - ay * bx;
+        if (cr == 0 && ((ax <= 0 && bx >= 0) || (bx <= 0 && ax >= 0)) &&
+            ((ay <= 0 && by >= 0) || (by <= 0 && ay >= 0)))
+          return 0;
+        if ((ay > 0) != (by > 0) && ((by > ay) ? (cr > 0) : (cr < 0))) inside = !inside;
+      }
+    }
+    return inside ? 1 : -1;
+  }
+
+ private:
+  int Bucket(std::int64_t y) const {
+    const i128 span = static_cast<i128>(c_.maxY) - c_.minY + 1;
+    i128 b = (static_cast<i128>(y) - c_.minY) * buckets_ / span;
+    if (b < 0) b = 0;
+    if (b >= buckets_) b = buckets_ - 1;
+    return static_cast<int>(b);
+  }
+
+  const Contour& c_;
+  int buckets_ = 1;
+  std::vector<int> start_;
+  std::vector<const ContourNode*> edges_;
+};
+
+bool HoleInsideIndexed(const RingIndex& outer, const Contour& hole) {
+  const ContourNode* n = hole.head;
+  do {
+    const int loc = outer.Locate(n->x, n->y, 1);
+    if (loc != 0) return loc > 0;
+    n = n->next;
+  } while (n != hole.head);
+  n = hole.head;
+  do {
+    const int loc = outer.Locate(static_cast<i128>(n->x) + n->next->x, static_cast<i128>(n->y) + n->next->y, 2);
+    if (loc != 0) return loc > 0;
+    n = n->next;
+  } while (n != hole.head);
+  return false;
+}
+
 }  // namespace
+
+int AddHoles(RegionSet& set, std::vector<Contour*>& holes) {
+  // An outer contour is indexed once it has been tested a few times; a few tests are cheaper
+  // as plain scans.
+  constexpr int kScansBeforeIndex = 8;
+  std::unordered_map<const Region*, std::unique_ptr<RingIndex>> index;
+  std::unordered_map<const Region*, int> scans;
+  std::unordered_map<const Region*, i128> areas;
+  int code = pcOk;
+  size_t k = 0;
+  for (; k < holes.size() && code == pcOk; ++k) {
+    Contour* c = holes[k];
+    c->nextContour = nullptr;
+    Region* best = nullptr;
+    if (set.head != nullptr) {
+      Region* r = set.head;
+      do {
+        const Contour& o = *r->contours;
+        if (o.minX <= c->minX && o.maxX >= c->maxX && o.minY <= c->minY && o.maxY >= c->maxY) {
+          bool inside = false;
+          auto& ix = index[r];
+          if (!ix && ++scans[r] > kScansBeforeIndex) ix = std::make_unique<RingIndex>(o);
+          inside = ix ? HoleInsideIndexed(*ix, *c) : HoleInside(o, *c);
+          if (inside) {
+            if (best == nullptr) {
+              best = r;
+            } else {
+              auto area = [&](const Region* g) {
+                auto it = areas.find(g);
+                if (it == areas.end()) it = areas.emplace(g, TwiceArea(*g->contours)).first;
+                return it->second;
+              };
+              if (area(r) < area(best)) best = r;
+            }
+          }
+        }
+        r = r->next;
+      } while (r != set.head);
+    }
+    if (best == nullptr) {
+      FreeContour(c);
+      code = pcNoOuter;
+      continue;
+    }
+    c->nextContour = best->contours->nextContour;
+    best->contours->nextContour = c;
+  }
+  for (; k < holes.size(); ++k) FreeContour(holes[k]);
+  holes.clear();
+  return code;
+}
 
 int AddContour(RegionSet& set, Contour* c) {
   c->nextContour = nullptr;
@@ -180,18 +317,24 @@ int AddContour(RegionSet& set, Contour* c) {
     return pcOk;
   }
   // The innermost containing outer contour has the smallest area among those containing it.
+  // Areas are computed only when a second candidate appears (usually there is one).
   Region* best = nullptr;
-  i128 bestArea = 0;
+  i128 bestArea = -1;
   if (set.head != nullptr) {
     Region* r = set.head;
     do {
       const Contour& o = *r->contours;
       if (o.minX <= c->minX && o.maxX >= c->maxX && o.minY <= c->minY && o.maxY >= c->maxY &&
           HoleInside(o, *c)) {
-        const i128 area = TwiceArea(o);
-        if (best == nullptr || area < bestArea) {
+        if (best == nullptr) {
           best = r;
-          bestArea = area;
+        } else {
+          if (bestArea < 0) bestArea = TwiceArea(*best->contours);
+          const i128 area = TwiceArea(o);
+          if (area < bestArea) {
+            best = r;
+            bestArea = area;
+          }
         }
       }
       r = r->next;

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace trivola {
 
@@ -83,6 +84,11 @@ void FreeContour(Contour* c);
 // hole of the innermost region whose outer contour contains it. Takes ownership of c (also on
 // failure, when c is released). pcNoOuter when no region contains a hole.
 int AddContour(RegionSet& set, Contour* c);
+
+// AddContour for many negative contours at once (in order), with one y-bucket index per outer
+// contour tested. Takes ownership of all; stops at the first failure (pcNoOuter), releasing
+// the rest. Empties holes.
+int AddHoles(RegionSet& set, std::vector<Contour*>& holes);
 
 // Deep copy; throws std::bad_alloc when memory runs out (the partial copy is released).
 RegionSet Copy(const RegionSet& set);
