@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -551,6 +552,66 @@ TEST(Extents, IteratorWalksInCriterionOrder) {
     EXPECT_FALSE(it.GetElement());
   }
   t.Commit();
+}
+
+}  // namespace
+
+namespace {
+
+// Plan area of the first ring of a parcels-layer polygon blob (header, xy envelope, WKB).
+double RingArea(const std::string& path, const char* featureId, std::uint32_t* points) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT geom FROM parcels WHERE feature_id = ?1", -1, &st, nullptr);
+  sqlite3_bind_text(st, 1, featureId, -1, SQLITE_STATIC);
+  double area = -1;
+  if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_bytes(st, 0) > 53) {
+    const auto* b = static_cast<const unsigned char*>(sqlite3_column_blob(st, 0));
+    std::uint32_t n;
+    std::memcpy(&n, b + 8 + 32 + 9, 4);
+    *points = n;
+    std::vector<double> xy(2 * n);
+    std::memcpy(xy.data(), b + 8 + 32 + 13, 16 * n);
+    double s = 0;
+    for (std::uint32_t i = 0; i + 1 < n; ++i) s += xy[2 * i] * xy[2 * i + 3] - xy[2 * i + 2] * xy[2 * i + 1];
+    area = std::fabs(s) / 2;
+    EXPECT_EQ(xy[0], xy[2 * n - 2]);
+    EXPECT_EQ(xy[1], xy[2 * n - 1]);
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return area;
+}
+
+TEST(Features, ParcelRingChainsSegmentsInAnyOrderAndDirection) {
+  TempDir dir;
+  const std::string path = dir.file("job.gpkg");
+  {
+    ODM::DbDatabaseC db;
+    db.Open(path.c_str(), 3);
+    auto line = [](double x0, double y0, double x1, double y1) {
+      return GMP::LineC(GMP::Point3DC(x0, y0, kNaN), GMP::Point3DC(x1, y1, kNaN));
+    };
+    GMP::Area2DC square;  // 10 x 10, sides shuffled and two reversed
+    square.AddSegment(line(0, 0, 10, 0));
+    square.AddSegment(line(0, 10, 10, 10));
+    square.AddSegment(line(10, 10, 10, 0));
+    square.AddSegment(line(0, 10, 0, 0));
+    jobdb_test::WriteFeature(db, L"square", square, L"", 1.0);
+    GMP::Area2DC lens;  // half disc of radius 10: a diameter and an arc
+    GMP::CircularArcC arc;
+    ASSERT_EQ(arc.Create(GMP::Point3DC(10, 0, kNaN), GMP::Point3DC(-10, 0, kNaN), 10, false), 0);
+    lens.AddSegment(line(-10, 0, 10, 0));
+    lens.AddSegment(arc);
+    jobdb_test::WriteFeature(db, L"half disc", lens, L"", 2.0);
+  }
+  std::uint32_t n = 0;
+  EXPECT_DOUBLE_EQ(RingArea(path, "square", &n), 100.0);
+  EXPECT_EQ(n, 5u);
+  const double half = RingArea(path, "half disc", &n);
+  EXPECT_NEAR(half, std::numbers::pi * 50, std::numbers::pi * 50 * 0.01);  // 5-degree chords
+  EXPECT_EQ(n, 1u + 36u + 1u);
 }
 
 }  // namespace
