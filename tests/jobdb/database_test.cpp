@@ -156,6 +156,16 @@ TEST(Database, OpenModesAndForeignFiles) {
   EXPECT_EQ(KindOf([&] { db.Open(dir.file("x.gpkg").c_str(), 7); }), ODM::DbErrorC::kInvalidArgument);
   std::ofstream(dir.file("text.gpkg")) << "not a database";
   EXPECT_NE(KindOf([&] { db.Open(dir.file("text.gpkg").c_str(), 2); }), 0);
+  EXPECT_NE(KindOf([&] { jobdb::ReadSummary(dir.file("text.gpkg")); }), 0);
+  EXPECT_EQ(KindOf([&] { jobdb::ReadSummary(dir.file("none.gpkg")); }), ODM::DbErrorC::kNoSuchDatabase);
+  {  // an SQLite file of someone else's
+    sqlite3* other = nullptr;
+    sqlite3_open(dir.file("other.db").c_str(), &other);
+    sqlite3_exec(other, "CREATE TABLE t(x)", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+  }
+  EXPECT_EQ(KindOf([&] { db.Open(dir.file("other.db").c_str(), 2); }), ODM::DbErrorC::kNotJobDatabase);
+  EXPECT_EQ(KindOf([&] { jobdb::ReadSummary(dir.file("other.db")); }), ODM::DbErrorC::kNotJobDatabase);
   EXPECT_FALSE(db.IsOpen());
   EXPECT_EQ(KindOf([&] { db.GetJobObject(); }), ODM::DbErrorC::kNotOpen);
   db.Open(dir.file("job.gpkg").c_str(), 3);
