@@ -198,6 +198,14 @@ TEST(Database, JobPreparedOnceAndKept) {
   const jobdb::JobSummary s = jobdb::ReadSummary(path);
   EXPECT_EQ(s.name, "Site A");
   EXPECT_EQ(s.subKind, 7);
+  EXPECT_NE(jobdb::SummaryJson(s).find("\"job\":{\"name\":\"Site A\",\"kind\":0,\"subKind\":7,\"creator\":\"\","
+                                       "\"client\":\"\",\"comment\":\"\",\"averagingMode\":0,\"avgLimitPos\":0.05,"
+                                       "\"avgLimitHgt\":0.075,\"absDiffLimits\":[0.07,0.07,0.07,0.07,0.07,0.07]}"),
+            std::string::npos)
+      << jobdb::SummaryJson(s);
+  EXPECT_NE(jobdb::SummaryText(s).find("limits position 0.05 height 0.075, absolute differences 0.07 0.07"),
+            std::string::npos)
+      << jobdb::SummaryText(s);
 }
 
 TEST(Transaction, StatesAndRollback) {
