@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -252,18 +253,14 @@ void DatabaseImpl::Drop(std::vector<DbObjectC*>& list) {
 
 void DatabaseImpl::DiscardChanges() {
   std::vector<DbObjectC*> victims;
-  auto take = [&](DbObjectC* o) {
-    if (!o->detached_ && !o->evictOnZero_) {
-      o->evictOnZero_ = true;  // used here as "already taken"
-      victims.push_back(o);
-    }
-  };
-  for (DbObjectC* o : created_) take(o);
-  for (DbObjectC* o : dirty_) take(o);
+  for (DbObjectC* o : created_) victims.push_back(o);
+  for (DbObjectC* o : dirty_) victims.push_back(o);
+  std::sort(victims.begin(), victims.end());
+  victims.erase(std::unique(victims.begin(), victims.end()), victims.end());
+  std::erase_if(victims, [](DbObjectC* o) { return o->detached_; });
   for (DbObjectC* o : victims) o->dirty_ = false;
   dirty_.clear();
   created_.clear();
-  std::erase_if(touched_, [](DbObjectC* o) { return o->evictOnZero_ && !o->detached_; });
   Drop(victims);
 }
 
@@ -343,6 +340,7 @@ void DatabaseImpl::Adopt(DbObjectC* obj, ObjectKindT kind) {
 }
 
 void DatabaseImpl::MarkDirty(DbObjectC* obj) {
+  obj->evictOnZero_ = false;  // in use again: stays until the end of this transaction
   if (obj->dirty_) return;
   obj->dirty_ = true;
   dirty_.push_back(obj);

@@ -633,3 +633,46 @@ TEST(Features, ParcelRingChainsSegmentsInAnyOrderAndDirection) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Objects, ReferencesAcrossTransactionsAndObjectsInAnyOrder) {
+  // Objects that refer to newer ones, objects kept by references and changed in later
+  // transactions, and references that outlive the database: ASan checks that nothing is freed
+  // twice or used after it went.
+  TempDir dir;
+  const std::string path = dir.file("job.gpkg");
+  ODM::DbTechnicalPointRefC kept;
+  {
+    ODM::DbDatabaseC db;
+    db.Open(path.c_str(), 3);
+    for (int round = 0; round < 3; ++round) {
+      ODM::DbTransactionC t(db);
+      t.Begin(true, false);
+      ODM::DbTechnicalPointC* tp = ODM::DbTechnicalPointC::CreateTechnicalPoint(db);
+      ODM::DbAbstractPointC* ap = ODM::DbAbstractPointC::CreateAbstractPoint(db);  // newer than tp
+      ap->SetPointId(std::to_wstring(round).c_str());
+      tp->SetAbstractPoint(ap);
+      if (round == 0) kept = tp;
+      if (round == 2) {
+        kept->SetTimeStamp(42.0);  // kept from the first round, changed now
+        t.Rollback();              // drops round 2 and the change
+        continue;
+      }
+      t.Checkpoint();
+      t.Commit();
+    }
+    ODM::DbTransactionC t(db);
+    t.Begin(true, false);
+    kept->SetTimeStamp(7.0);  // detached by the rollback: not written
+    t.Commit();
+  }
+  EXPECT_EQ(Scalar(path, "SELECT count(*) FROM points WHERE fid = 1 AND time_stamp = 0"), 1);
+  EXPECT_TRUE(kept->GetAbstractPoint()->GetPointId() == L"0");  // detached, still usable
+  kept = ODM::DbTechnicalPointRefC();
+  EXPECT_EQ(Scalar(path, "SELECT count(*) FROM points"), 2);
+  EXPECT_EQ(Scalar(path, "SELECT count(*) FROM abstract_points"), 2);
+  EXPECT_EQ(Scalar(path, "SELECT count(*) FROM points WHERE point_id = '1' AND abstract_point_id = 2"), 1);
+}
+
+}  // namespace
