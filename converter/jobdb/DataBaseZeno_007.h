@@ -10,7 +10,9 @@
 // even across transactions and after the database is closed (it is then detached).
 //
 // Writing: setters change the object in memory and mark it modified; modified objects are
-// written once, at the next Checkpoint or Commit of the database's transaction.
+// written once, at the next Checkpoint or Commit of the database's transaction. A rollback
+// detaches the objects created or modified since the last checkpoint: references to them stay
+// usable, but they are no longer written (find them again to change them).
 #pragma once
 
 #include <cstdint>

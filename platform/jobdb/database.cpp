@@ -30,7 +30,11 @@ void DbErrorC::appendToErrorString(const char* text, const char* file, const cha
       if (file) message_ += ", ";
       message_ += function;
     }
-    if (line > 0) message_ += ":" + std::to_string(line);
+    if (line > 0) {
+      // Appended piecewise: GCC 12 at -O3 reports a false -Wrestrict on "literal" + string.
+      message_ += ':';
+      message_ += std::to_string(line);
+    }
     message_ += ")";
   }
 }

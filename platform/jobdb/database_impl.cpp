@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -252,18 +253,14 @@ void DatabaseImpl::Drop(std::vector<DbObjectC*>& list) {
 
 void DatabaseImpl::DiscardChanges() {
   std::vector<DbObjectC*> victims;
-  auto take = [&](DbObjectC* o) {
-    if (!o->detached_ && !o->evictOnZero_) {
-      o->evictOnZero_ = true;  // used here as "already taken"
-      victims.push_back(o);
-    }
-  };
-  for (DbObjectC* o : created_) take(o);
-  for (DbObjectC* o : dirty_) take(o);
+  for (DbObjectC* o : created_) victims.push_back(o);
+  for (DbObjectC* o : dirty_) victims.push_back(o);
+  std::sort(victims.begin(), victims.end());
+  victims.erase(std::unique(victims.begin(), victims.end()), victims.end());
+  std::erase_if(victims, [](DbObjectC* o) { return o->detached_; });
   for (DbObjectC* o : victims) o->dirty_ = false;
   dirty_.clear();
   created_.clear();
-  std::erase_if(touched_, [](DbObjectC* o) { return o->evictOnZero_ && !o->detached_; });
   Drop(victims);
 }
 
@@ -343,6 +340,7 @@ void DatabaseImpl::Adopt(DbObjectC* obj, ObjectKindT kind) {
 }
 
 void DatabaseImpl::MarkDirty(DbObjectC* obj) {
+  obj->evictOnZero_ = false;  // in use again: stays until the end of this transaction
   if (obj->dirty_) return;
   obj->dirty_ = true;
   dirty_.push_back(obj);
@@ -504,6 +502,62 @@ const GMP::Polyline2DC* SegmentsOf(const GMP::GeometryC* g) {
 
 jobdb::gpkg::XYZ P(const GMP::Point3DC& p) { return {p.GetX(), p.GetY(), p.GetZ()}; }
 
+bool Near(const jobdb::gpkg::XYZ& a, const jobdb::gpkg::XYZ& b) {
+  return std::fabs(a.x - b.x) <= 1e-6 && std::fabs(a.y - b.y) <= 1e-6;
+}
+
+double Area2(const std::vector<jobdb::gpkg::XYZ>& r) {
+  double s = 0.0;
+  for (std::size_t i = 0; i + 1 < r.size(); ++i) s += r[i].x * r[i + 1].y - r[i + 1].x * r[i].y;
+  return std::fabs(s);
+}
+
+// The ring drawn for an area: parcel boundaries list their lines in any order and direction,
+// so the densified segments are chained end to start (a segment is reversed where its end
+// meets the chain) into rings; the largest one, closed, is the polygon's ring. Boundaries of
+// more than 4000 segments are taken in file order (the chaining is quadratic).
+std::vector<jobdb::gpkg::XYZ> BoundaryRing(std::vector<std::vector<jobdb::gpkg::XYZ>>& pieces) {
+  std::vector<jobdb::gpkg::XYZ> best;
+  auto close = [](std::vector<jobdb::gpkg::XYZ>& r) {
+    if (r.size() >= 3 && !Near(r.front(), r.back())) r.push_back(r.front());
+    if (r.size() >= 2 && Near(r.front(), r.back())) r.back() = r.front();
+  };
+  auto append = [](std::vector<jobdb::gpkg::XYZ>& r, const std::vector<jobdb::gpkg::XYZ>& piece, bool reversed) {
+    const std::size_t n = piece.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      const auto& q = piece[reversed ? n - 1 - k : k];
+      if (r.empty() || !Near(r.back(), q)) r.push_back(q);
+    }
+  };
+  if (pieces.size() > 4000) {
+    for (const auto& pc : pieces) append(best, pc, false);
+    close(best);
+    return best;
+  }
+  std::vector<bool> used(pieces.size(), false);
+  for (std::size_t first = 0; first < pieces.size(); ++first) {
+    if (used[first]) continue;
+    used[first] = true;
+    std::vector<jobdb::gpkg::XYZ> ring;
+    append(ring, pieces[first], false);
+    for (bool grown = true; grown && !(ring.size() > 2 && Near(ring.front(), ring.back()));) {
+      grown = false;
+      for (std::size_t i = first + 1; i < pieces.size(); ++i) {
+        if (used[i]) continue;
+        if (Near(pieces[i].front(), ring.back()) || Near(pieces[i].back(), ring.back())) {
+          append(ring, pieces[i], !Near(pieces[i].front(), ring.back()));
+          used[i] = true;
+          grown = true;
+          break;
+        }
+      }
+    }
+    close(ring);
+    if (ring.size() >= 4 && (best.size() < 4 || Area2(ring) > Area2(best))) best.swap(ring);
+  }
+  return best;
+}
+
 }  // namespace
 
 void DatabaseImpl::FlushFeature(DbFeatureC* o) {
@@ -575,7 +629,7 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
                 "INSERT INTO feature_segments (feature_ref, seq, kind, from_e, from_n, from_h, to_e, to_n, to_h, "
                 "radius, clockwise, center_e, center_n) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, "
                 "?12, ?13)");
-  std::vector<std::vector<jobdb::gpkg::XYZ>> runs;
+  std::vector<std::vector<jobdb::gpkg::XYZ>> runs, pieces;
   std::vector<GMP::Point3DC> dense;
   for (int i = 0; i < pl->GetSegmentCount(); ++i) {
     const GMP::SegmentC& sg = pl->GetSegment(i);
@@ -599,17 +653,13 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
     dense.clear();
     sg.Densify(dense);
     for (const auto& q : dense) runs.back().push_back(P(q));
+    if (area) {
+      pieces.push_back({P(a)});
+      for (const auto& q : dense) pieces.back().push_back(P(q));
+    }
   }
   if (area) {
-    std::vector<jobdb::gpkg::XYZ> ring;
-    for (const auto& r : runs) {
-      for (const auto& q : r) {
-        if (ring.empty() || ring.back().x != q.x || ring.back().y != q.y) ring.push_back(q);
-      }
-    }
-    if (ring.size() >= 3 && (ring.front().x != ring.back().x || ring.front().y != ring.back().y)) {
-      ring.push_back(ring.front());
-    }
+    const std::vector<jobdb::gpkg::XYZ> ring = BoundaryRing(pieces);
     if (ring.size() >= 4) jobdb::gpkg::PolygonBlob(blob_, ring); else blob_.clear();
     S(sParcelInsert, "INSERT INTO parcels (geom, feature_ref, feature_id, segments) VALUES (?1, ?2, ?3, ?4)")
         .BindBlob(1, blob_).Bind(2, o->id_).Bind(3, o->featureId_)

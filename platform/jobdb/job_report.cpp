@@ -98,6 +98,17 @@ void JsonNumber(std::ostream& o, double v) {
   o.write(buf, r.ptr - buf);
 }
 
+// A single-precision setting in its shortest float form.
+void JsonFloat(std::ostream& o, double v) {
+  if (!std::isfinite(v)) {
+    o << "null";
+    return;
+  }
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<float>(v));
+  o.write(buf, r.ptr - buf);
+}
+
 // "code" value from columns first.. first+2 (code id, group, description); null when the
 // code id column is NULL.
 void JsonCode(std::ostream& o, const Stmt& s, int first) {
@@ -120,12 +131,23 @@ JobSummary ReadSummary(const std::string& path) {
   ReadOnlyDb db(path);
   JobSummary r;
   {
-    Stmt s(db.get(), "SELECT name, kind, sub_kind FROM job WHERE id = 1");
+    Stmt s(db.get(),
+           "SELECT name, kind, sub_kind, creator, client, comment, averaging_mode, avg_limit_pos, avg_limit_hgt, "
+           "abs_diff_easting, abs_diff_northing, abs_diff_height, abs_diff_cartesian_x, abs_diff_cartesian_y, "
+           "abs_diff_cartesian_z FROM job WHERE id = 1");
     s.Use();
     if (s.Step()) {
       r.name = s.Text(0);
       r.kind = static_cast<std::int32_t>(s.Int(1));
       r.subKind = static_cast<std::int32_t>(s.Int(2));
+      r.creator = s.Text(3);
+      r.client = s.Text(4);
+      r.comment = s.Text(5);
+      r.averagingMode = static_cast<std::int32_t>(s.Int(6));
+      // Stored from single-precision values: shown as those (0.07, not 0.07000000029802322).
+      r.avgLimitPos = static_cast<float>(s.Real(7));
+      r.avgLimitHgt = static_cast<float>(s.Real(8));
+      for (int i = 0; i < 6; ++i) r.absDiffLimits[i] = static_cast<float>(s.Real(9 + i));
     }
   }
   r.abstractPoints = Count(db.get(), "SELECT count(*) FROM abstract_points");
@@ -156,7 +178,22 @@ std::string SummaryJson(const JobSummary& r) {
   std::ostringstream o;
   o << "{\"job\":{\"name\":";
   JsonString(o, r.name);
-  o << ",\"kind\":" << r.kind << ",\"subKind\":" << r.subKind << '}';
+  o << ",\"kind\":" << r.kind << ",\"subKind\":" << r.subKind << ",\"creator\":";
+  JsonString(o, r.creator);
+  o << ",\"client\":";
+  JsonString(o, r.client);
+  o << ",\"comment\":";
+  JsonString(o, r.comment);
+  o << ",\"averagingMode\":" << r.averagingMode << ",\"avgLimitPos\":";
+  JsonFloat(o, r.avgLimitPos);
+  o << ",\"avgLimitHgt\":";
+  JsonFloat(o, r.avgLimitHgt);
+  o << ",\"absDiffLimits\":[";
+  for (int i = 0; i < 6; ++i) {
+    if (i) o << ',';
+    JsonFloat(o, r.absDiffLimits[i]);
+  }
+  o << "]}";
   o << ",\"abstractPoints\":" << r.abstractPoints << ",\"technicalPoints\":" << r.technicalPoints
     << ",\"features\":" << r.features << ",\"polylines\":" << r.polylines << ",\"areas\":" << r.areas
     << ",\"terrainModels\":" << r.terrainModels << ",\"codeGroups\":" << r.codeGroups
@@ -186,6 +223,15 @@ std::string SummaryText(const JobSummary& r) {
   std::ostringstream o;
   o << "Job: " << (r.name.empty() ? "(unnamed)" : r.name) << " (kind " << r.kind << ", sub-kind " << r.subKind
     << ")\n";
+  if (!r.creator.empty()) o << "Creator: " << r.creator << "\n";
+  if (!r.client.empty()) o << "Client: " << r.client << "\n";
+  if (!r.comment.empty()) o << "Comment: " << r.comment << "\n";
+  {
+    std::ostringstream lim;
+    for (int i = 0; i < 6; ++i) lim << (i ? " " : "") << static_cast<float>(r.absDiffLimits[i]);
+    o << "Averaging: mode " << r.averagingMode << ", limits position " << static_cast<float>(r.avgLimitPos)
+      << " height " << static_cast<float>(r.avgLimitHgt) << ", absolute differences " << lim.str() << "\n";
+  }
   o << "Abstract points: " << r.abstractPoints << "\n";
   o << "Technical points: " << r.technicalPoints << "\n";
   o << "Features: " << r.features << " (polylines " << r.polylines << ", areas " << r.areas

@@ -26,6 +26,10 @@ struct JobSummary {
   std::string name;  // job name (UTF-8); empty when unnamed
   std::int32_t kind = 0;
   std::int32_t subKind = 0;
+  std::string creator, client, comment;
+  std::int32_t averagingMode = 0;
+  double avgLimitPos = 0.0, avgLimitHgt = 0.0;  // single-precision values as stored
+  double absDiffLimits[6] = {0, 0, 0, 0, 0, 0};  // easting, northing, height, cartesian X, Y, Z
   std::int64_t abstractPoints = 0;
   std::int64_t technicalPoints = 0;
   std::int64_t features = 0;
@@ -42,7 +46,8 @@ struct JobSummary {
 // Reads the summary of the job database file at path.
 JobSummary ReadSummary(const std::string& path);
 
-// One JSON object with the keys "job" {"name","subKind","kind"}, "abstractPoints",
+// One JSON object with the keys "job" {"name","kind","subKind","creator","client","comment",
+// "averagingMode","avgLimitPos","avgLimitHgt","absDiffLimits" [6]}, "abstractPoints",
 // "technicalPoints", "features", "polylines", "areas", "terrainModels", "codeGroups",
 // "codeDescriptors", "codeInstances", "surfaces" [{"name","triangles"}] and
 // "featureList" [{"id","geometry","segments","triangles"}]; ends with a newline.

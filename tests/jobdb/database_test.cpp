@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -155,6 +156,16 @@ TEST(Database, OpenModesAndForeignFiles) {
   EXPECT_EQ(KindOf([&] { db.Open(dir.file("x.gpkg").c_str(), 7); }), ODM::DbErrorC::kInvalidArgument);
   std::ofstream(dir.file("text.gpkg")) << "not a database";
   EXPECT_NE(KindOf([&] { db.Open(dir.file("text.gpkg").c_str(), 2); }), 0);
+  EXPECT_NE(KindOf([&] { jobdb::ReadSummary(dir.file("text.gpkg")); }), 0);
+  EXPECT_EQ(KindOf([&] { jobdb::ReadSummary(dir.file("none.gpkg")); }), ODM::DbErrorC::kNoSuchDatabase);
+  {  // an SQLite file of someone else's
+    sqlite3* other = nullptr;
+    sqlite3_open(dir.file("other.db").c_str(), &other);
+    sqlite3_exec(other, "CREATE TABLE t(x)", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+  }
+  EXPECT_EQ(KindOf([&] { db.Open(dir.file("other.db").c_str(), 2); }), ODM::DbErrorC::kNotJobDatabase);
+  EXPECT_EQ(KindOf([&] { jobdb::ReadSummary(dir.file("other.db")); }), ODM::DbErrorC::kNotJobDatabase);
   EXPECT_FALSE(db.IsOpen());
   EXPECT_EQ(KindOf([&] { db.GetJobObject(); }), ODM::DbErrorC::kNotOpen);
   db.Open(dir.file("job.gpkg").c_str(), 3);
@@ -187,6 +198,14 @@ TEST(Database, JobPreparedOnceAndKept) {
   const jobdb::JobSummary s = jobdb::ReadSummary(path);
   EXPECT_EQ(s.name, "Site A");
   EXPECT_EQ(s.subKind, 7);
+  EXPECT_NE(jobdb::SummaryJson(s).find("\"job\":{\"name\":\"Site A\",\"kind\":0,\"subKind\":7,\"creator\":\"\","
+                                       "\"client\":\"\",\"comment\":\"\",\"averagingMode\":0,\"avgLimitPos\":0.05,"
+                                       "\"avgLimitHgt\":0.075,\"absDiffLimits\":[0.07,0.07,0.07,0.07,0.07,0.07]}"),
+            std::string::npos)
+      << jobdb::SummaryJson(s);
+  EXPECT_NE(jobdb::SummaryText(s).find("limits position 0.05 height 0.075, absolute differences 0.07 0.07"),
+            std::string::npos)
+      << jobdb::SummaryText(s);
 }
 
 TEST(Transaction, StatesAndRollback) {
@@ -551,6 +570,109 @@ TEST(Extents, IteratorWalksInCriterionOrder) {
     EXPECT_FALSE(it.GetElement());
   }
   t.Commit();
+}
+
+}  // namespace
+
+namespace {
+
+// Plan area of the first ring of a parcels-layer polygon blob (header, xy envelope, WKB).
+double RingArea(const std::string& path, const char* featureId, std::uint32_t* points) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT geom FROM parcels WHERE feature_id = ?1", -1, &st, nullptr);
+  sqlite3_bind_text(st, 1, featureId, -1, SQLITE_STATIC);
+  double area = -1;
+  if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_bytes(st, 0) > 53) {
+    const auto* b = static_cast<const unsigned char*>(sqlite3_column_blob(st, 0));
+    std::uint32_t n;
+    std::memcpy(&n, b + 8 + 32 + 9, 4);
+    *points = n;
+    std::vector<double> xy(2 * n);
+    std::memcpy(xy.data(), b + 8 + 32 + 13, 16 * n);
+    double s = 0;
+    for (std::uint32_t i = 0; i + 1 < n; ++i) s += xy[2 * i] * xy[2 * i + 3] - xy[2 * i + 2] * xy[2 * i + 1];
+    area = std::fabs(s) / 2;
+    EXPECT_EQ(xy[0], xy[2 * n - 2]);
+    EXPECT_EQ(xy[1], xy[2 * n - 1]);
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return area;
+}
+
+TEST(Features, ParcelRingChainsSegmentsInAnyOrderAndDirection) {
+  TempDir dir;
+  const std::string path = dir.file("job.gpkg");
+  {
+    ODM::DbDatabaseC db;
+    db.Open(path.c_str(), 3);
+    auto line = [](double x0, double y0, double x1, double y1) {
+      return GMP::LineC(GMP::Point3DC(x0, y0, kNaN), GMP::Point3DC(x1, y1, kNaN));
+    };
+    GMP::Area2DC square;  // 10 x 10, sides shuffled and two reversed
+    square.AddSegment(line(0, 0, 10, 0));
+    square.AddSegment(line(0, 10, 10, 10));
+    square.AddSegment(line(10, 10, 10, 0));
+    square.AddSegment(line(0, 10, 0, 0));
+    jobdb_test::WriteFeature(db, L"square", square, L"", 1.0);
+    GMP::Area2DC lens;  // half disc of radius 10: a diameter and an arc
+    GMP::CircularArcC arc;
+    ASSERT_EQ(arc.Create(GMP::Point3DC(10, 0, kNaN), GMP::Point3DC(-10, 0, kNaN), 10, false), 0);
+    lens.AddSegment(line(-10, 0, 10, 0));
+    lens.AddSegment(arc);
+    jobdb_test::WriteFeature(db, L"half disc", lens, L"", 2.0);
+  }
+  std::uint32_t n = 0;
+  EXPECT_DOUBLE_EQ(RingArea(path, "square", &n), 100.0);
+  EXPECT_EQ(n, 5u);
+  const double half = RingArea(path, "half disc", &n);
+  EXPECT_NEAR(half, std::numbers::pi * 50, std::numbers::pi * 50 * 0.01);  // 5-degree chords
+  EXPECT_EQ(n, 1u + 36u + 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Objects, ReferencesAcrossTransactionsAndObjectsInAnyOrder) {
+  // Objects that refer to newer ones, objects kept by references and changed in later
+  // transactions, and references that outlive the database: ASan checks that nothing is freed
+  // twice or used after it went.
+  TempDir dir;
+  const std::string path = dir.file("job.gpkg");
+  ODM::DbTechnicalPointRefC kept;
+  {
+    ODM::DbDatabaseC db;
+    db.Open(path.c_str(), 3);
+    for (int round = 0; round < 3; ++round) {
+      ODM::DbTransactionC t(db);
+      t.Begin(true, false);
+      ODM::DbTechnicalPointC* tp = ODM::DbTechnicalPointC::CreateTechnicalPoint(db);
+      ODM::DbAbstractPointC* ap = ODM::DbAbstractPointC::CreateAbstractPoint(db);  // newer than tp
+      ap->SetPointId(std::to_wstring(round).c_str());
+      tp->SetAbstractPoint(ap);
+      if (round == 0) kept = tp;
+      if (round == 2) {
+        kept->SetTimeStamp(42.0);  // kept from the first round, changed now
+        t.Rollback();              // drops round 2 and the change
+        continue;
+      }
+      t.Checkpoint();
+      t.Commit();
+    }
+    ODM::DbTransactionC t(db);
+    t.Begin(true, false);
+    kept->SetTimeStamp(7.0);  // detached by the rollback: not written
+    t.Commit();
+  }
+  EXPECT_EQ(Scalar(path, "SELECT count(*) FROM points WHERE fid = 1 AND time_stamp = 0"), 1);
+  EXPECT_TRUE(kept->GetAbstractPoint()->GetPointId() == L"0");  // detached, still usable
+  kept = ODM::DbTechnicalPointRefC();
+  EXPECT_EQ(Scalar(path, "SELECT count(*) FROM points"), 2);
+  EXPECT_EQ(Scalar(path, "SELECT count(*) FROM abstract_points"), 2);
+  EXPECT_EQ(Scalar(path, "SELECT count(*) FROM points WHERE point_id = '1' AND abstract_point_id = 2"), 1);
 }
 
 }  // namespace
