@@ -490,7 +490,9 @@ class DbCodeInstanceC : public DbObjectC {
 };
 
 // Searches. A sort criterion (order, criterion): order 1 ascending, 2 descending; criterion 1
-// by the key (feature id, code id, group name), ties in the order of creation. Find (iterator,
+// by the key (feature id, code id, group name); equal keys newest first in ascending order
+// (oldest first in descending order), and among features of one id the terrain-model features
+// first (last in descending order). Find (iterator,
 // template, criterion, compareType 1 = equal, reserved null) is true when an element whose key
 // equals the template's exists (for descriptors also the intended use, when the template has
 // one set), and leaves the iterator on the first such element in the criterion's order.

@@ -504,6 +504,62 @@ const GMP::Polyline2DC* SegmentsOf(const GMP::GeometryC* g) {
 
 jobdb::gpkg::XYZ P(const GMP::Point3DC& p) { return {p.GetX(), p.GetY(), p.GetZ()}; }
 
+bool Near(const jobdb::gpkg::XYZ& a, const jobdb::gpkg::XYZ& b) {
+  return std::fabs(a.x - b.x) <= 1e-6 && std::fabs(a.y - b.y) <= 1e-6;
+}
+
+double Area2(const std::vector<jobdb::gpkg::XYZ>& r) {
+  double s = 0.0;
+  for (std::size_t i = 0; i + 1 < r.size(); ++i) s += r[i].x * r[i + 1].y - r[i + 1].x * r[i].y;
+  return std::fabs(s);
+}
+
+// The ring drawn for an area: parcel boundaries list their lines in any order and direction,
+// so the densified segments are chained end to start (a segment is reversed where its end
+// meets the chain) into rings; the largest one, closed, is the polygon's ring. Boundaries of
+// more than 4000 segments are taken in file order (the chaining is quadratic).
+std::vector<jobdb::gpkg::XYZ> BoundaryRing(std::vector<std::vector<jobdb::gpkg::XYZ>>& pieces) {
+  std::vector<jobdb::gpkg::XYZ> best;
+  auto close = [](std::vector<jobdb::gpkg::XYZ>& r) {
+    if (r.size() >= 3 && !Near(r.front(), r.back())) r.push_back(r.front());
+    if (r.size() >= 2 && Near(r.front(), r.back())) r.back() = r.front();
+  };
+  auto append = [](std::vector<jobdb::gpkg::XYZ>& r, const std::vector<jobdb::gpkg::XYZ>& piece, bool reversed) {
+    const std::size_t n = piece.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      const auto& q = piece[reversed ? n - 1 - k : k];
+      if (r.empty() || !Near(r.back(), q)) r.push_back(q);
+    }
+  };
+  if (pieces.size() > 4000) {
+    for (const auto& pc : pieces) append(best, pc, false);
+    close(best);
+    return best;
+  }
+  std::vector<bool> used(pieces.size(), false);
+  for (std::size_t first = 0; first < pieces.size(); ++first) {
+    if (used[first]) continue;
+    used[first] = true;
+    std::vector<jobdb::gpkg::XYZ> ring;
+    append(ring, pieces[first], false);
+    for (bool grown = true; grown && !(ring.size() > 2 && Near(ring.front(), ring.back()));) {
+      grown = false;
+      for (std::size_t i = first + 1; i < pieces.size(); ++i) {
+        if (used[i]) continue;
+        if (Near(pieces[i].front(), ring.back()) || Near(pieces[i].back(), ring.back())) {
+          append(ring, pieces[i], !Near(pieces[i].front(), ring.back()));
+          used[i] = true;
+          grown = true;
+          break;
+        }
+      }
+    }
+    close(ring);
+    if (ring.size() >= 4 && (best.size() < 4 || Area2(ring) > Area2(best))) best.swap(ring);
+  }
+  return best;
+}
+
 }  // namespace
 
 void DatabaseImpl::FlushFeature(DbFeatureC* o) {
@@ -575,7 +631,7 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
                 "INSERT INTO feature_segments (feature_ref, seq, kind, from_e, from_n, from_h, to_e, to_n, to_h, "
                 "radius, clockwise, center_e, center_n) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, "
                 "?12, ?13)");
-  std::vector<std::vector<jobdb::gpkg::XYZ>> runs;
+  std::vector<std::vector<jobdb::gpkg::XYZ>> runs, pieces;
   std::vector<GMP::Point3DC> dense;
   for (int i = 0; i < pl->GetSegmentCount(); ++i) {
     const GMP::SegmentC& sg = pl->GetSegment(i);
@@ -599,17 +655,13 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
     dense.clear();
     sg.Densify(dense);
     for (const auto& q : dense) runs.back().push_back(P(q));
+    if (area) {
+      pieces.push_back({P(a)});
+      for (const auto& q : dense) pieces.back().push_back(P(q));
+    }
   }
   if (area) {
-    std::vector<jobdb::gpkg::XYZ> ring;
-    for (const auto& r : runs) {
-      for (const auto& q : r) {
-        if (ring.empty() || ring.back().x != q.x || ring.back().y != q.y) ring.push_back(q);
-      }
-    }
-    if (ring.size() >= 3 && (ring.front().x != ring.back().x || ring.front().y != ring.back().y)) {
-      ring.push_back(ring.front());
-    }
+    const std::vector<jobdb::gpkg::XYZ> ring = BoundaryRing(pieces);
     if (ring.size() >= 4) jobdb::gpkg::PolygonBlob(blob_, ring); else blob_.clear();
     S(sParcelInsert, "INSERT INTO parcels (geom, feature_ref, feature_id, segments) VALUES (?1, ?2, ?3, ?4)")
         .BindBlob(1, blob_).Bind(2, o->id_).Bind(3, o->featureId_)
@@ -758,6 +810,10 @@ void DatabaseImpl::FlushCodeInstance(DbCodeInstanceC* o) {
 }
 
 // --- searches ----------------------------------------------------------------------------------
+// Elements with equal keys come newest first in ascending order, and among features of one id
+// the terrain models first: a surface is found again by its name whether the job holds older
+// or newer line-work features of that name (a job converted in both modes, in either order;
+// line-work ids may repeat, surface ids may not).
 
 std::vector<std::int64_t> DatabaseImpl::Ids(Stmt& s) {
   std::vector<std::int64_t> ids;
@@ -769,11 +825,11 @@ std::vector<std::int64_t> DatabaseImpl::FindFeatures(const DbFeatureC* t, const 
   if (active_) Flush();
   const bool desc = c.GetOrder() == 2;
   if (!t) {
-    return Ids(desc ? S(sAllFeatDesc, "SELECT id FROM features ORDER BY feature_id DESC, id DESC")
-                    : S(sAllFeatAsc, "SELECT id FROM features ORDER BY feature_id, id"));
+    return Ids(desc ? S(sAllFeatDesc, "SELECT id FROM features ORDER BY feature_id DESC, geometry_kind = 3, id")
+                    : S(sAllFeatAsc, "SELECT id FROM features ORDER BY feature_id, geometry_kind = 3 DESC, id DESC"));
   }
-  Stmt& s = desc ? S(sFindFeatDesc, "SELECT id FROM features WHERE feature_id = ?1 ORDER BY id DESC")
-                 : S(sFindFeatAsc, "SELECT id FROM features WHERE feature_id = ?1 ORDER BY id");
+  Stmt& s = desc ? S(sFindFeatDesc, "SELECT id FROM features WHERE feature_id = ?1 ORDER BY geometry_kind = 3, id")
+                 : S(sFindFeatAsc, "SELECT id FROM features WHERE feature_id = ?1 ORDER BY geometry_kind = 3 DESC, id DESC");
   s.Bind(1, t->featureId_);
   return Ids(s);
 }
@@ -782,11 +838,11 @@ std::vector<std::int64_t> DatabaseImpl::FindCodeGroups(const DbCodeGroupC* t, co
   if (active_) Flush();
   const bool desc = c.GetOrder() == 2;
   if (!t) {
-    return Ids(desc ? S(sAllGrpDesc, "SELECT id FROM code_groups ORDER BY name DESC, id DESC")
-                    : S(sAllGrpAsc, "SELECT id FROM code_groups ORDER BY name, id"));
+    return Ids(desc ? S(sAllGrpDesc, "SELECT id FROM code_groups ORDER BY name DESC, id")
+                    : S(sAllGrpAsc, "SELECT id FROM code_groups ORDER BY name, id DESC"));
   }
-  Stmt& s = desc ? S(sFindGrpDesc, "SELECT id FROM code_groups WHERE name = ?1 ORDER BY id DESC")
-                 : S(sFindGrpAsc, "SELECT id FROM code_groups WHERE name = ?1 ORDER BY id");
+  Stmt& s = desc ? S(sFindGrpDesc, "SELECT id FROM code_groups WHERE name = ?1 ORDER BY id")
+                 : S(sFindGrpAsc, "SELECT id FROM code_groups WHERE name = ?1 ORDER BY id DESC");
   s.Bind(1, t->name_);
   return Ids(s);
 }
@@ -795,19 +851,19 @@ std::vector<std::int64_t> DatabaseImpl::FindCodeDescriptors(const DbCodeDescript
   if (active_) Flush();
   const bool desc = c.GetOrder() == 2;
   if (!t) {
-    return Ids(desc ? S(sAllDescDesc, "SELECT id FROM code_descriptors ORDER BY code_id DESC, id DESC")
-                    : S(sAllDescAsc, "SELECT id FROM code_descriptors ORDER BY code_id, id"));
+    return Ids(desc ? S(sAllDescDesc, "SELECT id FROM code_descriptors ORDER BY code_id DESC, id")
+                    : S(sAllDescAsc, "SELECT id FROM code_descriptors ORDER BY code_id, id DESC"));
   }
   if (t->intendedUseSet_) {
     Stmt& s = desc ? S(sFindDescUseDesc, "SELECT id FROM code_descriptors WHERE code_id = ?1 AND intended_use = ?2 "
-                                         "ORDER BY id DESC")
+                                         "ORDER BY id")
                    : S(sFindDescUseAsc, "SELECT id FROM code_descriptors WHERE code_id = ?1 AND intended_use = ?2 "
-                                        "ORDER BY id");
+                                        "ORDER BY id DESC");
     s.Bind(1, t->codeId_).Bind(2, t->intendedUse_);
     return Ids(s);
   }
-  Stmt& s = desc ? S(sFindDescDesc, "SELECT id FROM code_descriptors WHERE code_id = ?1 ORDER BY id DESC")
-                 : S(sFindDescAsc, "SELECT id FROM code_descriptors WHERE code_id = ?1 ORDER BY id");
+  Stmt& s = desc ? S(sFindDescDesc, "SELECT id FROM code_descriptors WHERE code_id = ?1 ORDER BY id")
+                 : S(sFindDescAsc, "SELECT id FROM code_descriptors WHERE code_id = ?1 ORDER BY id DESC");
   s.Bind(1, t->codeId_);
   return Ids(s);
 }

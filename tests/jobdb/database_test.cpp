@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -155,6 +156,16 @@ TEST(Database, OpenModesAndForeignFiles) {
   EXPECT_EQ(KindOf([&] { db.Open(dir.file("x.gpkg").c_str(), 7); }), ODM::DbErrorC::kInvalidArgument);
   std::ofstream(dir.file("text.gpkg")) << "not a database";
   EXPECT_NE(KindOf([&] { db.Open(dir.file("text.gpkg").c_str(), 2); }), 0);
+  EXPECT_NE(KindOf([&] { jobdb::ReadSummary(dir.file("text.gpkg")); }), 0);
+  EXPECT_EQ(KindOf([&] { jobdb::ReadSummary(dir.file("none.gpkg")); }), ODM::DbErrorC::kNoSuchDatabase);
+  {  // an SQLite file of someone else's
+    sqlite3* other = nullptr;
+    sqlite3_open(dir.file("other.db").c_str(), &other);
+    sqlite3_exec(other, "CREATE TABLE t(x)", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+  }
+  EXPECT_EQ(KindOf([&] { db.Open(dir.file("other.db").c_str(), 2); }), ODM::DbErrorC::kNotJobDatabase);
+  EXPECT_EQ(KindOf([&] { jobdb::ReadSummary(dir.file("other.db")); }), ODM::DbErrorC::kNotJobDatabase);
   EXPECT_FALSE(db.IsOpen());
   EXPECT_EQ(KindOf([&] { db.GetJobObject(); }), ODM::DbErrorC::kNotOpen);
   db.Open(dir.file("job.gpkg").c_str(), 3);
@@ -402,18 +413,27 @@ TEST(Surfaces, ModelHeldByDatabaseAndDuplicateSurfaceTolerated) {
     jobdb_test::WriteSurface(db, L"Ground", second.get(), 6.0);
     // A line-work feature of that name does not clash with the surface.
     jobdb_test::WriteFeature(db, L"Ground", GMP::Polyline2DC(), L"", 7.0);
+    // Nor with a later surface of a name an older line-work feature has: found newest first.
+    jobdb_test::WriteFeature(db, L"Kerb", GMP::Polyline2DC(), L"", 8.0);
+    auto kerb = jobdb_test::StartSurface(db, L"Kerb");
+    ASSERT_TRUE(kerb);
+    kerb->AddTriangle(Tri(0, 0, 1, 1, 0, 1, 0, 1, 1));
+    jobdb_test::WriteSurface(db, L"Kerb", kerb.get(), 9.0);
     auto other = jobdb_test::StartSurface(db, L"Rock");
     ASSERT_TRUE(other);
     EXPECT_EQ(other->GetTriangleCount(), 0);
   }
   const jobdb::JobSummary s = jobdb::ReadSummary(path);
-  EXPECT_EQ(s.terrainModels, 2);
-  ASSERT_EQ(s.surfaces.size(), 2u);
+  EXPECT_EQ(s.terrainModels, 3);
+  EXPECT_EQ(s.polylines, 2);
+  ASSERT_EQ(s.surfaces.size(), 3u);
   EXPECT_EQ(s.surfaces[0].name, "Ground");
   EXPECT_EQ(s.surfaces[0].triangles, 3);
-  EXPECT_EQ(s.surfaces[1].triangles, 0);
-  EXPECT_EQ(Scalar(path, "SELECT count(*) FROM tin_triangles"), 3);
-  EXPECT_NE(jobdb::SummaryJson(s).find("\"surfaces\":[{\"name\":\"Ground\",\"triangles\":3},{\"name\":\"Rock\",\"triangles\":0}]"),
+  EXPECT_EQ(s.surfaces[1].triangles, 1);
+  EXPECT_EQ(s.surfaces[2].triangles, 0);
+  EXPECT_EQ(Scalar(path, "SELECT count(*) FROM tin_triangles"), 4);
+  EXPECT_NE(jobdb::SummaryJson(s).find("\"surfaces\":[{\"name\":\"Ground\",\"triangles\":3},{\"name\":\"Kerb\","
+                                       "\"triangles\":1},{\"name\":\"Rock\",\"triangles\":0}]"),
             std::string::npos);
   EXPECT_NE(Dump(path).find("{\"id\":\"Ground\",\"geometry\":\"terrainModel\",\"segments\":[],\"triangles\":3,\"code\":null}"),
             std::string::npos);
@@ -535,13 +555,73 @@ TEST(Extents, IteratorWalksInCriterionOrder) {
     ASSERT_TRUE(extent.Find(it, templ, crit, 1, nullptr));
     const std::int64_t first = it.GetElement()->GetObjectId();
     ASSERT_TRUE(it.Next());
-    EXPECT_EQ(it.GetElement()->GetObjectId() > first, order == 1);
+    EXPECT_EQ(it.GetElement()->GetObjectId() < first, order == 1);  // equal keys: newest first
     EXPECT_FALSE(it.Next());
     templ.SetFeatureId(L"z");
     EXPECT_FALSE(extent.Find(it, templ, crit, 1, nullptr));
     EXPECT_FALSE(it.GetElement());
   }
   t.Commit();
+}
+
+}  // namespace
+
+namespace {
+
+// Plan area of the first ring of a parcels-layer polygon blob (header, xy envelope, WKB).
+double RingArea(const std::string& path, const char* featureId, std::uint32_t* points) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT geom FROM parcels WHERE feature_id = ?1", -1, &st, nullptr);
+  sqlite3_bind_text(st, 1, featureId, -1, SQLITE_STATIC);
+  double area = -1;
+  if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_bytes(st, 0) > 53) {
+    const auto* b = static_cast<const unsigned char*>(sqlite3_column_blob(st, 0));
+    std::uint32_t n;
+    std::memcpy(&n, b + 8 + 32 + 9, 4);
+    *points = n;
+    std::vector<double> xy(2 * n);
+    std::memcpy(xy.data(), b + 8 + 32 + 13, 16 * n);
+    double s = 0;
+    for (std::uint32_t i = 0; i + 1 < n; ++i) s += xy[2 * i] * xy[2 * i + 3] - xy[2 * i + 2] * xy[2 * i + 1];
+    area = std::fabs(s) / 2;
+    EXPECT_EQ(xy[0], xy[2 * n - 2]);
+    EXPECT_EQ(xy[1], xy[2 * n - 1]);
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return area;
+}
+
+TEST(Features, ParcelRingChainsSegmentsInAnyOrderAndDirection) {
+  TempDir dir;
+  const std::string path = dir.file("job.gpkg");
+  {
+    ODM::DbDatabaseC db;
+    db.Open(path.c_str(), 3);
+    auto line = [](double x0, double y0, double x1, double y1) {
+      return GMP::LineC(GMP::Point3DC(x0, y0, kNaN), GMP::Point3DC(x1, y1, kNaN));
+    };
+    GMP::Area2DC square;  // 10 x 10, sides shuffled and two reversed
+    square.AddSegment(line(0, 0, 10, 0));
+    square.AddSegment(line(0, 10, 10, 10));
+    square.AddSegment(line(10, 10, 10, 0));
+    square.AddSegment(line(0, 10, 0, 0));
+    jobdb_test::WriteFeature(db, L"square", square, L"", 1.0);
+    GMP::Area2DC lens;  // half disc of radius 10: a diameter and an arc
+    GMP::CircularArcC arc;
+    ASSERT_EQ(arc.Create(GMP::Point3DC(10, 0, kNaN), GMP::Point3DC(-10, 0, kNaN), 10, false), 0);
+    lens.AddSegment(line(-10, 0, 10, 0));
+    lens.AddSegment(arc);
+    jobdb_test::WriteFeature(db, L"half disc", lens, L"", 2.0);
+  }
+  std::uint32_t n = 0;
+  EXPECT_DOUBLE_EQ(RingArea(path, "square", &n), 100.0);
+  EXPECT_EQ(n, 5u);
+  const double half = RingArea(path, "half disc", &n);
+  EXPECT_NEAR(half, std::numbers::pi * 50, std::numbers::pi * 50 * 0.01);  // 5-degree chords
+  EXPECT_EQ(n, 1u + 36u + 1u);
 }
 
 }  // namespace
