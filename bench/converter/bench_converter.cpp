@@ -86,11 +86,14 @@ void RemoveJob(const std::string& job) {
   for (const char* suffix : {"", "-wal", "-shm"}) std::remove((job + suffix).c_str());
 }
 
-int Convert(const std::string& file, int mode) {
+// grouped: committed objects held up to 50 ms in one SQLite transaction, as the sorvan host
+// opens its job database; otherwise every object's transaction is an SQLite commit.
+int Convert(const std::string& file, int mode, bool grouped) {
   std::string job = TempPath("job.gpkg");
   RemoveJob(job);
   ODM::DbDatabaseC database;
   database.Open(job.c_str(), ODM::kOpenReadWriteCreate);
+  if (grouped) database.SetSpecificParameter("CommitInterval", L"50");
   int result = ConvertLandXmlToOrvex(0, mode, file.c_str(), &database, L"Bench");
   database.Close();
   RemoveJob(job);
@@ -190,7 +193,7 @@ void BM_PointsConverter(benchmark::State& state) {
   const std::string& file = PointsFile();
   long rss = PeakRssKb();
   for (auto _ : state) {
-    if (Convert(file, 2) != 0) state.SkipWithError("conversion failed");
+    if (Convert(file, 2, state.range(0) != 0) != 0) state.SkipWithError("conversion failed");
   }
   Report(state, kPoints, "points/s", rss);
 }
@@ -213,14 +216,15 @@ void BM_SurfaceConverter(benchmark::State& state) {
   const std::string& file = SurfaceFile();
   long rss = PeakRssKb();
   for (auto _ : state) {
-    if (Convert(file, 1) != 0) state.SkipWithError("conversion failed");
+    if (Convert(file, 1, state.range(0) != 0) != 0) state.SkipWithError("conversion failed");
   }
   Report(state, 2.0 * (kGrid - 1) * (kGrid - 1), "faces/s", rss);
 }
 
 BENCHMARK(BM_PointsFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PointsConverter)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SurfaceConverter)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Argument: 1 grouped commits (the sorvan host), 0 one SQLite commit per object.
+BENCHMARK(BM_PointsConverter)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(1)->Arg(0);
+BENCHMARK(BM_SurfaceConverter)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(1);
 BENCHMARK(BM_SurfaceFloor)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

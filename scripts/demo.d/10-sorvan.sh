@@ -12,3 +12,11 @@ echo "job database (mode 2): $linework"
 "$BIN/sorvan" convert "$SAMPLES/sorvan-surface.xml" "$surface" --mode 1 --job-name "Demo surface"
 echo "job database (mode 1): $surface"
 "$BIN/sorvan" summary "$surface"
+
+# The job databases are GeoPackages: GIS tools list their layers.
+if command -v ogrinfo >/dev/null; then
+  for job in "$linework" "$surface"; do
+    echo "ogrinfo $job:"
+    ogrinfo -ro -so -al "$job" | awk '/^Layer name:/ {name=$3} /^Feature Count:/ && name ~ /^(points|line_work|parcels|tin_triangles)$/ {print "  " name ": " $3}'
+  done
+fi

@@ -142,6 +142,9 @@ int Convert(const std::vector<std::string>& args) {
     std::fprintf(stderr, "sorvan: cannot open the job database %s: %s\n", job.c_str(), error.GetErrorString());
     return kExitFailed;
   }
+  // The host opens the job for this one import and closes it after: committed objects may be
+  // grouped into one SQLite transaction for up to 50 ms (all written when it closes).
+  database.SetSpecificParameter("CommitInterval", L"50");
   StringC name = UTL::WidenUtf8(jobName, 1024);
   StatusLine status;
   win32::HWND window = 0;
