@@ -110,3 +110,26 @@ TEST(Corpus, CountsAndExtentsAgreeWithTheFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo's sample plan: blocks placed by INSERT (one of them mirrored, one turned), a
+// block inserted before its definition, attributes, a dimension and a frozen layer.
+TEST(SampleDrawing, BlocksDemoLoadsAsDrawn) {
+  pictor::DXF dxf;
+  dxf.filename(std::string(GEO_TEST_DATA) + "/samples/pictor-blocks-demo.dxf");
+  dxf.Regen(pictor::dxfMergeNew);
+  EXPECT_EQ(dxf.gLineCount, 10);
+  EXPECT_EQ(dxf.gPolyCount, 6);
+  EXPECT_EQ(dxf.gTextCount, 4);
+  EXPECT_EQ(dxf.gCircleCount, 4);
+  EXPECT_EQ(dxf.gSolidCount, 5);  // three sills from the pending insert, two arrowheads
+  EXPECT_EQ(dxf.gPointCount, 1);
+  EXPECT_EQ(dxf.gAttribCount, 3);
+  EXPECT_EQ(dxf.gBlockCount, 4);
+  EXPECT_EQ(dxf.Layers().Count(), 7);
+  EXPECT_EQ(dxf.Layers().Item(6).LayerOn, pictor::kFalse);
+  EXPECT_EQ(dxf.ValidateStore(), "");
+}
+
+}  // namespace
