@@ -60,6 +60,37 @@ TEST(Corpus, EveryFileLoadsOrIsRejectedAsBinary) {
   }
 }
 
+// Every corpus file against tests/data/viewer/corpus_counts.tsv, the counts that
+// tests/data/viewer/count_oracle.py (a reading of the same rules over group pairs, written
+// apart from the reader) finds in it.
+TEST(Corpus, EveryFileHasTheOraclesCounts) {
+  if (CorpusDir().empty()) GTEST_SKIP() << "no corpus";
+  std::ifstream table(std::string(GEO_TEST_DATA) + "/viewer/corpus_counts.tsv");
+  ASSERT_TRUE(table) << "corpus_counts.tsv";
+  Scratch spool;
+  activex::MessageBoxRecorder boxes;
+  std::string line;
+  int rows = 0;
+  while (std::getline(table, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    std::string name;
+    std::int32_t want[7] = {};
+    in >> name;
+    for (auto& w : want) in >> w;
+    SCOPED_TRACE(name);
+    DXF dxf;
+    dxf.TmpFileNamePath(spool.Dir().string());
+    dxf.filename(CorpusDir() + "/" + name);
+    dxf.Regen(pictor::dxfMergeNew);
+    const std::int32_t got[7] = {dxf.gLineCount,  dxf.gPolyCount,  dxf.gTextCount, dxf.gCircleCount,
+                                 dxf.gSolidCount, dxf.gPointCount, dxf.gAttribCount};
+    for (int k = 0; k < 7; ++k) EXPECT_EQ(got[k], want[k]) << "column " << k + 1;
+    ++rows;
+  }
+  EXPECT_GE(rows, 50);
+}
+
 struct Expect {
   const char* file;
   std::int32_t lines, polys, texts, circles, solids, points, attribs, layers;
