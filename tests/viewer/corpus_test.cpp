@@ -164,3 +164,42 @@ TEST(SampleDrawing, BlocksDemoLoadsAsDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Corpus files cut at many points: each load ends, either loaded or with the control's error,
+// and leaves a consistent store, no open files and no spool files behind.
+TEST(Corpus, TruncatedFilesLoadOrFailCleanly) {
+  if (CorpusDir().empty()) GTEST_SKIP() << "no corpus";
+  Scratch spool;
+  Scratch cut;
+  activex::MessageBoxRecorder boxes;
+  for (const char* name : {"redwg_r12_leader.dxf", "gdal_nested_inserts.dxf", "ezdxf_minsert_attribs.dxf",
+                           "gdal_dimension.dxf", "gdal_attrib_nested.dxf"}) {
+    std::ifstream in(CorpusDir() + "/" + name, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    const std::string whole = ss.str();
+    for (int k = 1; k < 24; ++k) {
+      const std::size_t at = whole.size() * static_cast<std::size_t>(k) / 24;
+      SCOPED_TRACE(std::string(name) + " cut at " + std::to_string(at));
+      DXF dxf;
+      dxf.TmpFileNamePath(spool.Dir().string());
+      dxf.filename(cut.File("cut.dxf", whole.substr(0, at)));
+      try {
+        dxf.Regen(pictor::dxfMergeNew);
+        EXPECT_EQ(dxf.giDXFComplete, pictor::kTrue);
+      } catch (const vb::Error& e) {
+        EXPECT_EQ(e.number(), pictor::kControlErrorNumber);
+        EXPECT_NE(e.description().find(" ->  LoadDXF.\n ->  Regen."), std::string::npos) << e.description();
+        EXPECT_EQ(dxf.giDXFComplete, pictor::kFalse);
+      }
+      EXPECT_EQ(dxf.ValidateStore(), "");
+      EXPECT_EQ(dxf.gDXFFile, 0);
+      EXPECT_EQ(dxf.gBlockFile, 0);
+      EXPECT_EQ(spool.Entries(), 0u);
+    }
+  }
+}
+
+}  // namespace
