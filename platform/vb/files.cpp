@@ -27,8 +27,22 @@ struct OpenFile {
   ino_t ino = 0;
   std::int64_t length = 0;     // input: size at open; output: bytes in the file
   std::int64_t consumed = 0;   // input: bytes handed out (including terminators)
-  // Input buffer: bytes [begin, end) are unread.
-  std::vector<char> buf;
+  // Input buffer (not zero-filled: small spool files are opened by the thousand); bytes
+  // [begin, end) are unread.
+  struct Buffer {
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity = 0;
+    char* data() { return bytes.get(); }
+    std::size_t size() const { return capacity; }
+    void resize(std::size_t n) {
+      std::unique_ptr<char[]> grown(new char[n]);
+      if (capacity > 0) {
+        std::memcpy(grown.get(), bytes.get(), capacity < n ? capacity : n);
+      }
+      bytes = std::move(grown);
+      capacity = n;
+    }
+  } buf;
   std::size_t begin = 0;
   std::size_t end = 0;
   bool at_file_end = false;    // the descriptor has returned 0
@@ -168,7 +182,9 @@ void Open(const std::string& path, FileMode mode, int number, OpenOptions option
     }
   }
   if (mode == FileMode::Input) {
-    f->buf.resize(kReadBlock);
+    // A buffer the size of the file (at least a page, at most the read block).
+    const auto want = static_cast<std::size_t>(f->length) + 1;
+    f->buf.resize(want < 4096 ? 4096 : (want > kReadBlock ? kReadBlock : want));
   } else {
     f->out.reserve(kWriteBlock);
   }

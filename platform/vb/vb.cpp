@@ -67,6 +67,39 @@ double Val(std::string_view text) {
     negative = text[i] == '-';
     ++i;
   }
+  // Fast path, exact: up to 15 digits with no exponent give a mantissa below 2^53 and a power
+  // of ten that a double holds exactly, so one division is correctly rounded (the drawing
+  // readers spend most of their time here).
+  {
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int fraction = 0;
+    bool point = false;
+    std::size_t j = i;
+    for (; j < n; ++j) {
+      const char c = text[j];
+      if (IsDigit(c)) {
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+        if (mantissa != 0 || point) {
+          ++digits;
+        }
+        if (point) {
+          ++fraction;
+        }
+      } else if (c == '.' && !point) {
+        point = true;
+      } else {
+        break;
+      }
+    }
+    const bool exponent = j < n && (text[j] == 'e' || text[j] == 'E' || text[j] == 'd' || text[j] == 'D');
+    if (!exponent && digits <= 15 && j > i && !(j == i + 1 && point)) {
+      static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                          1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
+      const double v = static_cast<double>(mantissa) / kPow10[fraction];
+      return negative ? -v : v;
+    }
+  }
   // Collect the mantissa and exponent into a small buffer that from_chars can read.
   char buf[512];
   std::size_t len = 0;

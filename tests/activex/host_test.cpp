@@ -1,10 +1,14 @@
-// Property bag escaping and typed defaults; message-box sink; mouse pointer.
+// Property bag escaping and typed defaults; settings store; message-box sink; mouse pointer.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/activex/host.h"
 #include "platform/activex/property_bag.h"
+#include "platform/activex/settings.h"
 
 namespace {
 
@@ -60,6 +64,38 @@ TEST(MessageBoxes, RecorderCollectsAndAnswers) {
   activex::SetMousePointer(activex::vbHourglass);
   EXPECT_EQ(activex::MousePointer(), 11);
   activex::SetMousePointer(activex::vbDefault);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SettingsStore, ValuesSurviveAndCannotAddKeysOrSections) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "settings-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = old != nullptr ? old : "";
+  ::setenv("XDG_CONFIG_HOME", pattern.c_str(), 1);
+
+  EXPECT_EQ(activex::GetSetting("PictorView", "ppAppearance", "Folder", "c:\\Temp\\GeoData"),
+            "c:\\Temp\\GeoData");
+  const std::string tricky = "a=b\n[Evil]\nKey=1\\";
+  activex::SaveSetting("PictorView", "ppAppearance", "Folder", tricky);
+  activex::SaveSetting("PictorView", "Sec]tion", "k", "v");
+  EXPECT_EQ(activex::GetSetting("PictorView", "ppAppearance", "Folder"), tricky);
+  EXPECT_EQ(activex::GetSetting("PictorView", "Evil", "Key", "none"), "none");
+  EXPECT_EQ(activex::GetSetting("PictorView", "Sec]tion", "k"), "v");
+  EXPECT_EQ(activex::SettingsFile("../../etc/x"), pattern + "/.._.._etc_x.ini");
+  activex::DeleteSetting("PictorView", "ppAppearance", "Folder");
+  EXPECT_EQ(activex::GetSetting("PictorView", "ppAppearance", "Folder", "gone"), "gone");
+
+  if (old != nullptr) {
+    ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_CONFIG_HOME");
+  }
+  fs::remove_all(pattern);
 }
 
 }  // namespace

@@ -172,3 +172,40 @@ TEST_F(Blocks, SpoolFilesArePrivateAndClosedAtTheEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SpoolFolder, EmptyPathUsesAPrivateFolderThatIsRemovedAfterTheLoad) {
+  using namespace viewer_test;
+  Scratch files;
+  Scratch tmp;
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old != nullptr ? old : "";
+  ::setenv("TMPDIR", tmp.Dir().c_str(), 1);
+  std::vector<std::string> seen;
+  activex::SetMessageBoxSink([&](const activex::MessageBoxCall&) {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(tmp.Dir())) {
+      seen.push_back(e.path().string());
+    }
+    return activex::vbOK;
+  });
+  pictor::DXF dxf;
+  const std::string text =
+      Section("BLOCKS", Pairs({{0, "BLOCK"}, {2, "B"}, {10, "0"}, {20, "0"}, {0, "POLYLINE"}, {8, "0"},
+                               {0, "SEQEND"}, {0, "ENDBLK"}})) +
+      Pairs({{0, "EOF"}});
+  Load(dxf, files, text);
+  activex::SetMessageBoxSink(nullptr);
+  if (old != nullptr) {
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  ASSERT_EQ(seen.size(), 2u);  // the private folder and the block's spool file in it
+  EXPECT_NE(seen[0].find("pictor-spool-"), std::string::npos);
+  struct stat st {};
+  EXPECT_EQ(tmp.Entries(), 0u);  // both gone after the load
+  EXPECT_EQ(::stat(seen[0].c_str(), &st), -1);
+}
+
+}  // namespace

@@ -54,7 +54,10 @@ TEST(Corpus, EveryFileLoadsOrIsRejectedAsBinary) {
     EXPECT_EQ(dxf.ValidateStore(), "");
     EXPECT_EQ(spool.Entries(), 0u);
   }
-  EXPECT_TRUE(boxes.calls.empty());
+  // Files whose extents have no width get the drawing pass's viewport notice; nothing else.
+  for (const auto& call : boxes.calls) {
+    EXPECT_EQ(call.title, "Viewport error in routine Zoom") << call.prompt;
+  }
 }
 
 struct Expect {
@@ -104,6 +107,29 @@ TEST(Corpus, CountsAndExtentsAgreeWithTheFiles) {
       EXPECT_FLOAT_EQ(dxf.gExtents.Bottom, e.bottom);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The demo's sample plan: blocks placed by INSERT (one of them mirrored, one turned), a
+// block inserted before its definition, attributes, a dimension and a frozen layer.
+TEST(SampleDrawing, BlocksDemoLoadsAsDrawn) {
+  pictor::DXF dxf;
+  dxf.filename(std::string(GEO_TEST_DATA) + "/samples/pictor-blocks-demo.dxf");
+  dxf.Regen(pictor::dxfMergeNew);
+  EXPECT_EQ(dxf.gLineCount, 10);
+  EXPECT_EQ(dxf.gPolyCount, 6);
+  EXPECT_EQ(dxf.gTextCount, 4);
+  EXPECT_EQ(dxf.gCircleCount, 4);
+  EXPECT_EQ(dxf.gSolidCount, 5);  // three sills from the pending insert, two arrowheads
+  EXPECT_EQ(dxf.gPointCount, 1);
+  EXPECT_EQ(dxf.gAttribCount, 3);
+  EXPECT_EQ(dxf.gBlockCount, 4);
+  EXPECT_EQ(dxf.Layers().Count(), 7);
+  EXPECT_EQ(dxf.Layers().Item(6).LayerOn, pictor::kFalse);
+  EXPECT_EQ(dxf.ValidateStore(), "");
 }
 
 }  // namespace

@@ -79,14 +79,22 @@ TEST(LoadDriver, ProgressBarMovesInStepsOfFivePercent) {
   std::string body;
   for (int i = 0; i < 400; ++i) body += kLine;
   DXF dxf;
-  auto box = std::make_unique<pictor::MemoryStatusBox>();
-  auto* raw = box.get();
-  dxf.SetStatusBox(std::move(box));
+  auto& status = dynamic_cast<pictor::PictureStatusBox&>(dxf.picStatusBar());
+  activex::PictureBox& box = status.Box();
+  std::vector<int> barEnds;  // right edge of the blue bar at each refresh
+  box.SetRefreshObserver([&](const activex::PictureBox& b) {
+    EXPECT_TRUE(b.Visible());
+    int end = 0;
+    for (int x = 0; x < b.PixelWidth(); ++x) {
+      if (b.ScreenPixel(x, b.PixelHeight() / 2) == 0xFF0000) end = x + 1;
+    }
+    barEnds.push_back(end);
+  });
   Load(dxf, s, Drawing(body));
-  EXPECT_EQ(raw->fills, 19);
-  EXPECT_EQ(raw->refreshes, 19);
-  EXPECT_FALSE(raw->Visible());
-  EXPECT_EQ(raw->barRight, 0);  // cleared after the load
+  ASSERT_EQ(barEnds.size(), 19u);
+  for (std::size_t i = 1; i < barEnds.size(); ++i) EXPECT_GT(barEnds[i], barEnds[i - 1]);
+  EXPECT_NEAR(barEnds.back(), 0.95 * box.PixelWidth(), 3);
+  EXPECT_FALSE(box.Visible());
 }
 
 TEST(LoadDriver, HeaderExtentsWinOverEntities) {

@@ -189,8 +189,11 @@ TEST(PolylineReader, MissingVertexShowsTheReadErrorOnce) {
   DXF dxf;
   Load(dxf, s, Drawing(Pairs({{0, "POLYLINE"}, {8, "0"}, {70, "0"}, {0, "SEQEND"}, {8, "0"}}) +
                        Pairs({{0, "LINE"}, {8, "0"}})));
-  ASSERT_EQ(boxes.calls.size(), 1u);
+  ASSERT_GE(boxes.calls.size(), 1u);  // the drawing pass may add its viewport notice
   EXPECT_EQ(boxes.calls[0].prompt, "Polyline read error");
+  EXPECT_EQ(std::count_if(boxes.calls.begin(), boxes.calls.end(),
+                          [](const auto& c) { return c.prompt == "Polyline read error"; }),
+            1);
   EXPECT_EQ(boxes.calls[0].buttons, activex::vbOKOnly);
 }
 

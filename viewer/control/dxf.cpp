@@ -2,12 +2,13 @@
 // redraw methods.
 #include "viewer/control/dxf.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 
 namespace pictor {
 
-DXF::DXF() : mStatusBar(std::make_unique<MemoryStatusBox>()) {
+DXF::DXF() : mStatusBar(std::make_unique<PictureStatusBox>()) {
   // The tables are unallocated until the first InitDB or the first stored row.
   gPoints.Erase();
 }
@@ -242,6 +243,23 @@ void DXF::FailKeepPicture(std::string_view routine) {
   const std::string description = CurrentErrorDescription(std::current_exception());
   activex::SetMousePointer(activex::vbDefault);
   RaiseWithTrace(description, routine);
+}
+
+// --- Status box -------------------------------------------------------------------------
+
+PictureStatusBox::PictureStatusBox() : box_(400, 16) {
+  box_.SetVisible(false);
+  box_.SetScaleMode(activex::vbPixels);
+}
+
+void PictureStatusBox::FillBox(float x1, float y1, float x2, float y2, std::int32_t colour) {
+  box_.Line(x1, y1, x2, y2, colour, true, true);
+}
+
+void PictureStatusBox::Move(float left, float top, float width, float height) {
+  (void)left;
+  (void)top;
+  box_.Resize(static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
 }
 
 // --- Group values -------------------------------------------------------------------------

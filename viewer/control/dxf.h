@@ -11,9 +11,8 @@
 //   viewer/store/polyline_reader.cpp  DXFPoly
 //   viewer/store/text_readers.cpp     DXFText, DXFAttrib, FontForStyle, control codes
 //   viewer/store/blocks.cpp           DXFBlock, DXFBlockInsert, DXFDimension, spool files
-//   view_*.cpp, drawing_pass.cpp, primitives.cpp (viewer/control): view transforms, Zoom and
-//   the primitives; until they exist viewer/control/drawing_stub.cpp stands in for the seam
-//   marked "drawing seam" below.
+//   viewer/control/view_transforms.cpp, drawing_pass.cpp, primitives.cpp: view transforms,
+//   the drawing pass Zoom, the primitives and the picPictor operations below.
 #pragma once
 
 #include <array>
@@ -72,34 +71,23 @@ class StatusBox {
   virtual void Move(float left, float top, float width, float height) = 0;
 };
 
-// A status box that remembers its size and what was drawn on it.
-class MemoryStatusBox : public StatusBox {
+// The status box as the control has it: a picture box as wide as the control at its bottom
+// edge, hidden except while a drawing loads.
+class PictureStatusBox : public StatusBox {
  public:
-  void SetVisible(bool visible) override { visible_ = visible; }
-  bool Visible() const override { return visible_; }
-  void Cls() override { barRight = 0; }
-  float ScaleWidth() const override { return width_; }
-  float ScaleHeight() const override { return height_; }
-  void FillBox(float, float, float x2, float, std::int32_t) override {
-    barRight = x2;
-    ++fills;
-  }
-  void Refresh() override { ++refreshes; }
-  void Move(float, float top, float width, float height) override {
-    top_ = top;
-    width_ = width;
-    height_ = height;
-  }
-
-  float barRight = 0;  // right edge of the last bar drawn (0 after Cls)
-  int fills = 0;
-  int refreshes = 0;
+  PictureStatusBox();
+  void SetVisible(bool visible) override { box_.SetVisible(visible); }
+  bool Visible() const override { return box_.Visible(); }
+  void Cls() override { box_.Cls(); }
+  float ScaleWidth() const override { return static_cast<float>(box_.ScaleWidth()); }
+  float ScaleHeight() const override { return static_cast<float>(box_.ScaleHeight()); }
+  void FillBox(float x1, float y1, float x2, float y2, std::int32_t colour) override;
+  void Refresh() override { box_.Refresh(); }
+  void Move(float left, float top, float width, float height) override;
+  activex::PictureBox& Box() { return box_; }
 
  private:
-  bool visible_ = false;
-  float top_ = 0;
-  float width_ = 400;
-  float height_ = 16;
+  activex::PictureBox box_;
 };
 
 // The values of one entity by group code, as LoadEntity collects them. Only the codes set by
@@ -294,7 +282,7 @@ class DXF {
   bool DXFDimension();
   void FontForStyle(std::string& style, float& scalar) const;
 
-  // ===== View state (Part of the drawing pass; drawing seam) ================================
+  // ===== View state (kept by the view transforms and the drawing pass) =====================
   ZoomRect gCurrentZoom;
   float gScale = 0;
   float gOriginX = 0;
@@ -309,7 +297,6 @@ class DXF {
 
   // The drawing pass: draws WINDOW on the screen picture box (metafile context 0, printer
   // flag 0), on the printer or into a metafile; returns the pass's result.
-  // drawing seam: defined in drawing_stub.cpp until the drawing pass exists.
   bool Zoom(const ZoomRect& window, std::intptr_t metafileDC = 0, std::int16_t printerFlag = 0);
   // ----- View transforms, drawing pass, primitives (view_transforms.cpp, drawing_pass.cpp,
   // primitives.cpp) -----
@@ -348,7 +335,7 @@ class DXF {
   // One entity of the drawing-order table (the pass's per-entity rules).
   void DrawEntity(gdi::HDC dc, std::int32_t entityType, std::int32_t index, bool measure);
 
-  // picPictor operations the shell and the loader use (drawing seam).
+  // picPictor operations the shell and the loader use (view_transforms.cpp).
   void PictureCls();                         // picPictor.Cls
   void PicturePrepare();                     // Cls, ScaleMode pixels (3), AutoRedraw on
   void PictureBringToFront();                // picPictor.ZOrder

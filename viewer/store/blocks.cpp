@@ -72,10 +72,13 @@ void PrivateSpoolFolder::Remove() noexcept {
 }
 
 // The folder of the spool files, with its separator: TmpFileNamePath, or the load's private
-// folder when it is empty or names a drive ("C:\", where the original platform put them).
+// folder when it is empty, a lone separator or a drive path ("C:\" is the fallback when the
+// folder does not exist).
 std::string DXF::SpoolFolder() {
   std::string p = mTmpFileNamePath;
-  if (p.empty() || IsDrivePath(p)) {
+  // A lone separator (what the setter makes of an empty value) names no folder either: the
+  // root folder is not a place for spool files.
+  if (p.empty() || p == "/" || p == "\\" || IsDrivePath(p)) {
     return mPrivateSpool.Path();
   }
   for (char& c : p) {
