@@ -70,6 +70,7 @@ void PictureBox::RemakeBitmaps(int width, int height) {
   screenDC_ = gdi::CreateSurfaceDC(screen_, true);
   width_ = width;
   height_ = height;
+  screenDiverged_ = true;
   ApplyState(persistentDC_);
   ApplyState(screenDC_);
 }
@@ -109,7 +110,10 @@ double PictureBox::ScaleHeight() const { return height_ / PixelsPerUnit(); }
 
 void PictureBox::SetAutoRedraw(bool on) {
   // Turning persistent drawing on starts the persistent bitmap from what the window shows.
-  if (on && !autoRedraw_) persistent_->CopyFrom(*screen_);
+  if (on && !autoRedraw_) {
+    persistent_->CopyFrom(*screen_);
+    screenDiverged_ = false;  // equal now; the copy left every pixel recorded as changed
+  }
   autoRedraw_ = on;
 }
 
@@ -169,13 +173,23 @@ void PictureBox::Cls() {
     ClearSurface(*screen_);
   } else {
     ClearSurface(*screen_);
+    screenDiverged_ = true;
   }
   currentX_ = 0;
   currentY_ = 0;
 }
 
 void PictureBox::Refresh() {
-  if (autoRedraw_) screen_->CopyFrom(*persistent_);
+  if (autoRedraw_) {
+    // Copies only what changed since the last refresh unless the screen went its own way.
+    if (screenDiverged_) {
+      screen_->CopyFrom(*persistent_);
+      persistent_->ForgetChanges();
+      screenDiverged_ = false;
+    } else {
+      screen_->CopyChangesFrom(*persistent_);
+    }
+  }
   ++refreshCount_;
   if (refreshObserver_) refreshObserver_(*this);
 }

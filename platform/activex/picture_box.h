@@ -130,13 +130,20 @@ class PictureBox {
   // Writes the screen bitmap as a PNG file; false with a reason in ERROR when it cannot.
   bool SaveScreenPng(const std::string& path, std::string* error = nullptr) const;
 
-  gdi::RasterSurface& ScreenSurface() { return *screen_; }
+  gdi::RasterSurface& ScreenSurface() {
+    screenDiverged_ = true;
+    return *screen_;
+  }
   gdi::RasterSurface& PersistentSurface() { return *persistent_; }
 
  private:
   void ApplyState(gdi::HDC dc) const;
   void ClearSurface(gdi::RasterSurface& surface) const;
-  gdi::HDC TargetDC() const { return autoRedraw_ ? persistentDC_ : screenDC_; }
+  // The context drawing goes to; handing out the screen's marks it as drawn on directly.
+  gdi::HDC TargetDC() const {
+    if (!autoRedraw_) screenDiverged_ = true;
+    return autoRedraw_ ? persistentDC_ : screenDC_;
+  }
   int ToPixelsX(double x) const;
   int ToPixelsY(double y) const;
   void RemakeBitmaps(int width, int height);
@@ -162,6 +169,9 @@ class PictureBox {
   bool visible_ = true;
   int zOrderCount_ = 0;
   int refreshCount_ = 0;
+  // True when the screen bitmap was drawn on by itself since the last full copy, so that the
+  // next Refresh copies all of the persistent bitmap instead of its changes.
+  mutable bool screenDiverged_ = true;
   std::function<void(const PictureBox&)> refreshObserver_;
 };
 

@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <cstdlib>
@@ -116,13 +117,42 @@ void SetCairoFont(cairo_t* cr, const LOGFONT& font, bool antialias) {
 
 void MeasureText(cairo_t* cr, const LOGFONT& font, std::string_view text, double* width,
                  double* height) {
-  SetCairoFont(cr, font, false);
-  std::string utf8 = Cp1252ToUtf8(text);
-  cairo_text_extents_t te;
-  cairo_text_extents(cr, utf8.c_str(), &te);
+  // Advance widths per byte of a face at one em size, measured once: the drawing pass
+  // measures every text before its visibility test, mostly in the picture box's one font.
+  // The width of a text is the sum of its characters' advances, as GetTextExtentPoint32
+  // counts it (no kerning).
+  struct Advances {
+    std::array<double, 256> width;
+    std::array<bool, 256> known{};
+  };
+  static std::map<std::string, Advances> cache;
   const Face& f = FaceFor(font);
-  *width = te.x_advance;
-  *height = EmSize(font) * f.cellPerEm;
+  const double em = EmSize(font);
+  std::string key = font.faceName;
+  key.push_back(font.weight >= 600 ? 'b' : 'r');
+  key.push_back(font.italic ? 'i' : 'n');
+  key.append(reinterpret_cast<const char*>(&em), sizeof em);
+  if (cache.size() > 256) cache.clear();
+  Advances& adv = cache[key];
+  bool fontSet = false;
+  double w = 0;
+  for (char ch : text) {
+    auto b = static_cast<unsigned char>(ch);
+    if (!adv.known[b]) {
+      if (!fontSet) {
+        SetCairoFont(cr, font, false);
+        fontSet = true;
+      }
+      std::string utf8 = Cp1252ToUtf8(std::string_view(&ch, 1));
+      cairo_text_extents_t te;
+      cairo_text_extents(cr, utf8.c_str(), &te);
+      adv.width[b] = te.x_advance;
+      adv.known[b] = true;
+    }
+    w += adv.width[b];
+  }
+  *width = w;
+  *height = em * f.cellPerEm;
 }
 
 void ShowText(cairo_t* cr, const LOGFONT& font, unsigned align, double x, double y,

@@ -113,7 +113,60 @@ RasterSurface::RasterSurface(int width, int height, COLORREF background)
   stride_ = cairo_image_surface_get_stride(surface_) / 4;
   cr_ = cairo_create(surface_);
   cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+  tilesX_ = (width_ + (1 << kTileShift) - 1) >> kTileShift;
+  tilesY_ = (height_ + (1 << kTileShift) - 1) >> kTileShift;
+  dirtyTiles_.assign(static_cast<std::size_t>(tilesX_) * static_cast<std::size_t>(tilesY_), 0);
   Clear(background);
+}
+
+void RasterSurface::Touch(double x0, double y0, double x1, double y1) {
+  if (x0 > x1) std::swap(x0, x1);
+  if (y0 > y1) std::swap(y0, y1);
+  if (x1 < 0 || y1 < 0 || x0 >= width_ || y0 >= height_) return;
+  const int left = static_cast<int>(std::max(0.0, std::floor(x0))) >> kTileShift;
+  const int right = static_cast<int>(std::min(width_ - 1.0, std::ceil(x1))) >> kTileShift;
+  const int top = static_cast<int>(std::max(0.0, std::floor(y0))) >> kTileShift;
+  const int bottom = static_cast<int>(std::min(height_ - 1.0, std::ceil(y1))) >> kTileShift;
+  for (int ty = top; ty <= bottom; ++ty)
+    std::fill_n(dirtyTiles_.begin() + ty * tilesX_ + left, right - left + 1, std::uint8_t{1});
+  anyDirty_ = true;
+}
+
+void RasterSurface::TouchAll() { Touch(0, 0, width_ - 1, height_ - 1); }
+
+void RasterSurface::CopyChangesFrom(RasterSurface& source) {
+  if (source.width_ != width_ || source.height_ != height_) {
+    CopyFrom(source);
+  } else if (source.anyDirty_) {
+    const int tile = 1 << kTileShift;
+    for (int ty = 0; ty < tilesY_; ++ty) {
+      const std::uint8_t* flags = source.dirtyTiles_.data() + ty * tilesX_;
+      const int y0 = ty * tile, y1 = std::min(height_, y0 + tile);
+      for (int tx = 0; tx < tilesX_;) {
+        if (!flags[tx]) {
+          ++tx;
+          continue;
+        }
+        int end = tx;  // a run of dirty tiles is copied row by row in one piece
+        while (end < tilesX_ && flags[end]) ++end;
+        const int x0 = tx * tile, x1 = std::min(width_, end * tile);
+        for (int y = y0; y < y1; ++y) {
+          const auto row = static_cast<std::size_t>(y);
+          std::copy_n(source.data_ + row * static_cast<std::size_t>(source.stride_) + static_cast<std::size_t>(x0),
+                      x1 - x0, data_ + row * static_cast<std::size_t>(stride_) + static_cast<std::size_t>(x0));
+        }
+        tx = end;
+      }
+    }
+    cairo_surface_mark_dirty(surface_);
+    TouchAll();
+  }
+  source.ForgetChanges();
+}
+
+void RasterSurface::ForgetChanges() {
+  if (anyDirty_) std::fill(dirtyTiles_.begin(), dirtyTiles_.end(), std::uint8_t{0});
+  anyDirty_ = false;
 }
 
 RasterSurface::~RasterSurface() {
@@ -137,6 +190,8 @@ void RasterSurface::Plot(int x, int y, std::uint32_t rgb, bool invert) {
   std::uint32_t& p = data_[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_) +
                            static_cast<std::size_t>(x)];
   p = invert ? (p ^ 0xFFFFFFu) : rgb;
+  dirtyTiles_[static_cast<std::size_t>((y >> kTileShift) * tilesX_ + (x >> kTileShift))] = 1;
+  anyDirty_ = true;
 }
 
 void RasterSurface::Clear(COLORREF color) {
@@ -145,6 +200,7 @@ void RasterSurface::Clear(COLORREF color) {
     std::fill_n(data_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_),
                 width_, rgb);
   cairo_surface_mark_dirty(surface_);
+  TouchAll();
 }
 
 void RasterSurface::CopyFrom(const RasterSurface& source) {
@@ -153,6 +209,7 @@ void RasterSurface::CopyFrom(const RasterSurface& source) {
     std::copy_n(source.data_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(source.stride_),
                 w, data_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_));
   cairo_surface_mark_dirty(surface_);
+  TouchAll();
 }
 
 const std::uint32_t* RasterSurface::Pixels() const { return data_; }
@@ -184,6 +241,8 @@ void RasterSurface::Line(const DrawState& state, POINT a, POINT b) {
   double x0 = a.x + 0.5, y0 = a.y + 0.5, x1 = b.x + 0.5, y1 = b.y + 0.5;
   double m = kMargin + pen.width;
   if (!ClipSegment(x0, y0, x1, y1, -m, -m, width_ + m, height_ + m)) return;
+  Touch(std::min(x0, x1) - pen.width, std::min(y0, y1) - pen.width, std::max(x0, x1) + pen.width,
+        std::max(y0, y1) + pen.width);
   cairo_t* cr = BeginCairo(state);
   SetMix(cr, state.rop2, pen.color);
   cairo_set_line_width(cr, pen.width);
@@ -234,6 +293,8 @@ void RasterSurface::Ellipse(const DrawState& state, RECT box) {
   double rx = (static_cast<double>(box.right) - box.left - 1) / 2;
   double ry = (static_cast<double>(box.bottom) - box.top - 1) / 2;
   if (rx > 1e6 || ry > 1e6) return;  // beyond what a wide Cairo stroke can place exactly
+  Touch(cx - rx - state.pen.width, cy - ry - state.pen.width, cx + rx + state.pen.width,
+        cy + ry + state.pen.width);
   cairo_t* cr = BeginCairo(state);
   SetMix(cr, state.rop2, state.pen.color);
   cairo_set_line_width(cr, state.pen.width);
@@ -259,6 +320,7 @@ void RasterSurface::Polygon(const DrawState& state, std::span<const POINT> point
   if (state.brush.style != BS_NULL && points.size() >= 3) {
     auto clipped = ClipPolygon(points, -kMargin, -kMargin, width_ + kMargin, height_ + kMargin);
     if (clipped.size() >= 3) {
+      TouchPolygon(*this, clipped);
       cairo_t* cr = BeginCairo(state);
       SetMix(cr, state.rop2, state.brush.color);
       cairo_set_fill_rule(cr, state.polyFillMode == WINDING ? CAIRO_FILL_RULE_WINDING
@@ -291,6 +353,18 @@ void RasterSurface::Polygon(const DrawState& state, std::span<const POINT> point
   for (std::size_t i = 0; i < points.size(); ++i) Line(state, points[i], points[(i + 1) % points.size()]);
 }
 
+void RasterSurface::TouchPolygon(RasterSurface& surface,
+                                 const std::vector<std::pair<double, double>>& points) {
+  double x0 = points[0].first, x1 = x0, y0 = points[0].second, y1 = y0;
+  for (const auto& [x, y] : points) {
+    x0 = std::min(x0, x);
+    x1 = std::max(x1, x);
+    y0 = std::min(y0, y);
+    y1 = std::max(y1, y);
+  }
+  surface.Touch(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
+}
+
 void RasterSurface::FillRegion(const DrawState& state, const Region& region, COLORREF color) {
   if (!region.isPolygon) {
     std::uint32_t rgb = ToPixel(color);
@@ -302,6 +376,7 @@ void RasterSurface::FillRegion(const DrawState& state, const Region& region, COL
   }
   auto clipped = ClipPolygon(region.points, -kMargin, -kMargin, width_ + kMargin, height_ + kMargin);
   if (clipped.size() < 3) return;
+  TouchPolygon(*this, clipped);
   cairo_t* cr = BeginCairo(state);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   SetSource(cr, color);
@@ -331,6 +406,7 @@ void RasterSurface::Text(const DrawState& state, int x, int y, std::string_view 
   // Far outside the bitmap nothing of a text can show; Cairo's fixed point would wrap.
   double reach = detail::EmSize(state.font) * (static_cast<double>(text.size()) + 2);
   if (x < -reach || y < -reach || x > width_ + reach || y > height_ + reach) return;
+  Touch(x - reach, y - reach, x + reach, y + reach);
   cairo_t* cr = BeginCairo(state);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   SetSource(cr, state.textColor);

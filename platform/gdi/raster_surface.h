@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/surface.h"
@@ -40,6 +41,12 @@ class RasterSurface final : public Surface {
   void Clear(COLORREF color);
   // Copies the pixels of SOURCE (same size or not: the overlapping top-left part).
   void CopyFrom(const RasterSurface& source);
+  // Copies only the pixels SOURCE changed since its last CopyChangesFrom (or since it was
+  // made), then forgets them: a picture box refreshed every 500 entities copies what those
+  // entities drew, not the whole bitmap. THIS must have matched SOURCE after the last copy.
+  void CopyChangesFrom(RasterSurface& source);
+  // Forgets the changes recorded so far (after a full CopyFrom of this surface elsewhere).
+  void ForgetChanges();
   // Writes the bitmap as PNG; false with a reason in ERROR.
   bool WritePng(const std::string& path, std::string* error = nullptr) const;
   // Pixel rows as 0x00RRGGBB words, STRIDE words apart (for tests and blitting).
@@ -48,6 +55,11 @@ class RasterSurface final : public Surface {
 
  private:
   void Plot(int x, int y, std::uint32_t rgb, bool invert);
+  // Records that the pixels x0..x1 (inclusive) of rows y0..y1 may have changed (clipped).
+  void Touch(double x0, double y0, double x1, double y1);
+  void TouchAll();
+  static void TouchPolygon(RasterSurface& surface,
+                           const std::vector<std::pair<double, double>>& points);
   void OutlinePixels(const DrawState& state, std::vector<POINT>& pixels);
   cairo_t* BeginCairo(const DrawState& state);
   void EndCairo();
@@ -59,6 +71,14 @@ class RasterSurface final : public Surface {
   int stride_;
   cairo_t* cr_ = nullptr;
   std::vector<POINT> scratch_;
+  // Changed pixels since the last CopyChangesFrom, by tiles of 16 x 16 pixels: a row span
+  // would not do, as the few long lines a windowed pass draws between two refreshes cross
+  // every row at both sides of the picture.
+  static constexpr int kTileShift = 4;
+  int tilesX_ = 0;
+  int tilesY_ = 0;
+  std::vector<std::uint8_t> dirtyTiles_;
+  bool anyDirty_ = false;
 };
 
 }  // namespace gdi

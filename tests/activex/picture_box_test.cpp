@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "platform/activex/picture_box.h"
@@ -39,6 +40,32 @@ TEST(PictureBox, PersistentDrawingWaitsForRefresh) {
   EXPECT_EQ(box.PersistentPixel(20, 20), kWhite);
   box.Refresh();
   EXPECT_EQ(box.ScreenPixel(20, 20), kRed);
+}
+
+TEST(PictureBox, RefreshAlwaysLeavesTheScreenEqualToThePersistentBitmap) {
+  // Refresh copies only what changed; random drawing between refreshes, with persistent
+  // drawing switched off and on now and then, must still leave the two bitmaps equal.
+  PictureBox box(97, 61);  // not a whole number of tiles
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> x(-20, 117), y(-20, 81), op(0, 9);
+  box.SetAutoRedraw(true);
+  for (int step = 0; step < 300; ++step) {
+    switch (op(rng)) {
+      case 0: box.SetAutoRedraw(!box.AutoRedraw()); break;
+      case 1: box.Circle(x(rng), y(rng), std::abs(x(rng)) % 30, 0xFF00); break;
+      case 2: box.Line(x(rng), y(rng), x(rng), y(rng), 0xFF, true, true); break;
+      case 3: box.SetCurrentX(x(rng)); box.SetCurrentY(y(rng)); box.Print("Tile"); break;
+      case 4: box.SetDrawWidth(1 + step % 4); break;
+      case 5: if (step % 7 == 0) box.Cls(); break;
+      default: box.Line(x(rng), y(rng), x(rng), y(rng), 0xFF0000); break;
+    }
+    if (step % 3 == 0 && box.AutoRedraw()) {
+      box.Refresh();
+      for (int py = 0; py < box.PixelHeight(); ++py)
+        for (int px = 0; px < box.PixelWidth(); ++px)
+          ASSERT_EQ(box.ScreenPixel(px, py), box.PersistentPixel(px, py)) << step << " " << px << "," << py;
+    }
+  }
 }
 
 TEST(PictureBox, ClsClearsToTheBackColour) {
