@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# PictorView: renders the bundled sample drawing with `pictor render` (extents, a zoomed window
-# with a layer switched off, and a black background).
+# PictorView: renders the bundled sample drawings with `pictor render`: the plan with blocks,
+# attributes and a dimension at its extents, and the site plan at its extents, as a zoomed
+# window with a layer switched off, and on a black background.
 set -euo pipefail
-sample="$SAMPLES/pictor-demo-render.dxf"
-"$BIN/pictor" render "$sample" -o "$OUT/pictor-extents.png" --size 1024x768
-"$BIN/pictor" render "$sample" -o "$OUT/pictor-window.png" --size 800x600 \
+blocks="$SAMPLES/pictor-blocks-demo.dxf"
+site="$SAMPLES/pictor-demo-render.dxf"
+if [ -f "$blocks" ]; then
+  "$BIN/pictor" render "$blocks" -o "$OUT/pictor-blocks.png" --size 1024x768 --attributes
+fi
+"$BIN/pictor" render "$site" -o "$OUT/pictor-site.png" --size 1024x768
+"$BIN/pictor" render "$site" -o "$OUT/pictor-site-window.png" --size 800x600 \
   --window 0,100,200,250 --layer-off BUILDINGS
-"$BIN/pictor" render "$sample" -o "$OUT/pictor-black.png" --size 800x600 --back-color 000000
+"$BIN/pictor" render "$site" -o "$OUT/pictor-site-black.png" --size 800x600 --back-color 000000

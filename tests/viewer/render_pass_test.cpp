@@ -12,6 +12,7 @@
 #include "platform/activex/host.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/raster_surface.h"
+#include "platform/gdi/surface.h"
 #include "viewer/control/dxf.h"
 #include "viewer/control/primitives.h"
 
@@ -390,6 +391,45 @@ TEST_F(Pass, PrinterPassWidensTheWindowAndRedrawsTheScreen) {
   EXPECT_FLOAT_EQ(c.gOriginX, 0);
   EXPECT_EQ(c.gPixelWidth, 200);
   c.gPrinter = nullptr;
+}
+
+// A metafile recorder's stand-in: counts what it is asked to draw and closes into a handle.
+class CountingMetafile : public gdi::Surface {
+ public:
+  int Width() const override { return 1000; }
+  int Height() const override { return 1000; }
+  void Line(const gdi::DrawState&, gdi::POINT, gdi::POINT) override { ++lines; }
+  void Ellipse(const gdi::DrawState&, gdi::RECT) override {}
+  void Arc(const gdi::DrawState&, gdi::RECT, gdi::POINT, gdi::POINT) override {}
+  void Polygon(const gdi::DrawState&, std::span<const gdi::POINT>) override {}
+  void FillRegion(const gdi::DrawState&, const gdi::Region&, gdi::COLORREF) override {}
+  void SetPixel(const gdi::DrawState&, int, int, gdi::COLORREF) override {}
+  gdi::COLORREF GetPixel(int, int) const override { return gdi::CLR_INVALID; }
+  void Text(const gdi::DrawState&, int, int, std::string_view) override { ++texts; }
+  gdi::SIZE TextExtent(const gdi::LOGFONT&, std::string_view) override {
+    ++measured;
+    return {10, 10};
+  }
+  gdi::HGDIOBJ CloseMetaFile() override {
+    ++closed;
+    return gdi::RegisterMetaFile(std::make_shared<int>(1));
+  }
+  int lines = 0, texts = 0, measured = 0, closed = 0;
+};
+
+TEST_F(Pass, MetafilePassDrawsWithoutMeasuringAndClosesTheMetafile) {
+  AddLine(0, 50, 100, 50);
+  c.AppendText(Text(10, 50, 12, "Meta"), DXF::Growth::Reading);
+  auto metafile = std::make_shared<CountingMetafile>();
+  const gdi::HDC dc = gdi::CreateSurfaceDC(metafile);
+  c.gCurrentZoom = c.gExtents;
+  ASSERT_TRUE(c.Zoom(c.gCurrentZoom, dc, 0));
+  EXPECT_EQ(metafile->lines, 1);
+  EXPECT_EQ(metafile->texts, 1);
+  EXPECT_EQ(metafile->measured, 0);  // the text's box shrinks to its insertion point
+  EXPECT_EQ(metafile->closed, 1);
+  EXPECT_EQ(gdi::SurfaceOf(dc), nullptr);  // closing the metafile ended its context
+  EXPECT_GT(Lit(), 100);                   // and the screen was drawn again
 }
 
 TEST(PrimitiveRules, AlignmentAndEscapement) {
