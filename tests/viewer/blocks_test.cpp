@@ -94,10 +94,17 @@ TEST_F(Blocks, PendingInsertsPlaceLateBlocksAndNestedContentIsKept) {
 
 TEST_F(Blocks, BlockThatInsertsItselfIsRefused) {
   const std::string blocks = Block("SELF", "0", LineE("0", "0", "1", "1") + Insert("SELF", "5", "5"));
-  files.File("x", "");
   dxf.filename(files.File("self.dxf", Drawing("", Section("BLOCKS", blocks))));
   EXPECT_EQ(ErrorOf([&] { dxf.Regen(pictor::dxfMergeNew); }),
             "File already open\n ->  DXFBlockInsert.\n ->  LoadDXF.\n ->  Regen.");
+  EXPECT_EQ(spool.Entries(), 0u);
+  // A dimension inside its own block is refused the same way (then its own empty name).
+  DXF dim;
+  dim.TmpFileNamePath(spool.Dir().string());
+  const std::string dimBlock = Block("*D9", "0", Pairs({{0, "DIMENSION"}, {8, "0"}, {2, "*D9"}}));
+  dim.filename(files.File("dim.dxf", Drawing("", Section("BLOCKS", dimBlock))));
+  EXPECT_EQ(ErrorOf([&] { dim.Regen(pictor::dxfMergeNew); }),
+            "File already open\n ->  DXFBlockInsert.\n ->  .\n ->  LoadDXF.\n ->  Regen.");
   EXPECT_EQ(spool.Entries(), 0u);
 }
 

@@ -60,6 +60,37 @@ TEST(Corpus, EveryFileLoadsOrIsRejectedAsBinary) {
   }
 }
 
+// Every corpus file against tests/data/viewer/corpus_counts.tsv, the counts that
+// tests/data/viewer/count_oracle.py (a reading of the same rules over group pairs, written
+// apart from the reader) finds in it.
+TEST(Corpus, EveryFileHasTheOraclesCounts) {
+  if (CorpusDir().empty()) GTEST_SKIP() << "no corpus";
+  std::ifstream table(std::string(GEO_TEST_DATA) + "/viewer/corpus_counts.tsv");
+  ASSERT_TRUE(table) << "corpus_counts.tsv";
+  Scratch spool;
+  activex::MessageBoxRecorder boxes;
+  std::string line;
+  int rows = 0;
+  while (std::getline(table, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    std::string name;
+    std::int32_t want[7] = {};
+    in >> name;
+    for (auto& w : want) in >> w;
+    SCOPED_TRACE(name);
+    DXF dxf;
+    dxf.TmpFileNamePath(spool.Dir().string());
+    dxf.filename(CorpusDir() + "/" + name);
+    dxf.Regen(pictor::dxfMergeNew);
+    const std::int32_t got[7] = {dxf.gLineCount,  dxf.gPolyCount,  dxf.gTextCount, dxf.gCircleCount,
+                                 dxf.gSolidCount, dxf.gPointCount, dxf.gAttribCount};
+    for (int k = 0; k < 7; ++k) EXPECT_EQ(got[k], want[k]) << "column " << k + 1;
+    ++rows;
+  }
+  EXPECT_GE(rows, 50);
+}
+
 struct Expect {
   const char* file;
   std::int32_t lines, polys, texts, circles, solids, points, attribs, layers;
@@ -130,6 +161,45 @@ TEST(SampleDrawing, BlocksDemoLoadsAsDrawn) {
   EXPECT_EQ(dxf.Layers().Count(), 7);
   EXPECT_EQ(dxf.Layers().Item(6).LayerOn, pictor::kFalse);
   EXPECT_EQ(dxf.ValidateStore(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Corpus files cut at many points: each load ends, either loaded or with the control's error,
+// and leaves a consistent store, no open files and no spool files behind.
+TEST(Corpus, TruncatedFilesLoadOrFailCleanly) {
+  if (CorpusDir().empty()) GTEST_SKIP() << "no corpus";
+  Scratch spool;
+  Scratch cut;
+  activex::MessageBoxRecorder boxes;
+  for (const char* name : {"redwg_r12_leader.dxf", "gdal_nested_inserts.dxf", "ezdxf_minsert_attribs.dxf",
+                           "gdal_dimension.dxf", "gdal_attrib_nested.dxf"}) {
+    std::ifstream in(CorpusDir() + "/" + name, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    const std::string whole = ss.str();
+    for (int k = 1; k < 24; ++k) {
+      const std::size_t at = whole.size() * static_cast<std::size_t>(k) / 24;
+      SCOPED_TRACE(std::string(name) + " cut at " + std::to_string(at));
+      DXF dxf;
+      dxf.TmpFileNamePath(spool.Dir().string());
+      dxf.filename(cut.File("cut.dxf", whole.substr(0, at)));
+      try {
+        dxf.Regen(pictor::dxfMergeNew);
+        EXPECT_EQ(dxf.giDXFComplete, pictor::kTrue);
+      } catch (const vb::Error& e) {
+        EXPECT_EQ(e.number(), pictor::kControlErrorNumber);
+        EXPECT_NE(e.description().find(" ->  LoadDXF.\n ->  Regen."), std::string::npos) << e.description();
+        EXPECT_EQ(dxf.giDXFComplete, pictor::kFalse);
+      }
+      EXPECT_EQ(dxf.ValidateStore(), "");
+      EXPECT_EQ(dxf.gDXFFile, 0);
+      EXPECT_EQ(dxf.gBlockFile, 0);
+      EXPECT_EQ(spool.Entries(), 0u);
+    }
+  }
 }
 
 }  // namespace
