@@ -52,8 +52,10 @@ std::map<std::string, Face>& Faces() {
   return faces;
 }
 
-// At exit: the faces, Cairo's font caches and fontconfig's configuration are given back, so
-// that a leak checker sees only what the program itself forgot.
+// At exit of a sanitizer build: the faces, Cairo's font caches and fontconfig's configuration
+// are given back, so that the leak checker sees only what the program itself forgot. Only
+// there: Cairo asserts when its caches are reset while any of its objects is still alive,
+// which a host may well allow itself at exit.
 void ReleaseFonts() {
   for (auto& [key, face] : Faces()) cairo_font_face_destroy(face.face);
   Faces().clear();
@@ -61,11 +63,17 @@ void ReleaseFonts() {
   FcFini();
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kReleaseFontsAtExit = true;
+#else
+constexpr bool kReleaseFontsAtExit = false;
+#endif
+
 // One face per name and weight class, made once: a fontconfig match per text is the slowest
 // part of text output otherwise.
 const Face& FaceFor(const LOGFONT& font) {
   auto& faces = Faces();
-  if (faces.empty()) {
+  if (kReleaseFontsAtExit && faces.empty()) {
     static const bool registered = (std::atexit(ReleaseFonts), true);
     (void)registered;
   }

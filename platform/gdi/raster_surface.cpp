@@ -181,6 +181,12 @@ cairo_t* RasterSurface::BeginCairo(const DrawState& state) {
 }
 
 void RasterSurface::EndCairo() {
+  // A context in an error state draws nothing ever after: start a fresh one.
+  if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
+    cairo_destroy(cr_);
+    cr_ = cairo_create(surface_);
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+  }
   cairo_surface_flush(surface_);
   cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
   cairo_new_path(cr_);

@@ -227,14 +227,23 @@ TEST_F(Pass, TinyWindowPrintsOutOfRange) {
 }
 
 TEST_F(Pass, ProgressRefreshesBeforeEntities501And1001) {
-  for (int i = 0; i < 1100; ++i) AddLine(0, 1, 1, 1);
-  std::vector<int> linesAtRefresh;
-  c.picPictor.SetRefreshObserver([&](const activex::PictureBox&) {
-    linesAtRefresh.push_back(c.gLineCount);
+  // Entity i is a line on pixel row i - 1, so a refresh sees how many entities were drawn.
+  c.Resize(20, 1100);
+  c.gExtents = {0, 1100, 20, 0};
+  for (int i = 0; i < 1100; ++i) {
+    const float y = static_cast<float>(1099.75 - i);
+    AddLine(0, y, 20, y);
+  }
+  std::vector<int> drawnAtRefresh;
+  c.picPictor.SetRefreshObserver([&](const activex::PictureBox& box) {
+    int rows = 0;
+    for (int y = 0; y < box.PixelHeight(); ++y)
+      if (box.PersistentPixel(10, y) != 0xFFFFFFu) ++rows;
+    drawnAtRefresh.push_back(rows);
   });
   c.PicturePrepare();
   ASSERT_TRUE(c.Zoom(c.gExtents));
-  EXPECT_EQ(linesAtRefresh.size(), 2u);
+  EXPECT_EQ(drawnAtRefresh, (std::vector<int>{500, 1000}));
 }
 
 TEST_F(Pass, OverflowSkipsTheEntityAndSubscriptErrorStopsQuietly) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/activex/host.h"
+#include "platform/gdi/gdi.h"
 #include "viewer/control/dxf.h"
 
 namespace {
@@ -153,13 +154,17 @@ void CairoFloor(pictor::DXF& d, cairo_t* cr, cairo_font_face_t* face) {
         Source(cr, r.Color);
         cairo_set_font_size(cr, h * 0.8951);
         cairo_move_to(cr, X(r.X), Y(r.Y));
-        const std::string text(r.Text.trimmed());
+        // Windows-1252 to UTF-8 as any drawing of the store's texts must (Cairo refuses the
+        // rest and stops drawing altogether).
+        const std::string text = gdi::Cp1252ToUtf8(r.Text.trimmed());
         cairo_show_text(cr, text.c_str());
         break;
       }
       default: break;
     }
   }
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+    std::printf("cairo: %s\n", cairo_status_to_string(cairo_status(cr)));
   cairo_surface_flush(cairo_get_target(cr));
 }
 
