@@ -12,6 +12,7 @@
 #include "triangulation/mesh.h"
 #include "triangulation/pool.h"
 #include "triangulation/predicates.h"
+#include "triangulation/progress.h"
 
 namespace trivola {
 namespace {
@@ -305,8 +306,14 @@ void CreateFrameAndFan(CTriangulation& model) {
 
 void InsertAllAndFlip(CTriangulation& model) {
   CVertexList& v = model.vertices.vertices;
-  for (int i = 5; i < v.GetSize(); ++i) InsertVertex(model, v[i], false);
+  const long total = v.GetSize();
+  for (int i = 5; i < v.GetSize(); ++i) {
+    InsertVertex(model, v[i], false);
+    if ((i & 0x3FFF) == 0) ReportProgress("inserting vertices", i, total);
+  }
+  ReportProgress("inserting vertices", total, total);
   for (int pass = 0; pass < 100; ++pass) {
+    ReportProgress("flip passes", pass, 100);
     if (FlipPass(model)) break;
   }
 }
