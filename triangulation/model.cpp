@@ -32,6 +32,12 @@ CTrivolaApp theApp;
 void* CVertex::operator new(std::size_t size) {
   return size == sizeof(CVertex) ? trivola::VertexPool().Allocate() : ::operator new(size);
 }
+void* CVertex::operator new(std::size_t size, double nearX, double nearY) {
+  return size == sizeof(CVertex) ? trivola::VertexPool().AllocateNear(nearX, nearY) : ::operator new(size);
+}
+void CVertex::operator delete(void* p, double /*nearX*/, double /*nearY*/) noexcept {
+  trivola::VertexPool().Free(p);
+}
 void CVertex::operator delete(void* p, std::size_t size) noexcept {
   if (size == sizeof(CVertex)) {
     trivola::VertexPool().Free(p);
