@@ -4,6 +4,7 @@
 // Tokens are separated by blanks (space or tab); a line without any token is empty and is
 // skipped by every reader, so a line of blanks makes no vertex and no outline point.
 #include "triangulation/files.h"
+#include "triangulation/pool.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -222,6 +223,12 @@ void CVertexCollection::ReadVertices(CArchive& ar, CTriangulation& model) {
   const bool acceptAll = first != nullptr && model.boundary.points.GetSize() == first->points.GetSize();
   const trivola::InsideIndex inside(model.boundary.points);
 
+  // The accepted coordinates are collected first and the vertices made afterwards, placed in
+  // memory by position: the location walks then read neighbouring vertices from nearby memory.
+  struct Xyz {
+    double x, y, z;
+  };
+  std::vector<Xyz> accepted;
   double x = 0.0, y = 0.0, z = 0.0;
   CString line;
   std::string_view tokens[3];
@@ -235,8 +242,21 @@ void CVertexCollection::ReadVertices(CArchive& ar, CTriangulation& model) {
     y = ny;
     ReadNumber(tokens[2], z);
     if (!acceptAll && !inside.Contains(x, y)) continue;
-    AcceptVertex(new CVertex(x, y, z, kindData));
+    accepted.push_back({x, y, z});
   }
+  if (!accepted.empty()) {
+    double x0 = accepted[0].x, x1 = x0, y0 = accepted[0].y, y1 = y0;
+    for (const Xyz& p : accepted) {
+      x0 = std::min(x0, p.x);
+      x1 = std::max(x1, p.x);
+      y0 = std::min(y0, p.y);
+      y1 = std::max(y1, p.y);
+    }
+    const int cells = static_cast<int>(std::clamp(std::sqrt(static_cast<double>(accepted.size()) / 64.0), 1.0, 1024.0));
+    trivola::VertexPool().SetGrid(x0, y0, x1, y1, cells);
+  }
+  vertices.Reserve(vertices.GetSize() + static_cast<int>(accepted.size()) + 800);
+  for (const Xyz& p : accepted) AcceptVertex(new (p.x, p.y) CVertex(p.x, p.y, p.z, kindData));
 
   marginX = std::fabs(max.x - min.x) * 0.25;
   marginY = std::fabs(max.y - min.y) * 0.25;

@@ -3,12 +3,14 @@
 //
 // Storage: half-edges and vertices come from block pools (pool.h), so the edge list is a
 // sequence of pointers into contiguous memory; a triangle is e, e->next, e->next->next.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <vector>
 
 #include "platform/crt/crt.h"
 #include "triangulation/mesh.h"
+#include "triangulation/pool.h"
 #include "triangulation/predicates.h"
 
 namespace trivola {
@@ -113,21 +115,22 @@ LocateResult Locate(CTriangulation& model, const CVertex& p) {
     // as the ends of the half-edge crossed. So only the apex is new.
     CEdge* f = e->next;
     if (f == nullptr) return {};
-    CEdge* g = f->next;
-    if (g == nullptr) return {};
-    // The next triangle is behind one of these two twins; start loading both.
+    // The next triangle is most often behind f; start loading it.
     __builtin_prefetch(f->twin);
-    __builtin_prefetch(g->twin);
     if (Coincident(*f->dest, p)) return {f, true};
     CEdge* crossed;
     if (RightOfEdge(p, f)) {
-      crossed = f;
-    } else if (RightOfEdge(p, g)) {
-      crossed = g;
+      crossed = f;  // g is not needed: one half-edge less to load
     } else {
-      CEdge* h = g->next;
-      if (h == nullptr) return {g, false};
-      return {h, Coincident(*h->dest, p)};
+      CEdge* g = f->next;
+      if (g == nullptr) return {};
+      if (RightOfEdge(p, g)) {
+        crossed = g;
+      } else {
+        CEdge* h = g->next;
+        if (h == nullptr) return {g, false};
+        return {h, Coincident(*h->dest, p)};
+      }
     }
     CEdge* t = crossed->twin;
     if (t == nullptr) return {};  // outside the frame
@@ -275,6 +278,16 @@ void CreateFrameAndFan(CTriangulation& model) {
   CVertex* F = v.GetAt(4);  // the invalid-argument exception with four vertices or fewer
   CVertex* K[4] = {v.GetAt(0), v.GetAt(1), v.GetAt(2), v.GetAt(3)};
   CEdgeCollection& edges = model.edges;
+  double minX = K[0]->x, maxX = K[0]->x, minY = K[0]->y, maxY = K[0]->y;
+  for (const CVertex* k : K) {
+    minX = std::min(minX, k->x);
+    maxX = std::max(maxX, k->x);
+    minY = std::min(minY, k->y);
+    maxY = std::max(maxY, k->y);
+  }
+  // About 16 vertices a cell.
+  const int cells = static_cast<int>(std::clamp(std::sqrt(v.GetSize() / 16.0), 1.0, 1024.0));
+  EdgePool().SetGrid(minX, minY, maxX, maxY, cells);
   CEdge* frame[4];
   for (int i = 0; i < 4; ++i) frame[i] = edges.Add(K[i], K[(i + 1) % 4]);
   CEdge* in[4];   // K1->F, K2->F, K3->F, K0->F

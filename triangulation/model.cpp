@@ -32,6 +32,12 @@ CTrivolaApp theApp;
 void* CVertex::operator new(std::size_t size) {
   return size == sizeof(CVertex) ? trivola::VertexPool().Allocate() : ::operator new(size);
 }
+void* CVertex::operator new(std::size_t size, double nearX, double nearY) {
+  return size == sizeof(CVertex) ? trivola::VertexPool().AllocateNear(nearX, nearY) : ::operator new(size);
+}
+void CVertex::operator delete(void* p, double /*nearX*/, double /*nearY*/) noexcept {
+  trivola::VertexPool().Free(p);
+}
 void CVertex::operator delete(void* p, std::size_t size) noexcept {
   if (size == sizeof(CVertex)) {
     trivola::VertexPool().Free(p);
@@ -42,6 +48,11 @@ void CVertex::operator delete(void* p, std::size_t size) noexcept {
 void* CEdge::operator new(std::size_t size) {
   return size == sizeof(CEdge) ? trivola::EdgePool().Allocate() : ::operator new(size);
 }
+void* CEdge::operator new(std::size_t size, const CVertex* near) {
+  if (size != sizeof(CEdge)) return ::operator new(size);
+  return near != nullptr ? trivola::EdgePool().AllocateNear(near->x, near->y) : trivola::EdgePool().Allocate();
+}
+void CEdge::operator delete(void* p, const CVertex* /*near*/) noexcept { trivola::EdgePool().Free(p); }
 void CEdge::operator delete(void* p, std::size_t size) noexcept {
   if (size == sizeof(CEdge)) {
     trivola::EdgePool().Free(p);
@@ -75,7 +86,9 @@ void CVertexCollection::AcceptVertex(CVertex* v) {
 }
 
 CEdge* CEdgeCollection::Add(CVertex* origin, CVertex* dest) {
-  auto* e = new CEdge;
+  // Half-edges are placed by their origin, so that a location walk, which moves from
+  // triangle to neighbouring triangle, reads memory that lies together.
+  auto* e = new (origin) CEdge;
   e->origin = origin;
   e->dest = dest;
   try {

@@ -49,6 +49,44 @@ void BlockPool::NextBlock() {
   bumpEnd_ = bump_ + blockBytes_;
 }
 
+char* BlockPool::Carve(std::size_t bytes) {
+  if (bump_ == nullptr || static_cast<std::size_t>(bumpEnd_ - bump_) < bytes) NextBlock();
+  char* p = bump_;
+  bump_ += bytes;
+  return p;
+}
+
+void BlockPool::SetGrid(double minX, double minY, double maxX, double maxY, int cells) {
+  if (!(cells > 0) || !(maxX > minX) || !(maxY > minY)) {
+    lanes_.clear();
+    cells_ = 0;
+    return;
+  }
+  cells_ = cells;
+  gridX_ = minX;
+  gridY_ = minY;
+  cellsPerX_ = cells / (maxX - minX);
+  cellsPerY_ = cells / (maxY - minY);
+  lanes_.assign(static_cast<std::size_t>(cells) * static_cast<std::size_t>(cells), Lane{});
+}
+
+void* BlockPool::AllocateNear(double x, double y) {
+  if (cells_ == 0 || free_ != nullptr) return Allocate();
+  const double fx = (x - gridX_) * cellsPerX_, fy = (y - gridY_) * cellsPerY_;
+  const int cx = fx > 0.0 ? (fx < cells_ - 1 ? static_cast<int>(fx) : cells_ - 1) : 0;
+  const int cy = fy > 0.0 ? (fy < cells_ - 1 ? static_cast<int>(fy) : cells_ - 1) : 0;
+  Lane& lane = lanes_[static_cast<std::size_t>(cy) * static_cast<std::size_t>(cells_) + static_cast<std::size_t>(cx)];
+  if (lane.cur == lane.end) {
+    lane.cur = Carve(kChunkObjects * objectSize_);
+    lane.end = lane.cur + kChunkObjects * objectSize_;
+  }
+  void* p = lane.cur;
+  lane.cur += objectSize_;
+  TRIVOLA_UNPOISON(p, objectSize_);
+  ++live_;
+  return p;
+}
+
 void* BlockPool::Allocate() {
   void* p;
   if (free_ != nullptr) {
@@ -56,9 +94,7 @@ void* BlockPool::Allocate() {
     p = free_;
     free_ = free_->next;
   } else {
-    if (bump_ == nullptr || static_cast<std::size_t>(bumpEnd_ - bump_) < objectSize_) NextBlock();
-    p = bump_;
-    bump_ += objectSize_;
+    p = Carve(objectSize_);
     TRIVOLA_UNPOISON(p, objectSize_);
   }
   ++live_;
@@ -73,6 +109,8 @@ void BlockPool::Free(void* p) noexcept {
     current_ = 0;
     bump_ = nullptr;
     bumpEnd_ = nullptr;
+    lanes_.clear();
+    cells_ = 0;
     for (char* block : blocks_) TRIVOLA_POISON(block, blockBytes_);
     return;
   }

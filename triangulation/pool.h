@@ -1,6 +1,6 @@
 // Block pool behind the class operator new/delete of CVertex and CEdge: objects are carved
-// from large blocks in allocation order (so the half-edges of one mesh lie contiguously and a
-// pass over the edge list reads memory front to back), a freed object goes on a free list, and
+// from large blocks in allocation order, or (AllocateNear) from small per-cell chunks so that
+// the half-edges of one part of the mesh lie together; a freed object goes on a free list, and
 // when the last live object of a pool is freed the pool rewinds to its first block and keeps
 // every block for the next run. Not thread-safe, like the library.
 #pragma once
@@ -19,6 +19,11 @@ class BlockPool {
 
   // Storage for one object; raises the framework's memory exception when none is left.
   void* Allocate();
+  // Storage for an object that lives near (x, y): with a grid set, objects of one grid cell are
+  // carved from chunks of their own, so that mesh neighbours share cache lines and pages.
+  void* AllocateNear(double x, double y);
+  // Sets the grid of AllocateNear: cells x cells over the box. Dropped when the pool rewinds.
+  void SetGrid(double minX, double minY, double maxX, double maxY, int cells);
   void Free(void* p) noexcept;
   std::size_t Live() const { return live_; }
 
@@ -27,6 +32,13 @@ class BlockPool {
     FreeNode* next;
   };
   void NextBlock();
+  char* Carve(std::size_t bytes);
+
+  struct Lane {
+    char* cur = nullptr;
+    char* end = nullptr;
+  };
+  static constexpr std::size_t kChunkObjects = 32;
 
   std::size_t objectSize_;
   std::size_t blockBytes_;
@@ -36,6 +48,9 @@ class BlockPool {
   char* bumpEnd_ = nullptr;
   FreeNode* free_ = nullptr;
   std::size_t live_ = 0;
+  std::vector<Lane> lanes_;  // one per grid cell; empty when no grid is set
+  int cells_ = 0;
+  double gridX_ = 0.0, gridY_ = 0.0, cellsPerX_ = 0.0, cellsPerY_ = 0.0;
 };
 
 BlockPool& VertexPool();

@@ -50,7 +50,10 @@ class CVertex : public CObject {
   CVertex& operator=(const CVertex&) = default;
 
   static void* operator new(std::size_t size);
+  // Storage near (nearX, nearY), so that vertices close in the plane lie close in memory.
+  static void* operator new(std::size_t size, double nearX, double nearY);
   static void operator delete(void* p, std::size_t size) noexcept;
+  static void operator delete(void* p, double nearX, double nearY) noexcept;
 
   double x = 0.0;
   double y = 0.0;
@@ -71,7 +74,10 @@ class CEdge : public CObject {
   CEdge& operator=(const CEdge&) = delete;
 
   static void* operator new(std::size_t size);
+  // Storage near the given vertex (see CEdgeCollection::Add).
+  static void* operator new(std::size_t size, const CVertex* near);
   static void operator delete(void* p, std::size_t size) noexcept;
+  static void operator delete(void* p, const CVertex* near) noexcept;
 
   CVertex* origin = nullptr;  // not owned
   CVertex* dest = nullptr;    // not owned

@@ -9,3 +9,5 @@ void AfxThrowArrayIndex(int index, int size) {
   throw CInvalidArgException("index " + std::to_string(index) + " outside a list of " +
                              std::to_string(size) + " elements");
 }
+
+void AfxThrowArrayMemory() { throw CMemoryException(); }

@@ -7,12 +7,15 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 #include <vector>
 
 #include "platform/framework/object.h"
 
 // Raises the invalid-argument exception for an index outside [0, size).
 [[noreturn]] void AfxThrowArrayIndex(int index, int size);
+// Raises the memory exception (storage of an array could not grow).
+[[noreturn]] void AfxThrowArrayMemory();
 
 template <class PTR>
 class CPtrArrayT : public CObject {
@@ -29,11 +32,11 @@ class CPtrArrayT : public CObject {
   // Sets the count; new slots are null. A negative size raises the invalid-argument exception.
   void SetSize(int newSize) {
     if (newSize < 0) AfxThrowArrayIndex(newSize, GetSize());
-    data_.resize(static_cast<std::size_t>(newSize), nullptr);
+    Grow([&] { data_.resize(static_cast<std::size_t>(newSize), nullptr); });
   }
   // Reserves storage for at least n elements without changing the count.
   void Reserve(int n) {
-    if (n > 0) data_.reserve(static_cast<std::size_t>(n));
+    if (n > 0) Grow([&] { data_.reserve(static_cast<std::size_t>(n)); });
   }
 
   PTR GetAt(int index) const {
@@ -55,18 +58,18 @@ class CPtrArrayT : public CObject {
   void SetAtGrow(int index, PTR element) {
     if (index < 0) AfxThrowArrayIndex(index, GetSize());
     const auto i = static_cast<std::size_t>(index);
-    if (i >= data_.size()) data_.resize(i + 1, nullptr);
+    if (i >= data_.size()) Grow([&] { data_.resize(i + 1, nullptr); });
     data_[i] = element;
   }
   // Appends element and returns its index.
   int Add(PTR element) {
-    data_.push_back(element);
+    Grow([&] { data_.push_back(element); });
     return GetSize() - 1;
   }
   // Inserts count copies of element before index (index == count appends).
   void InsertAt(int index, PTR element, int count = 1) {
     if (index < 0 || index > GetSize() || count < 0) AfxThrowArrayIndex(index, GetSize());
-    data_.insert(data_.begin() + index, static_cast<std::size_t>(count), element);
+    Grow([&] { data_.insert(data_.begin() + index, static_cast<std::size_t>(count), element); });
   }
   void RemoveAt(int index, int count = 1) {
     if (index < 0 || count < 0 || index + count > GetSize()) AfxThrowArrayIndex(index, GetSize());
@@ -85,6 +88,14 @@ class CPtrArrayT : public CObject {
   const PTR* end() const { return data_.data() + data_.size(); }
 
  private:
+  template <class F>
+  static void Grow(F grow) {
+    try {
+      grow();
+    } catch (const std::bad_alloc&) {
+      AfxThrowArrayMemory();
+    }
+  }
   void Check(int index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= data_.size()) {
       AfxThrowArrayIndex(index, GetSize());
