@@ -439,6 +439,17 @@ TEST(RegionMode, HoleOutsideTheGridRangeIsSkippedWithANote) {
             std::string::npos);
 }
 
+TEST(RegionMode, CollinearOutlinePointMovesUp) {
+  Job job;
+  job.Write("v.txt", "5 5 1\n");
+  const Poly outer = {{0, 0}, {20, 0}, {100, 0}, {100, 40}, {0, 40}};
+  job.Write("o.txt", Records(outer, "Line1", 10.0) + Border(outer) + Records({{60, -10}, {70, -10}, {70, 50}, {60, 50}}, "HoleJ1"));
+  EXPECT_GT(job.Run(0), 0);
+  bool moved = false;
+  for (const auto& v : job.Read().vertices) moved = moved || (v[0] == 20.0 && v[1] == 0.01);
+  EXPECT_TRUE(moved);
+}
+
 TEST(RegionMode, InterpolateOnOutlineHandlesVerticalEdges) {
   const std::vector<CVertex> outline = {CVertex(0, 0, 10), CVertex(0, 10, 20), CVertex(10, 10, 30)};
   EXPECT_DOUBLE_EQ(InterpolateOnOutline(CVertex(0, 5, 0), outline, -1), 15.0);
