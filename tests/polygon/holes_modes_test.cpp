@@ -259,6 +259,24 @@ TEST(CarveHoles, RandomHoles) {
   }
 }
 
+// With one break line, a hole reaching beyond it is cut back to the break line's inside.
+TEST(CarveHoles, HoleClippedByTheOnlyBreakLine) {
+  std::mt19937 rng(12);
+  Job job;
+  job.Write("v.txt", Terrain(rng, 100.0, 25));
+  job.Write("o.txt", Records({{10, 10}, {90, 10}, {90, 90}, {10, 90}}, "Line1", 100.0) +
+                         Records({{70, 40}, {120, 40}, {120, 60}, {70, 60}}, "Hole1", 100.0));
+  crt::pin_time(5);
+  job.Run(0);
+  crt::pin_time(std::nullopt);
+  const Mesh m = job.Read();
+  EXPECT_FALSE(Covered(m, 80, 50));
+  EXPECT_FALSE(Covered(m, 89, 45));
+  EXPECT_TRUE(Covered(m, 95, 50));
+  EXPECT_TRUE(Covered(m, 60, 50));
+  EXPECT_TRUE(Covered(m, 80, 30));
+}
+
 TEST(CarveHoles, OutlineWithAPointOutsideTheFrameRemovesNothingInside) {
   std::mt19937 rng(2);
   Job job;
