@@ -5,6 +5,7 @@
 
 #include "triangulation/mesh.h"
 #include "triangulation/predicates.h"
+#include "triangulation/progress.h"
 
 namespace trivola {
 
@@ -240,6 +241,7 @@ const CVertex* ForceSegment(CTriangulation& model, const CVertex& P, const CVert
 void EnforceBreakLines(CTriangulation& model) {
   CBreakLineList& lines = model.breakLines.lines;
   for (int l = 0; l < lines.GetSize(); ++l) {
+    ReportProgress("break lines", l, lines.GetSize());
     const CBreakLine* line = lines[l];
     if (line->nearBoundary) continue;
     for (int j = 0; j + 1 < line->points.GetSize(); ++j) {

@@ -12,6 +12,7 @@
 #include "triangulation/mesh.h"
 #include "triangulation/pool.h"
 #include "triangulation/predicates.h"
+#include "triangulation/progress.h"
 
 namespace trivola {
 namespace {
@@ -31,19 +32,23 @@ void Link(CEdge* a, CEdge* b, CEdge* c) {
 
 // Fixed order of the two ends of an edge, so that the side test of a point against an edge
 // gives exactly opposite answers for its two half-edges.
-bool Before(const CVertex* a, const CVertex* b) {
+inline bool Before(const CVertex* a, const CVertex* b) {
   if (a->x != b->x) return a->x < b->x;
   if (a->y != b->y) return a->y < b->y;
   return a < b;
 }
 
 // p is right of the half-edge e (Orient(origin, p, dest) > 0), evaluated with the edge's ends
-// in their fixed order.
-bool RightOfEdge(const CVertex& p, const CEdge* e) {
+// in their fixed order. Written without branches on the order: the walk calls it on every
+// step, and which end comes first is a coin toss the branch predictor cannot learn.
+[[gnu::always_inline]] inline bool RightOfEdge(const CVertex& p, const CEdge* e) {
   const CVertex* o = e->origin;
   const CVertex* d = e->dest;
-  if (Before(o, d)) return Orient(*o, p, *d) > 0.0;
-  return Orient(*d, p, *o) < 0.0;
+  const bool forward = Before(o, d);
+  const CVertex* a = forward ? o : d;
+  const CVertex* b = forward ? d : o;
+  const double v = Orient(*a, p, *b);
+  return (forward ? v : -v) > 0.0;
 }
 
 // Marks the flip tests that a change of e's triangle invalidates: the three half-edges of the
@@ -301,8 +306,14 @@ void CreateFrameAndFan(CTriangulation& model) {
 
 void InsertAllAndFlip(CTriangulation& model) {
   CVertexList& v = model.vertices.vertices;
-  for (int i = 5; i < v.GetSize(); ++i) InsertVertex(model, v[i], false);
+  const long total = v.GetSize();
+  for (int i = 5; i < v.GetSize(); ++i) {
+    InsertVertex(model, v[i], false);
+    if ((i & 0x3FFF) == 0) ReportProgress("inserting vertices", i, total);
+  }
+  ReportProgress("inserting vertices", total, total);
   for (int pass = 0; pass < 100; ++pass) {
+    ReportProgress("flip passes", pass, 100);
     if (FlipPass(model)) break;
   }
 }

@@ -49,6 +49,8 @@ struct LineCase {
   int lines;
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
 class BreakLineInvariants : public ModelTest, public ::testing::WithParamInterface<LineCase> {};
 
 // Random points with random (mutually crossing) break lines, with a boundary: every line is a
@@ -75,6 +77,20 @@ TEST_P(BreakLineInvariants, LinesAreEdgeChainsAndClipHolds) {
     const CVertex centroid((a.x + b.x + d.x) / 3, (a.y + b.y + d.y) / 3, 0);
     EXPECT_TRUE(trivola::IsInsidePolygon(centroid, model.boundary.points));
   }
+  // A triangle stays or goes by its centroid alone: the triangles written are exactly those
+  // without frame or skirt vertex whose centroid lies inside the boundary.
+  std::size_t expected = 0;
+  for (const CEdge* e : model.edges.edges) {
+    const CEdge* f = e->next;
+    const CEdge* g = f->next;
+    if (e > f || e > g) continue;  // each triangle once
+    bool skip = false;
+    for (const CEdge* h : {e, f, g}) skip = skip || h->origin->id <= 3 || h->origin->kind == kindSkirt;
+    if (skip) continue;
+    const CVertex centroid((e->origin->x + e->dest->x + f->dest->x) / 3, (e->origin->y + e->dest->y + f->dest->y) / 3, 0);
+    if (trivola::IsInsidePolygon(centroid, model.boundary.points)) ++expected;
+  }
+  EXPECT_EQ(triangles.size(), expected);
   // Vertex output: accepted vertices + 800 skirt + every point added for the break lines.
   int added = 0;
   for (int i = loaded; i < model.vertices.vertices.GetSize(); ++i) {

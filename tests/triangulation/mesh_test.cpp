@@ -34,6 +34,8 @@ std::vector<MeshCase> MeshCases() {
   return cases;
 }
 
+void PrintTo(const MeshCase& c, std::ostream* os) { *os << c.name; }
+
 class MeshInvariants : public ModelTest, public ::testing::WithParamInterface<MeshCase> {};
 
 TEST_P(MeshInvariants, ValidDelaunayCounterClockwise) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/crt/crt.h"
+#include "triangulation/progress.h"
 #include "triangulation/trivola.h"
 
 namespace {
@@ -156,6 +157,31 @@ bool WriteSvg(const char* svgPath, const char* vertexOut, const char* triangleOu
   return ok;
 }
 
+// A status line on the terminal while a large model is built (nothing when standard error is
+// not a terminal, so that scripts see only the result and error lines).
+class StatusLine : public trivola::ProgressObserver {
+ public:
+  void OnProgress(const char* stage, long done, long total) override {
+    const int percent = total > 0 ? static_cast<int>(100 * done / total) : 100;
+    if (percent == last_ && stage == stage_) return;
+    last_ = percent;
+    stage_ = stage;
+    std::fprintf(stderr, "\rtrivola: %s %3d%%\033[K", stage, percent);
+    shown_ = true;
+  }
+  ~StatusLine() override { Finish(); }
+  // Clears the status line.
+  void Finish() {
+    if (shown_) std::fprintf(stderr, "\r\033[K");
+    shown_ = false;
+  }
+
+ private:
+  int last_ = -1;
+  const char* stage_ = nullptr;
+  bool shown_ = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -211,15 +237,18 @@ int main(int argc, char** argv) {
   }
 
   int triangles = 0;
+  StatusLine status;
+  if (::isatty(STDERR_FILENO)) trivola::SetProgressObserver(&status);
   try {
     triangles = TriangulateIt(vertexFile, outlineFile, vertexOut, "", triangleOut, static_cast<int>(mode));
-  } catch (const CException& e) {
-    std::fprintf(stderr, "trivola: %s\n", e.what());
-    return 1;
-  } catch (const std::exception& e) {
+  } catch (const std::exception& e) {  // the framework's exceptions derive from it
+    trivola::SetProgressObserver(nullptr);
+    status.Finish();
     std::fprintf(stderr, "trivola: %s\n", e.what());
     return 1;
   }
+  trivola::SetProgressObserver(nullptr);
+  status.Finish();
   if (Triangulation.outputFailed) {
     const char* failed = ::access(vertexOut, W_OK) == 0 ? triangleOut : vertexOut;
     std::fprintf(stderr, "trivola: cannot write output file '%s'\n", failed);
