@@ -3,7 +3,8 @@
 //     pairwise, Clipper in one pass, GEOS's cascaded union;
 //   - a 10 000-vertex polygon minus 100 holes: one BooleanOp, Clipper, GEOS;
 //   - a 9 999-point simple polygon: the Seidel triangulator, CGAL's constrained Delaunay
-//     triangulation of the same outline.
+//     triangulation of the same outline;
+//   - a whole run of 40 000 shots with one hole over most of the terrain.
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 #include <polyclipping/clipper.hpp>
@@ -12,12 +13,16 @@
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/crt/crt.h"
 #include "triangulation/modes/seidel.h"
 #include "triangulation/polygon/polygon.h"
+#include "triangulation/trivola.h"
 
 namespace {
 
@@ -269,6 +274,33 @@ void BM_Polygon9999_CgalCdt(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Polygon9999_CgalCdt)->Unit(benchmark::kMillisecond);
+
+// A terrain of 40 000 shots with one hole over most of it: the carving and its flood over
+// tens of thousands of triangles (iterative, so the depth of the flood is no concern).
+void BM_CarveLargeHole(benchmark::State& state) {
+  const std::string dir = (std::filesystem::temp_directory_path() / "bench-trivola-holes").string();
+  std::filesystem::create_directories(dir);
+  std::mt19937 rng(4);
+  std::uniform_real_distribution<double> pos(0, 1000);
+  {
+    std::ofstream v(dir + "/v.txt");
+    for (int k = 0; k < 40000; ++k) v << pos(rng) << ' ' << pos(rng) << " 100\n";
+    std::ofstream o(dir + "/o.txt");
+    for (int k = 0; k <= 200; ++k) {
+      const double a = 2 * M_PI * k / 200;
+      o << 500 + 450 * std::cos(a) << ' ' << 500 + 450 * std::sin(a) << " 100 Hole1\n";
+    }
+  }
+  for (auto _ : state) {
+    crt::pin_time(1);
+    const int n = TriangulateIt((dir + "/v.txt").c_str(), (dir + "/o.txt").c_str(), (dir + "/vo.txt").c_str(), "",
+                                (dir + "/to.txt").c_str(), 0);
+    state.counters["triangles"] = n;
+  }
+  crt::pin_time(std::nullopt);
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_CarveLargeHole)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -381,7 +381,8 @@ TEST(BooleanOpProperty, GeneralPolygonsAgreeWithGeos) {
   Geos geos;
   for (int trial = 0; trial < 120; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
-    const double scale = trial % 3 == 0 ? 30.0 : 1.0e6;  // coarse grids round a lot
+    // Coarse grids round a lot; 1e17 needs the extended-precision fallbacks of the sweep.
+    const double scale = trial % 3 == 0 ? 30.0 : (trial % 3 == 1 ? 1.0e6 : 1.0e17);
     const int n = 5 + trial % 25;
     const Ring ra = RandomStar(rng, n, 0, 0, scale);
     const Ring rb = RandomStar(rng, 3 + trial % 17, scale * 0.4, scale * 0.2, scale);
@@ -401,11 +402,14 @@ TEST(BooleanOpProperty, GeneralPolygonsAgreeWithGeos) {
       EXPECT_EQ(ValidateRegionSet(results[k].s), "");
       EXPECT_EQ(CheckSimple(results[k].s), "");
       // Rounding a crossing moves an edge by at most half a grid cell.
-      EXPECT_NEAR(Area(results[k].s), geos.OpArea(ga, ops[k], gb), perimeter + 1.0);
+      EXPECT_NEAR(Area(results[k].s), geos.OpArea(ga, ops[k], gb), perimeter + 1.0 + 1e-12 * scale * scale);
     }
-    // The identities hold up to the same rounding.
-    EXPECT_NEAR(Area(results[0].s) + Area(results[1].s), Area(a.s) + Area(b.s), 2 * perimeter + 1.0);
-    EXPECT_NEAR(Area(results[2].s), Area(a.s) - Area(results[1].s), 2 * perimeter + 1.0);
+    // The identities hold up to the same rounding; checked on the exact areas.
+    const Int128 bound = static_cast<Int128>(4 * perimeter + 2);
+    const Int128 sumGap = TwiceArea(results[0].s) + TwiceArea(results[1].s) - TwiceArea(a.s) - TwiceArea(b.s);
+    const Int128 diffGap = TwiceArea(results[2].s) - TwiceArea(a.s) + TwiceArea(results[1].s);
+    EXPECT_TRUE(sumGap <= bound && -sumGap <= bound);
+    EXPECT_TRUE(diffGap <= bound && -diffGap <= bound);
     geos.Destroy(ga);
     geos.Destroy(gb);
   }

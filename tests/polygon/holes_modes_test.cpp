@@ -259,6 +259,24 @@ TEST(CarveHoles, RandomHoles) {
   }
 }
 
+// With one break line, a hole reaching beyond it is cut back to the break line's inside.
+TEST(CarveHoles, HoleClippedByTheOnlyBreakLine) {
+  std::mt19937 rng(12);
+  Job job;
+  job.Write("v.txt", Terrain(rng, 100.0, 25));
+  job.Write("o.txt", Records({{10, 10}, {90, 10}, {90, 90}, {10, 90}}, "Line1", 100.0) +
+                         Records({{70, 40}, {120, 40}, {120, 60}, {70, 60}}, "Hole1", 100.0));
+  crt::pin_time(5);
+  job.Run(0);
+  crt::pin_time(std::nullopt);
+  const Mesh m = job.Read();
+  EXPECT_FALSE(Covered(m, 80, 50));
+  EXPECT_FALSE(Covered(m, 89, 45));
+  EXPECT_TRUE(Covered(m, 95, 50));
+  EXPECT_TRUE(Covered(m, 60, 50));
+  EXPECT_TRUE(Covered(m, 80, 30));
+}
+
 TEST(CarveHoles, OutlineWithAPointOutsideTheFrameRemovesNothingInside) {
   std::mt19937 rng(2);
   Job job;
@@ -437,6 +455,17 @@ TEST(RegionMode, HoleOutsideTheGridRangeIsSkippedWithANote) {
   EXPECT_GT(job.Run(0), 0);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("hole 0 lies outside the grid range and is skipped"),
             std::string::npos);
+}
+
+TEST(RegionMode, CollinearOutlinePointMovesUp) {
+  Job job;
+  job.Write("v.txt", "5 5 1\n");
+  const Poly outer = {{0, 0}, {20, 0}, {100, 0}, {100, 40}, {0, 40}};
+  job.Write("o.txt", Records(outer, "Line1", 10.0) + Border(outer) + Records({{60, -10}, {70, -10}, {70, 50}, {60, 50}}, "HoleJ1"));
+  EXPECT_GT(job.Run(0), 0);
+  bool moved = false;
+  for (const auto& v : job.Read().vertices) moved = moved || (v[0] == 20.0 && v[1] == 0.01);
+  EXPECT_TRUE(moved);
 }
 
 TEST(RegionMode, InterpolateOnOutlineHandlesVerticalEdges) {

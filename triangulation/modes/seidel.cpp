@@ -137,6 +137,8 @@ class Trapezoidation {
   std::vector<Node> nodes_;
   Result status_ = Result::ok;
   int stamp_ = 0;
+  // Scratch of Insert, kept between insertions so that they allocate nothing.
+  std::vector<int> chain_, leftSide_, rightSide_, pool_, fresh_, upperOf_, lowerOf_, both_;
 };
 
 // The trapezoid that segment si enters right of its left end point q.
@@ -227,7 +229,8 @@ bool Trapezoidation::Insert(int si) {
 
   // The trapezoids crossed by s, left to right.
   ++stamp_;
-  std::vector<int> chain{first};
+  std::vector<int>& chain = chain_;
+  chain.assign(1, first);
   T(first).mark = stamp_;
   for (;;) {
     const Trapezoid& t = T(chain.back());
@@ -249,7 +252,12 @@ bool Trapezoidation::Insert(int si) {
   const bool qNew = dk.rightp == kNone || !Same(dk.rightp, q);
 
   // Outside neighbours whose links face the crossed trapezoids, and their other neighbours.
-  std::vector<int> leftSide, rightSide, pool;
+  std::vector<int>& leftSide = leftSide_;
+  std::vector<int>& rightSide = rightSide_;
+  std::vector<int>& pool = pool_;
+  leftSide.clear();
+  rightSide.clear();
+  pool.clear();
   auto addUnique = [](std::vector<int>& v, int x) {
     if (x != kNone && std::find(v.begin(), v.end(), x) == v.end()) v.push_back(x);
   };
@@ -272,7 +280,8 @@ bool Trapezoidation::Insert(int si) {
   }
 
   // New trapezoids: A left of p, B right of q, the upper and lower chains along s.
-  std::vector<int> fresh;
+  std::vector<int>& fresh = fresh_;
+  fresh.clear();
   auto make = [&](int top, int bottom, int leftp, int rightp) {
     const int t = NewTrap();
     if (t == kNone) return kNone;
@@ -286,7 +295,10 @@ bool Trapezoidation::Insert(int si) {
   };
   const int a = pNew ? make(d0.top, d0.bottom, d0.leftp, p) : kNone;
   const int b = qNew ? make(dk.top, dk.bottom, q, dk.rightp) : kNone;
-  std::vector<int> upperOf(chain.size()), lowerOf(chain.size());
+  std::vector<int>& upperOf = upperOf_;
+  std::vector<int>& lowerOf = lowerOf_;
+  upperOf.assign(chain.size(), kNone);
+  lowerOf.assign(chain.size(), kNone);
   int u = make(d0.top, si, p, kNone);
   int l = make(si, d0.bottom, p, kNone);
   if (status_ != Result::ok) return false;
@@ -340,7 +352,8 @@ bool Trapezoidation::Insert(int si) {
     free_.push_back(c);
   }
   for (const int t : fresh) addUnique(pool, t);
-  std::vector<int> both = fresh;
+  std::vector<int>& both = both_;
+  both = fresh;
   for (const int c : leftSide) both.push_back(c);
   Relink(pool, both, {});
   both = fresh;

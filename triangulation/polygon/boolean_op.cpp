@@ -19,6 +19,7 @@
 //   6. Result: positive contours become regions, negative ones holes of their innermost
 //      region (AddContour).
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <new>
 #include <vector>
@@ -518,7 +519,9 @@ int BooleanOp(const RegionSet& a, ClipOperation op, const RegionSet& b, RegionSe
       if (op == opUnion || op == opDifference) result = Copy(a);
       return pcOk;
     }
-    return Run(a, op, b, result);
+    const int code = Run(a, op, b, result);
+    assert(ValidateRegionSet(result).empty());
+    return code;
   } catch (const std::bad_alloc&) {
     Free(result);
     return pcNoMemory;
