@@ -126,7 +126,8 @@ class DbDatabaseC {
   // the file at path name. mode: kOpenReadOnly, kOpenReadWrite, or kOpenReadWriteCreate (3,
   // creates a new job database when the file does not exist). Missing: kNoSuchDatabase.
   void Open(const char* name, int mode);
-  // Writes nothing pending (an active transaction is rolled back) and closes the file.
+  // Rolls back an active transaction, writes the commits that CommitInterval holds, drops the
+  // objects in memory (referenced ones stay usable, detached) and closes the file.
   void Close();
   bool IsOpen() const;
   const std::string& GetFilePath() const;
@@ -166,12 +167,14 @@ class DbTransactionC {
   // one writer). Begin on this transaction while it is active keeps it; while another one of
   // the same database is active: kTransactionActive.
   void Begin(bool forUpdate, bool wait);
-  // Writes the modified objects, commits, and starts again (stays active).
+  // Writes the modified objects and marks the point a later Rollback returns to (what came
+  // before is kept); the transaction stays active.
   void Checkpoint();
   // Writes the modified objects and commits; the transaction is no longer active. On an
   // error the transaction is rolled back (nothing of it is kept) and the error thrown.
   void Commit();
-  // Drops everything written or modified since Begin (or the last Checkpoint).
+  // Drops everything written or modified since Begin or the last Checkpoint, and commits what
+  // the checkpoints kept; the transaction is no longer active.
   void Rollback();
   bool Is_active() const { return active_; }
 

@@ -127,7 +127,7 @@ Stmt& DatabaseImpl::S(int which, const char* sql) {
 // the oldest commit it holds, and at CommitPending and Close: each transaction still commits
 // or rolls back on its own, but its work reaches the file (and other connections) up to N ms
 // later, and a crash of the process loses those last milliseconds. 200 000 coded points then
-// run at about 90 000 a second (the same rows in one bare SQLite transaction: 230 000).
+// run at 110 000 to 130 000 a second (the same rows in one bare SQLite transaction: 230 000).
 void DatabaseImpl::Begin(DbTransactionC* txn) {
   if (active_ == txn) return;
   if (active_) Fail(DbErrorC::kTransactionActive, "job database: another transaction is active");
@@ -144,22 +144,23 @@ void DatabaseImpl::Begin(DbTransactionC* txn) {
   }
   active_ = txn;
   checkpointed_ = false;
+  checkpointPending_ = false;
   txn->active_ = true;
 }
 
 bool DatabaseImpl::Grouped() const { return commitIntervalMs_ > 0 && !readOnly_; }
 
+// The checkpoint's savepoint is opened only before the first write that follows it (in Flush):
+// a checkpoint right before a commit, the common case, costs nothing in SQLite.
 void DatabaseImpl::Checkpoint(DbTransactionC* txn) {
   if (active_ != txn) Fail(DbErrorC::kNoTransaction, "job database: transaction not active");
   try {
     Flush();
-    if (checkpointed_) S(sRelease, "RELEASE jobdb_checkpoint").Run();
-    S(sSavepoint, "SAVEPOINT jobdb_checkpoint").Run();
   } catch (...) {
     Rollback(txn);
     throw;
   }
-  checkpointed_ = true;
+  checkpointPending_ = true;
   created_.clear();
 }
 
@@ -188,6 +189,7 @@ void DatabaseImpl::Commit(DbTransactionC* txn) {
   txn->active_ = false;
   active_ = nullptr;
   checkpointed_ = false;
+  checkpointPending_ = false;
   EndTransaction(true);
 }
 
@@ -210,6 +212,7 @@ void DatabaseImpl::Rollback(DbTransactionC* txn) {
   txn->active_ = false;
   active_ = nullptr;
   checkpointed_ = false;
+  checkpointPending_ = false;
   EndTransaction(false);
 }
 
@@ -217,11 +220,14 @@ void DatabaseImpl::Rollback(DbTransactionC* txn) {
 // committed with it) or to its beginning; commits held for the commit interval stay.
 void DatabaseImpl::SqlRollback() {
   if (sqlite3_get_autocommit(db_)) return;
+  // Nothing written since the last checkpoint: everything written is kept.
+  const bool keepAll = checkpointPending_;
   if (Grouped()) {
-    const char* sql = checkpointed_ ? "ROLLBACK TO jobdb_checkpoint; RELEASE jobdb_transaction"
-                                    : "ROLLBACK TO jobdb_transaction; RELEASE jobdb_transaction";
+    const char* sql = keepAll ? "RELEASE jobdb_transaction"
+                      : checkpointed_ ? "ROLLBACK TO jobdb_checkpoint; RELEASE jobdb_transaction"
+                                      : "ROLLBACK TO jobdb_transaction; RELEASE jobdb_transaction";
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) {
-      if (checkpointed_ && !pending_) {
+      if ((keepAll || checkpointed_) && !pending_) {
         pending_ = true;
         pendingSince_ = std::chrono::steady_clock::now();
       }
@@ -231,10 +237,8 @@ void DatabaseImpl::SqlRollback() {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return;
   }
-  if (checkpointed_ &&
-      sqlite3_exec(db_, "ROLLBACK TO jobdb_checkpoint; COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
-    return;
-  }
+  const char* sql = keepAll ? "COMMIT" : checkpointed_ ? "ROLLBACK TO jobdb_checkpoint; COMMIT" : nullptr;
+  if (sql && sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return;
   sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
@@ -354,6 +358,12 @@ void DatabaseImpl::Flush() {
   if (dirty_.empty()) return;
   if (readOnly_) Fail(DbErrorC::kReadOnly, "job database: opened read-only");
   if (sqlite3_get_autocommit(db_)) Fail(DbErrorC::kNoTransaction, "job database: write outside a transaction");
+  if (checkpointPending_) {  // the first write after a checkpoint: mark the checkpoint
+    if (checkpointed_) S(sRelease, "RELEASE jobdb_checkpoint").Run();
+    S(sSavepoint, "SAVEPOINT jobdb_checkpoint").Run();
+    checkpointed_ = true;
+    checkpointPending_ = false;
+  }
   for (std::size_t i = 0; i < dirty_.size(); ++i) {
     DbObjectC* o = dirty_[i];
     if (o->detached_) continue;

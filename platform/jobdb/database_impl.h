@@ -104,6 +104,7 @@ class DatabaseImpl {
   std::map<std::string, StringC> params_;
   DbTransactionC* active_ = nullptr;
   bool checkpointed_ = false;  // a checkpoint savepoint is open in the active transaction
+  bool checkpointPending_ = false;  // checkpoint taken, its savepoint not opened yet (no write since)
   int commitIntervalMs_ = 0;
   bool pending_ = false;       // committed transactions wait in the open SQLite transaction
   std::chrono::steady_clock::time_point pendingSince_;

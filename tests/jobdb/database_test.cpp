@@ -676,3 +676,56 @@ TEST(Objects, ReferencesAcrossTransactionsAndObjectsInAnyOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Transaction, RollbackReturnsToTheLastCheckpoint) {
+  struct Row {
+    const char* name;
+    const wchar_t* interval;
+    int checkpoints;      // objects written, each followed by a checkpoint
+    bool writeAfter;      // one more object after the last checkpoint
+    std::int64_t kept;
+  };
+  const Row rows[] = {
+      {"no checkpoint", L"0", 0, true, 0},
+      {"checkpoint, then rollback", L"0", 1, false, 1},
+      {"checkpoint, write, rollback", L"0", 1, true, 1},
+      {"two checkpoints, write, rollback", L"0", 2, true, 2},
+      {"grouped: no checkpoint", L"100000", 0, true, 0},
+      {"grouped: checkpoint, then rollback", L"100000", 1, false, 1},
+      {"grouped: two checkpoints, write, rollback", L"100000", 2, true, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    const std::string path = dir.file("job.gpkg");
+    {
+      ODM::DbDatabaseC db;
+      db.Open(path.c_str(), 3);
+      db.SetSpecificParameter("CommitInterval", row.interval);
+      jobdb_test::WritePoint(db, L"before", 1, 2, 3, L"", L"", 1.0);  // committed earlier
+      ODM::DbTransactionC t(db);
+      t.Begin(true, false);
+      for (int i = 0; i < row.checkpoints; ++i) {
+        ODM::DbAbstractPointC::CreateAbstractPoint(db)->SetPointId(L"kept");
+        t.Checkpoint();
+      }
+      if (row.writeAfter) {
+        ODM::DbAbstractPointC::CreateAbstractPoint(db)->SetPointId(L"dropped");
+        ODM::DbFeatureC templ;
+        ODM::DbFeatureExtentC extent(db, true);
+        ODM::DbFeatureSortCriterionC crit(1, 1);
+        ODM::DbFeatureIteratorC it;
+        extent.Find(it, templ, crit, 1, nullptr);  // a search writes what is pending
+      }
+      t.Rollback();
+      jobdb_test::WritePoint(db, L"after", 1, 2, 3, L"", L"", 2.0);
+    }
+    EXPECT_EQ(Scalar(path, "SELECT count(*) FROM abstract_points WHERE point_id = 'kept'"), row.kept);
+    EXPECT_EQ(Scalar(path, "SELECT count(*) FROM abstract_points WHERE point_id = 'dropped'"), 0);
+    EXPECT_EQ(Scalar(path, "SELECT count(*) FROM abstract_points WHERE point_id IN ('before', 'after')"), 2);
+  }
+}
+
+}  // namespace
