@@ -313,6 +313,25 @@ TEST_F(Pass, CirclesAndArcs) {
     for (int x = 75; x <= 125; ++x) EXPECT_NE(At(x, y), kRed);
 }
 
+TEST_F(Pass, ShapesReachingTheEndsOfThePixelRangeStayDrawable) {
+  CircleRec huge;  // a rim 2e9 pixels from its centre: the box spans the whole Long range
+  huge.X = 100;
+  huge.Y = 50;
+  huge.Radius = 1.07e9f;
+  huge.LayerID = layer;
+  huge.Color = 0xFF;
+  c.AppendCircle(huge, DXF::Growth::Reading);
+  CircleRec arc = huge;
+  arc.StartAngle = 0;
+  arc.EndAngle = 90;
+  c.AppendCircle(arc, DXF::Growth::Reading);
+  TextRec edge = Text(2147483520.0f, 50, 20, "Edge");  // its box's right edge beyond a Long
+  c.AppendText(edge, DXF::Growth::Reading);
+  AddLine(0, 50, 200, 50);
+  ASSERT_TRUE(Draw());
+  EXPECT_EQ(At(100, 50), kRed);  // the entities after them are drawn
+}
+
 TEST_F(Pass, SolidIsFilledInsideThePictureBoxPen) {
   SolidRec s;
   s.X1 = 10;
