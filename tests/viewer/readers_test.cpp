@@ -303,3 +303,21 @@ TEST(AttribReader, FlagsLayerAndBlockNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Conversions, RotatePointTurnsCounterClockwise) {
+  float x = 1, y = 0;
+  EXPECT_EQ(pictor::RotatePoint(x, y, 90), 1);
+  EXPECT_NEAR(x, 0, 1e-5);
+  EXPECT_NEAR(y, 1, 1e-5);
+  float a = 2, b = 3, c = -1, d = 4;
+  pictor::RotatePointPair(0, a, b, c, d);
+  EXPECT_EQ(a, 2);
+  EXPECT_EQ(d, 4);
+  pictor::RotatePointPair(180, a, b, c, d);
+  EXPECT_NEAR(a, -2, 1e-4);
+  EXPECT_NEAR(d, -4, 1e-4);
+}
+
+}  // namespace

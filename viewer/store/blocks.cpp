@@ -18,7 +18,8 @@ namespace {
 
 constexpr double kPi = 3.14159;  // the readers' own value of pi
 
-// The placing transform of an INSERT.
+// The placing transform of an INSERT: scale, RotatePoint's turn (cosine and sine computed
+// once per INSERT instead of once per point), then the move to the insertion point.
 struct Placing {
   double IX, IY;
   float R, SX, SY;

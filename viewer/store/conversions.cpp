@@ -74,6 +74,24 @@ void ReplaceQuotes(std::string& text) {
   }
 }
 
+std::int16_t RotatePoint(float& x, float& y, float R) {
+  if (R != 0) {
+    const double r = R * 2 * 3.14159 / 360;
+    const double c = std::cos(r), s = std::sin(r);
+    const auto xr = static_cast<float>(x * c - y * s);
+    const auto yr = static_cast<float>(y * c + x * s);
+    x = xr;
+    y = yr;
+  }
+  return 1;
+}
+
+std::int16_t RotatePointPair(float R, float& x1, float& y1, float& x2, float& y2) {
+  RotatePoint(x1, y1, R);
+  RotatePoint(x2, y2, R);
+  return 1;
+}
+
 float SngVal(std::string_view v) {
   const double d = vb::Val(v);
   const auto f = static_cast<float>(d);

@@ -26,6 +26,11 @@ std::string ControlCodeChar(char c);
 // Every double quote becomes two apostrophes.
 void ReplaceQuotes(std::string& text);
 
+// Step 2 of the INSERT placing transform: turns (x, y) by R degrees about the origin
+// (r = R x 2 x 3.14159 / 360); nothing changes when R is 0. Both return 1.
+std::int16_t RotatePoint(float& x, float& y, float R);
+std::int16_t RotatePointPair(float R, float& x1, float& y1, float& x2, float& y2);
+
 // Val of a group value as a Single, a Long (rounded half to even) and an Integer.
 float SngVal(std::string_view v);
 std::int32_t LngVal(std::string_view v);
