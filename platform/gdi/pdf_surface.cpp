@@ -68,6 +68,7 @@ void PdfSurface::Ellipse(const DrawState& state, RECT box) {
   double ry = (static_cast<double>(box.bottom) - box.top - 1) / 2;
   if (rx <= 0 || ry <= 0 || !Placeable(cx) || !Placeable(cy) || !Placeable(rx) || !Placeable(ry))
     return;
+  cairo_new_path(cr_);  // no line from the current point (a text's end) to the rim
   cairo_save(cr_);
   cairo_translate(cr_, cx, cy);
   cairo_scale(cr_, rx, ry);
@@ -94,6 +95,7 @@ void PdfSurface::Arc(const DrawState& state, RECT box, POINT start, POINT end) {
   double a0 = std::atan2((start.y + 0.5 - cy) / ry, (start.x + 0.5 - cx) / rx);
   double a1 = std::atan2((end.y + 0.5 - cy) / ry, (end.x + 0.5 - cx) / rx);
   if (a1 >= a0) a1 -= 2 * std::numbers::pi;
+  cairo_new_path(cr_);
   cairo_save(cr_);
   cairo_translate(cr_, cx, cy);
   cairo_scale(cr_, rx, ry);
@@ -149,6 +151,7 @@ void PdfSurface::Text(const DrawState& state, int x, int y, std::string_view tex
   if (!Placeable(x) || !Placeable(y)) return;
   SetSource(cr_, state.textColor);
   detail::ShowText(cr_, state.font, state.textAlign, x, y, text, true);
+  cairo_new_path(cr_);
 }
 
 SIZE PdfSurface::TextExtent(const LOGFONT& font, std::string_view text) {

@@ -99,7 +99,7 @@ void SampledEllipse(RECT box, int width, int height, std::vector<POINT>& out) {
     if (px >= 0 && py >= 0 && px < width && py < height)
       out.push_back({static_cast<std::int32_t>(px), static_cast<std::int32_t>(py)});
   };
-  int xFrom = std::max(0, box.left), xTo = std::min(width - 1, box.right - 1);
+  int xFrom = std::max(0, box.left), xTo = static_cast<int>(std::min<std::int64_t>(width - 1, std::int64_t{box.right} - 1));
   for (int x = xFrom; x <= xTo && rx > 0; ++x) {
     double t = (x - cx) / rx;
     if (std::fabs(t) > 1) continue;
@@ -107,7 +107,7 @@ void SampledEllipse(RECT box, int width, int height, std::vector<POINT>& out) {
     push(x, cy - off);
     push(x, cy + off);
   }
-  int yFrom = std::max(0, box.top), yTo = std::min(height - 1, box.bottom - 1);
+  int yFrom = std::max(0, box.top), yTo = static_cast<int>(std::min<std::int64_t>(height - 1, std::int64_t{box.bottom} - 1));
   for (int y = yFrom; y <= yTo && ry > 0; ++y) {
     double t = (y - cy) / ry;
     if (std::fabs(t) > 1) continue;
@@ -145,7 +145,7 @@ void SortByAngle(RECT box, double from, std::vector<POINT>& pixels) {
 
 void EllipsePixels(RECT box, int width, int height, std::vector<POINT>& out) {
   out.clear();
-  if (box.right - box.left < 1 || box.bottom - box.top < 1) return;
+  if (std::int64_t{box.right} - box.left < 1 || std::int64_t{box.bottom} - box.top < 1) return;
   if (box.right <= 0 || box.bottom <= 0 || box.left >= width || box.top >= height) return;
   std::int64_t w = std::int64_t{box.right} - box.left, h = std::int64_t{box.bottom} - box.top;
   if (w <= kMidpointLimit && h <= kMidpointLimit) {

@@ -268,7 +268,7 @@ void RasterSurface::OutlinePixels(const DrawState& state, std::vector<POINT>& pi
 }
 
 void RasterSurface::Ellipse(const DrawState& state, RECT box) {
-  if (box.right - box.left < 2 || box.bottom - box.top < 2) return;
+  if (std::int64_t{box.right} - box.left < 2 || std::int64_t{box.bottom} - box.top < 2) return;
   if (state.brush.style != BS_NULL) {
     // Interior by rows, from the ellipse equation about the box centre.
     double cx = (static_cast<double>(box.left) + box.right - 1) / 2;
@@ -277,7 +277,7 @@ void RasterSurface::Ellipse(const DrawState& state, RECT box) {
     double ry = (static_cast<double>(box.bottom) - box.top - 1) / 2;
     std::uint32_t rgb = ToPixel(state.brush.color);
     bool invert = state.rop2 == R2_NOT;
-    int yFrom = std::max(0, box.top), yTo = std::min(height_ - 1, box.bottom - 1);
+    int yFrom = std::max(0, box.top), yTo = static_cast<int>(std::min<std::int64_t>(height_ - 1, std::int64_t{box.bottom} - 1));
     for (int y = yFrom; y <= yTo; ++y) {
       double t = ry > 0 ? (y - cy) / ry : 0;
       if (std::fabs(t) >= 1) continue;
@@ -315,7 +315,7 @@ void RasterSurface::Ellipse(const DrawState& state, RECT box) {
 
 void RasterSurface::Arc(const DrawState& state, RECT box, POINT start, POINT end) {
   if (state.pen.style == PS_NULL) return;
-  if (box.right - box.left < 2 || box.bottom - box.top < 2) return;
+  if (std::int64_t{box.right} - box.left < 2 || std::int64_t{box.bottom} - box.top < 2) return;
   detail::EllipsePixels(box, width_, height_, scratch_);
   detail::KeepArc(box, start, end, scratch_);
   OutlinePixels(state, scratch_);

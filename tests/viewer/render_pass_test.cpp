@@ -93,6 +93,28 @@ TEST_F(Pass, HorizontalLineLandsOnItsPixelRow) {
   EXPECT_EQ(activex::MousePointer(), activex::vbDefault);
 }
 
+TEST_F(Pass, ZoomExtentsRedrawsTheWholeDrawingAndKeepsThePreviousZooms) {
+  AddLine(0, 0, 200, 100);
+  c.gPrevZoom[1] = {1, 2, 3, 4};
+  c.picPictor.SetAutoRedraw(false);
+  c.picPictor.SetScaleMode(activex::vbMillimeters);
+  c.PicturePrepare();
+  ASSERT_TRUE(c.Zoom({50, 60, 60, 50}));  // a window of the drawing first
+  c.PictureRefresh();
+  const int before = c.picPictor.RefreshCount();
+  ASSERT_TRUE(c.ZoomExtents());
+  EXPECT_EQ(c.picPictor.ScaleMode(), activex::vbPixels);
+  EXPECT_TRUE(c.picPictor.AutoRedraw());
+  EXPECT_EQ(c.picPictor.RefreshCount(), before + 1);
+  EXPECT_FLOAT_EQ(c.gCurrentZoom.Right, 200);
+  EXPECT_FLOAT_EQ(c.gCurrentZoom.Top, 100);
+  EXPECT_FLOAT_EQ(c.gPrevZoom[1].Left, 1);
+  EXPECT_EQ(At(1, 99), kRed);  // the diagonal from corner to corner (row 100 lies outside)
+  EXPECT_EQ(At(199, 0), kRed);
+  DXF empty;
+  EXPECT_FALSE(empty.ZoomExtents());
+}
+
 TEST_F(Pass, DashedLineHasTheCosmeticPattern) {
   AddLine(0, 50, 96, 50, 0xFF, 1);
   ASSERT_TRUE(Draw());
@@ -311,6 +333,25 @@ TEST_F(Pass, CirclesAndArcs) {
   EXPECT_EQ(other, 0);
   for (int y = 0; y < 100; ++y)
     for (int x = 75; x <= 125; ++x) EXPECT_NE(At(x, y), kRed);
+}
+
+TEST_F(Pass, ShapesReachingTheEndsOfThePixelRangeStayDrawable) {
+  CircleRec huge;  // a rim 2e9 pixels from its centre: the box spans the whole Long range
+  huge.X = 100;
+  huge.Y = 50;
+  huge.Radius = 1.07e9f;
+  huge.LayerID = layer;
+  huge.Color = 0xFF;
+  c.AppendCircle(huge, DXF::Growth::Reading);
+  CircleRec arc = huge;
+  arc.StartAngle = 0;
+  arc.EndAngle = 90;
+  c.AppendCircle(arc, DXF::Growth::Reading);
+  TextRec edge = Text(2147483520.0f, 50, 20, "Edge");  // its box's right edge beyond a Long
+  c.AppendText(edge, DXF::Growth::Reading);
+  AddLine(0, 50, 200, 50);
+  ASSERT_TRUE(Draw());
+  EXPECT_EQ(At(100, 50), kRed);  // the entities after them are drawn
 }
 
 TEST_F(Pass, SolidIsFilledInsideThePictureBoxPen) {

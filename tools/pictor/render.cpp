@@ -22,7 +22,7 @@ void PrintRenderHelp() {
       "Loads the DXF drawing FILE, draws its extents (or the window given, in drawing units)\n"
       "on a picture box of the given size (default 1024x768) and writes the picture as PNG.\n"
       "  -o OUT.png          the picture file to write\n"
-      "  --size WxH          picture size in pixels (1 to 16384 each)\n"
+      "  --size WxH          picture size in pixels (1 to 8192 each)\n"
       "  --window L,B,R,T    draw this window of the drawing instead of its extents\n"
       "  --layer-off NAME    do not draw the layer NAME (case does not matter; repeatable)\n"
       "  --attributes        draw block attributes\n"
@@ -42,7 +42,7 @@ bool ParseSize(const char* text, int& w, int& h) {
   const char* second = end + 1;
   long b = std::strtol(second, &end, 10);
   if (end == second || *end != '\0' || errno != 0) return false;
-  if (a < 1 || b < 1 || a > 16384 || b > 16384) return false;
+  if (a < 1 || b < 1 || a > 8192 || b > 8192) return false;
   w = static_cast<int>(a);
   h = static_cast<int>(b);
   return true;
@@ -114,7 +114,7 @@ int RenderCommand(int argc, char** argv) {
       output = v;
     } else if (arg == "--size") {
       const char* v = value("--size");
-      if (!v || !ParseSize(v, width, height)) return Usage("--size needs WxH, 1 to 16384 each");
+      if (!v || !ParseSize(v, width, height)) return Usage("--size needs WxH, 1 to 8192 each");
     } else if (arg == "--window") {
       const char* v = value("--window");
       if (!v || !ParseWindow(v, window)) return Usage("--window needs LEFT,BOTTOM,RIGHT,TOP");

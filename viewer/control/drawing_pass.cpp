@@ -7,6 +7,7 @@
 #include "viewer/control/drawing_pass.h"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "platform/activex/host.h"
@@ -238,7 +239,10 @@ void DXF::DrawEntity(gdi::HDC dc, std::int32_t entityType, std::int32_t index, b
       }
       std::int16_t w = 0, th = 0;
       if (measure) TextExtent(dc, text, w, th);
-      const PixelRect box{x, y, x + w, y + th};
+      // Long arithmetic: a box beyond the range overflows (6), which skips the entity.
+      const std::int64_t right = std::int64_t{x} + w, bottom = std::int64_t{y} + th;
+      if (right > INT32_MAX || bottom > INT32_MAX) vb::Raise(vb::errOverflow);
+      const PixelRect box{x, y, static_cast<std::int32_t>(right), static_cast<std::int32_t>(bottom)};
       if (!BoxIsVisible(box)) return;
       DrawTextAt(dc, text, x, y, h, rotation, align, EntityColour(layer, colour), font);
       return;

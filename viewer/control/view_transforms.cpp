@@ -65,9 +65,17 @@ FitResult FitWindow(const ZoomRect& window, std::int32_t pixelWidth, std::int32_
 }
 
 PixelRect MakeTestRect(const PixelRect& box) {
+  // Long arithmetic: a corner at the end of the range overflows (6), which skips the entity.
+  auto step = [](std::int32_t from, std::int32_t other) {
+    const std::int64_t up = std::int64_t{from} + 1;
+    const std::int64_t v = up == other ? std::int64_t{from} - 1 : up;
+    if (v > std::numeric_limits<std::int32_t>::max() || v < std::numeric_limits<std::int32_t>::min())
+      vb::Raise(vb::errOverflow);
+    return static_cast<std::int32_t>(v);
+  };
   PixelRect r = box;
-  r.Left = box.Left + 1 == box.Right ? box.Left - 1 : box.Left + 1;
-  r.Top = box.Top + 1 == box.Bottom ? box.Top - 1 : box.Top + 1;
+  r.Left = step(box.Left, box.Right);
+  r.Top = step(box.Top, box.Bottom);
   return r;
 }
 
