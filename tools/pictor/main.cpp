@@ -9,12 +9,14 @@ namespace {
 void PrintHelp() {
   std::puts(
       "Usage: pictor info FILE [--json] [--entities]\n"
-      "       pictor render FILE -o OUT.png [--size WxH]\n"
+      "       pictor render FILE -o OUT.png [--size WxH] [--window LEFT,BOTTOM,RIGHT,TOP]\n"
+      "                     [--layer-off NAME]... [--attributes] [--back-color RRGGBB]\n"
       "Loads, inspects and renders DXF drawings with the viewer control.\n"
       "  info         load FILE and print its table counts, layers, extents and blocks\n"
       "    --json       as one JSON object\n"
       "    --entities   with --json: add the drawing-order table with every record\n"
-      "  render       load FILE and draw its extents into a PNG image\n"
+      "  render       load FILE, zoom to --window when given (else the extents) and write\n"
+      "               the picture as PNG; `pictor render --help` lists every option\n"
       "  --help       show this text\n"
       "  --version    show the version");
 }
