@@ -6,6 +6,9 @@ set -euo pipefail
 blocks="$SAMPLES/pictor-blocks-demo.dxf"
 site="$SAMPLES/pictor-demo-render.dxf"
 if [ -f "$blocks" ]; then
+  "$BIN/pictor" info "$blocks"
+  "$BIN/pictor" info "$blocks" --json > "$OUT/pictor-blocks-info.json"
+  echo "$OUT/pictor-blocks-info.json: the loaded tables as JSON"
   "$BIN/pictor" render "$blocks" -o "$OUT/pictor-blocks.png" --size 1024x768 --attributes
 fi
 "$BIN/pictor" render "$site" -o "$OUT/pictor-site.png" --size 1024x768
