@@ -178,7 +178,7 @@ bool OpenForWriting(CFile& file, const char* fileName, bool append) {
 
 namespace {
 
-// Second-from-last kept point rule of the boundary and break-line readers: the first two
+// Thinning rule of the boundary and break-line readers: the first two
 // points are always kept, later ones only when farther than 0.1 from the last kept point.
 bool KeepPoint(const CVertexList& points, double x, double y) {
   const int n = points.GetSize();

@@ -107,13 +107,60 @@ LocateResult ScanTriangles(CTriangulation& model, const CVertex& p) {
 
 }  // namespace
 
+namespace {
+
+// Start points of the walk when walks from nearby are switched on: per grid cell over the
+// frame, a half-edge leaving the vertex inserted there last. Half-edges are never released
+// while a mesh is built, so every entry stays a half-edge of the mesh.
+struct WalkStarts {
+  bool enabled = false;
+  const CTriangulation* model = nullptr;
+  int cells = 0;
+  double x0 = 0, y0 = 0, perX = 0, perY = 0;
+  std::vector<CEdge*> start;
+
+  CEdge** Cell(const CTriangulation& m, double x, double y) {
+    if (!enabled || model != &m || cells == 0) return nullptr;
+    const double fx = (x - x0) * perX, fy = (y - y0) * perY;
+    if (!(fx >= 0 && fy >= 0 && fx < cells && fy < cells)) return nullptr;
+    return &start[static_cast<std::size_t>(fy) * static_cast<std::size_t>(cells) + static_cast<std::size_t>(fx)];
+  }
+};
+
+WalkStarts g_starts;
+
+}  // namespace
+
+void SetWalkFromNearby(bool enabled) {
+  g_starts.enabled = enabled;
+  g_starts.model = nullptr;
+  g_starts.start.clear();
+}
+
+void ForgetWalkStarts(const CTriangulation& model) {
+  if (g_starts.model == &model) {
+    g_starts.model = nullptr;
+    g_starts.start.clear();
+  }
+}
+
 LocateResult Locate(CTriangulation& model, const CVertex& p) {
   const int mark = NextWalkMark(model);
   CEdge* e = model.edges.edges.GetAt(0);
+  bool fromFrame = true;
+  if (CEdge** cell = g_starts.Cell(model, p.x, p.y); cell != nullptr && *cell != nullptr) {
+    e = *cell;
+    fromFrame = false;
+  }
   e->walkMark = mark;
   // The first triangle is tested in full: e's ends for coincidence, then e, f, g for sides.
   if (Coincident(*e->dest, p) || Coincident(*e->origin, p)) return {e, true};
-  if (RightOfEdge(p, e)) return {};  // below the bottom frame edge: outside the frame
+  if (RightOfEdge(p, e)) {
+    if (fromFrame || e->twin == nullptr) return {};  // below the bottom frame edge: outside
+    e = e->twin;
+    if (e->walkMark == mark) return ScanTriangles(model, p);
+    e->walkMark = mark;
+  }
   for (;;) {
     // Invariant: p is not right of e and coincides with neither of e's ends. After a crossing
     // both hold already: the side test is exactly antisymmetric, and the ends were checked
@@ -184,6 +231,8 @@ CEdge* InsertVertex(CTriangulation& model, CVertex* p, bool noFlip) {
   Touch(e0);
   Touch(e1);
   Touch(e2);
+
+  if (CEdge** cell = g_starts.Cell(model, p->x, p->y)) *cell = pA;
 
   // Restore the empty-circumcircle property about P, walking its link clockwise from e2.
   CEdge* s = e2;
@@ -293,6 +342,15 @@ void CreateFrameAndFan(CTriangulation& model) {
   // About 16 vertices a cell.
   const int cells = static_cast<int>(std::clamp(std::sqrt(v.GetSize() / 16.0), 1.0, 1024.0));
   EdgePool().SetGrid(minX, minY, maxX, maxY, cells);
+  if (g_starts.enabled) {
+    g_starts.model = &model;
+    g_starts.cells = cells;
+    g_starts.x0 = minX;
+    g_starts.y0 = minY;
+    g_starts.perX = maxX > minX ? cells / (maxX - minX) : 0.0;
+    g_starts.perY = maxY > minY ? cells / (maxY - minY) : 0.0;
+    g_starts.start.assign(static_cast<std::size_t>(cells) * static_cast<std::size_t>(cells), nullptr);
+  }
   CEdge* frame[4];
   for (int i = 0; i < 4; ++i) frame[i] = edges.Add(K[i], K[(i + 1) % 4]);
   CEdge* in[4];   // K1->F, K2->F, K3->F, K0->F

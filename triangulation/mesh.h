@@ -27,6 +27,14 @@ LocateResult Locate(CTriangulation& model, const CVertex& p);
 // the frame or coincides with a mesh vertex.
 CEdge* InsertVertex(CTriangulation& model, CVertex* p, bool noFlip);
 
+// Not the default, for measurements: walks start from a half-edge at the vertex inserted last
+// in the grid cell of the point (when there is one) instead of from the bottom frame edge.
+// The triangle found for a point strictly inside one is the same; ties (points on edges,
+// near-coincident vertices) may go differently. Applies to meshes built after the call.
+void SetWalkFromNearby(bool enabled);
+// Drops the walk start points of model (its half-edges are being released).
+void ForgetWalkStarts(const CTriangulation& model);
+
 // Replaces the diagonal shared by e's triangle and its twin's; returns e (now X->P).
 CEdge* FlipEdge(CEdge* e);
 

@@ -113,6 +113,7 @@ void DeleteLines(CBreakLineList& lines) {
 }  // namespace trivola
 
 void CTriangulation::Clear() {
+  trivola::ForgetWalkStarts(*this);
   trivola::DeleteAll(vertices.vertices);
   trivola::DeleteAll(edges.edges);
   trivola::DeleteAll(boundary.points);

@@ -2,7 +2,8 @@
 // uniform random points, without and with 100 break lines (CGAL: constrained Delaunay with
 // the same polylines as constraints). Loading the vertex file is outside the timed region.
 // CGAL inserts a range with its spatial sort; TrivolaIt walks every point from the bottom
-// frame edge, as the library prescribes.
+// frame edge, as the library prescribes. BM_TrivolaItNearbyStart (not the library's default)
+// starts each walk near its point instead, which shows what everything but the walk costs.
 #include <benchmark/benchmark.h>
 
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/crt/crt.h"
+#include "triangulation/mesh.h"
 #include "triangulation/trivola.h"
 
 namespace {
@@ -71,7 +73,8 @@ const Input& MakeInput(int n, int lineCount) {
   return cache.back().second;
 }
 
-void BM_TrivolaIt(benchmark::State& state) {
+void RunTrivola(benchmark::State& state, bool nearbyStarts) {
+  trivola::SetWalkFromNearby(nearbyStarts);
   const Input& input = MakeInput(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   crt::pin_time(1);
   for (auto _ : state) {
@@ -88,7 +91,14 @@ void BM_TrivolaIt(benchmark::State& state) {
     model.Clear();
     state.ResumeTiming();
   }
+  trivola::SetWalkFromNearby(false);
 }
+
+// The prescribed walk from the bottom frame edge (the default).
+void BM_TrivolaIt(benchmark::State& state) { RunTrivola(state, false); }
+
+// Not the default: walks start near the point, to show what the rest of the build costs.
+void BM_TrivolaItNearbyStart(benchmark::State& state) { RunTrivola(state, true); }
 
 void BM_CgalDelaunay(benchmark::State& state) {
   const Input& input = MakeInput(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
@@ -109,8 +119,10 @@ void BM_CgalDelaunay(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_TrivolaIt)->Args({100000, 0})->Args({100000, 100})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TrivolaItNearbyStart)->Args({100000, 0})->Args({100000, 100})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CgalDelaunay)->Args({100000, 0})->Args({100000, 100})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TrivolaIt)->Args({1000000, 0})->Args({1000000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TrivolaItNearbyStart)->Args({1000000, 0})->Args({1000000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CgalDelaunay)->Args({1000000, 0})->Args({1000000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -209,3 +209,64 @@ TEST_F(MeshTest, FlipPassStopsWhenNothingIsLeft) {
 
 }  // namespace
 }  // namespace trivola_test
+
+namespace trivola_test {
+namespace {
+
+// Splits leave a valid mesh, and the flip passes afterwards see every test the splits changed:
+// they end with an empty-circle mesh again.
+TEST_F(MeshTest, SplitsKeepTheMeshValidAndFlipPassesRepairThem) {
+  Load(PointsText(RandomPoints(400, 13)), "");
+  model.TrivolaIt();
+  std::mt19937 gen(17);
+  for (int k = 0; k < 60; ++k) {
+    CEdgeList& list = model.edges.edges;
+    CEdge* e = list[4 + static_cast<int>(gen() % static_cast<unsigned>(list.GetSize() - 4))];
+    if (e->twin == nullptr || e->origin->kind != kindData || e->dest->kind != kindData) continue;
+    auto* v = new CVertex((e->origin->x + e->dest->x) / 2, (e->origin->y + e->dest->y) / 2, 0);
+    model.vertices.Append(v);
+    CEdge* back = trivola::SplitEdge(model, e, v);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->dest, v);
+    EXPECT_EQ(e->origin, v);
+    ASSERT_EQ(trivola::ValidateMesh(model), "");
+  }
+  for (int pass = 0; pass < 100 && !trivola::FlipPass(model); ++pass) {
+  }
+  EXPECT_EQ(CountNonDelaunay(model), 0);
+  EXPECT_EQ(trivola::ValidateMesh(model), "");
+}
+
+}  // namespace
+}  // namespace trivola_test
+
+namespace trivola_test {
+namespace {
+
+// The measurement option that starts walks near the point builds the same triangles on
+// general inputs: the triangle containing a point does not depend on where its walk started
+// (only the order in which half-edges are made does, so the files are compared as sets).
+TEST_F(MeshTest, WalksFromNearbyBuildTheSameMesh) {
+  const std::string points = PointsText(RandomPoints(3000, 19, 500000.0, 6000000.0, 400.0));
+  const std::string outline = LineText({{500010, 6000010, 1}, {500390, 6000300, 2}, {500100, 6000390, 3}}, "Line1");
+  auto canonical = [](std::vector<std::array<long, 3>> triangles) {
+    for (auto& t : triangles) std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
+    std::sort(triangles.begin(), triangles.end());
+    return triangles;
+  };
+  Load(points, outline);
+  model.TrivolaIt();
+  const auto first = canonical(WriteResult());
+  model.Clear();
+  trivola::SetWalkFromNearby(true);
+  Load(points, outline);
+  model.TrivolaIt();
+  const auto second = canonical(WriteResult());
+  trivola::SetWalkFromNearby(false);
+  EXPECT_EQ(first.size(), second.size());
+  EXPECT_TRUE(first == second);
+  EXPECT_EQ(trivola::ValidateMesh(model), "");
+}
+
+}  // namespace
+}  // namespace trivola_test
