@@ -133,8 +133,14 @@ class Trapezoidation {
   }
 
   int Locate(int q, int si);
-  bool OccupiesUp(const Trapezoid& t, int r) const { return t.top == kNone || Side(t.top, r) < 0; }
-  bool OccupiesDown(const Trapezoid& t, int r) const { return t.bottom == kNone || Side(t.bottom, r) > 0; }
+  // A trapezoid's segments pass its wall point r strictly above / below it or end at r (a
+  // simple polygon has no point inside a segment), so the wall part test needs no arithmetic.
+  bool EndsAt(int s, int r) const {
+    const Segment& g = segs_[static_cast<size_t>(s)];
+    return Same(g.left, r) || Same(g.right, r);
+  }
+  bool OccupiesUp(const Trapezoid& t, int r) const { return t.top == kNone || !EndsAt(t.top, r); }
+  bool OccupiesDown(const Trapezoid& t, int r) const { return t.bottom == kNone || !EndsAt(t.bottom, r); }
   void Relink(const std::vector<int>& pool, const std::vector<int>& leftSide, const std::vector<int>& rightSide);
 
   const std::vector<Point>& p_;
