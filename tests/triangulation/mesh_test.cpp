@@ -209,3 +209,33 @@ TEST_F(MeshTest, FlipPassStopsWhenNothingIsLeft) {
 
 }  // namespace
 }  // namespace trivola_test
+
+namespace trivola_test {
+namespace {
+
+// Splits leave a valid mesh, and the flip passes afterwards see every test the splits changed:
+// they end with an empty-circle mesh again.
+TEST_F(MeshTest, SplitsKeepTheMeshValidAndFlipPassesRepairThem) {
+  Load(PointsText(RandomPoints(400, 13)), "");
+  model.TrivolaIt();
+  std::mt19937 gen(17);
+  for (int k = 0; k < 60; ++k) {
+    CEdgeList& list = model.edges.edges;
+    CEdge* e = list[4 + static_cast<int>(gen() % static_cast<unsigned>(list.GetSize() - 4))];
+    if (e->twin == nullptr || e->origin->kind != kindData || e->dest->kind != kindData) continue;
+    auto* v = new CVertex((e->origin->x + e->dest->x) / 2, (e->origin->y + e->dest->y) / 2, 0);
+    model.vertices.Append(v);
+    CEdge* back = trivola::SplitEdge(model, e, v);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->dest, v);
+    EXPECT_EQ(e->origin, v);
+    ASSERT_EQ(trivola::ValidateMesh(model), "");
+  }
+  for (int pass = 0; pass < 100 && !trivola::FlipPass(model); ++pass) {
+  }
+  EXPECT_EQ(CountNonDelaunay(model), 0);
+  EXPECT_EQ(trivola::ValidateMesh(model), "");
+}
+
+}  // namespace
+}  // namespace trivola_test
