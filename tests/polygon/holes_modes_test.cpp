@@ -417,6 +417,18 @@ TEST(PolygonMode, FailuresWriteNoTriangles) {
   }
 }
 
+TEST(PolygonMode, UncreatableVertexOutputWritesNoTriangles) {
+  Job job;
+  job.Write("v.txt", "1 1 1\n");
+  job.Write("o.txt", Records({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, "Line1"));
+  testing::internal::CaptureStderr();
+  const int n = TriangulateIt(job.Path("v.txt").c_str(), job.Path("o.txt").c_str(), job.Path("missing/vo.txt").c_str(),
+                              "", job.Path("to.txt").c_str(), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot create"), std::string::npos);
+  EXPECT_EQ(n, 0);
+  EXPECT_TRUE(job.Read().triangles.empty());
+}
+
 // ---- per-region mode ----
 
 TEST(RegionMode, HoleCuttingTheOutlineInTwo) {

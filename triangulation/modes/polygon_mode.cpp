@@ -70,6 +70,11 @@ void TriangulatePolygonMode(CTriangulation& model, const char* vertexOut, const 
     polygon.pop_back();
     number.pop_back();
   }
+  if (!vertexOpen || !triangleOpen) {
+    // Triangles without their vertex lines (or nowhere to put them) are no result.
+    std::fprintf(stderr, "TriangulatePolygonMode: cannot create %s\n", vertexOpen ? triangleOut : vertexOut);
+    return;
+  }
   if (n - 1 > seidel::kMaxSegments - 1) {
     std::fprintf(stderr, "TriangulatePolygonMode: the polygon has %d points, more than %d\n", n - 1,
                  seidel::kMaxSegments - 1);
@@ -86,7 +91,7 @@ void TriangulatePolygonMode(CTriangulation& model, const char* vertexOut, const 
   if (result == seidel::Result::notSimple) {
     std::fputs("TriangulatePolygonMode: the polygon is not simple\n", stderr);
   }
-  if (result != seidel::Result::ok || !triangleOpen) return;
+  if (result != seidel::Result::ok) return;
   CArchive ar(&triangleFile, CArchive::store);
   for (const seidel::Triangle& t : triangles) {
     WriteLine(ar, " %ld %ld %ld\n", static_cast<long>(number[static_cast<size_t>(t.a)]),

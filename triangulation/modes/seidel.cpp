@@ -65,6 +65,7 @@ class Trapezoidation {
     const int t = NewTrap();
     const int root = NewNode(ntSink, t, kNone, kNone);
     traps_[static_cast<size_t>(t)].sink = root;
+    start_.assign(pts.size(), root);
   }
 
   Result status() const { return status_; }
@@ -73,6 +74,12 @@ class Trapezoidation {
   int nodeCount() const { return static_cast<int>(nodes_.size()); }
 
   bool Insert(int si);
+  // Moves the search start of segment si down to the leaf of the trapezoid that holds its
+  // left end point now; later searches for it begin there.
+  void Refresh(int si) {
+    const int t = Locate(segs_[static_cast<size_t>(si)].left, si);
+    if (t != kNone) start_[static_cast<size_t>(si)] = traps_[static_cast<size_t>(t)].sink;
+  }
 
  private:
   bool Less(int a, int b) const {
@@ -126,8 +133,14 @@ class Trapezoidation {
   }
 
   int Locate(int q, int si);
-  bool OccupiesUp(const Trapezoid& t, int r) const { return t.top == kNone || Side(t.top, r) < 0; }
-  bool OccupiesDown(const Trapezoid& t, int r) const { return t.bottom == kNone || Side(t.bottom, r) > 0; }
+  // A trapezoid's segments pass its wall point r strictly above / below it or end at r (a
+  // simple polygon has no point inside a segment), so the wall part test needs no arithmetic.
+  bool EndsAt(int s, int r) const {
+    const Segment& g = segs_[static_cast<size_t>(s)];
+    return Same(g.left, r) || Same(g.right, r);
+  }
+  bool OccupiesUp(const Trapezoid& t, int r) const { return t.top == kNone || !EndsAt(t.top, r); }
+  bool OccupiesDown(const Trapezoid& t, int r) const { return t.bottom == kNone || !EndsAt(t.bottom, r); }
   void Relink(const std::vector<int>& pool, const std::vector<int>& leftSide, const std::vector<int>& rightSide);
 
   const std::vector<Point>& p_;
@@ -138,12 +151,13 @@ class Trapezoidation {
   Result status_ = Result::ok;
   int stamp_ = 0;
   // Scratch of Insert, kept between insertions so that they allocate nothing.
+  std::vector<int> start_;  // per segment: the search node its location starts from
   std::vector<int> chain_, leftSide_, rightSide_, pool_, fresh_, upperOf_, lowerOf_, both_;
 };
 
 // The trapezoid that segment si enters right of its left end point q.
 int Trapezoidation::Locate(int q, int si) {
-  int n = 0;
+  int n = start_[static_cast<size_t>(si)];
   const int limit = static_cast<int>(nodes_.size()) + 1;
   for (int steps = 0; steps <= limit; ++steps) {
     const Node& nd = nodes_[static_cast<size_t>(n)];
@@ -472,8 +486,36 @@ Result Triangulate(const std::vector<Point>& points, const std::vector<int>& ord
   if (n >= kMaxSegments) return Result::tooManyPoints;
   if (n < 3) return Result::notSimple;
   Trapezoidation map(points);
-  for (const int si : order) {
-    if (si < 0 || si >= n || !map.Insert(si)) break;
+  // Phases of Seidel's analysis: after inserting the first n / log^(h) n segments, every
+  // segment still to come finds its left end point's trapezoid once, so that its final search
+  // starts deep in the structure (expected O(n log* n) in all).
+  auto logStar = [](double v) {
+    int k = 0;
+    for (; v > 1.0; ++k) v = std::log2(v);
+    return k;
+  };
+  auto phaseEnd = [&](int h) {
+    double v = n;
+    for (int i = 0; i < h; ++i) v = std::log2(v);
+    return std::min(n, static_cast<int>(std::ceil(n / v)));
+  };
+  const int phases = logStar(n);
+  int done = 0;
+  bool ok = true;
+  for (int h = 1; h <= phases + 1 && ok; ++h) {
+    const int end = h > phases ? n : phaseEnd(h);
+    for (; done < end && done < static_cast<int>(order.size()); ++done) {
+      const int si = order[static_cast<size_t>(done)];
+      if (si < 0 || si >= n || !map.Insert(si)) {
+        ok = false;
+        break;
+      }
+    }
+    if (!ok || h > phases) break;
+    for (int k = done; k < static_cast<int>(order.size()) && map.status() == Result::ok; ++k) {
+      const int si = order[static_cast<size_t>(k)];
+      if (si >= 0 && si < n) map.Refresh(si);
+    }
   }
   gLastUse.queryNodes = map.nodeCount();
   gLastUse.trapezoids = static_cast<int>(map.traps().size());
