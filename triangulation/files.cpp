@@ -281,71 +281,86 @@ void CVertexCollection::ReadVertices(CArchive& ar, CTriangulation& model) {
   }
 }
 
+namespace trivola {
+namespace {
+
+// Calls take(record) for every record of the outline file that `is` accepts.
+template <class F>
+void ForEachRecord(CArchive& ar, bool (OutlineRecord::*is)() const, F take) {
+  CString line;
+  OutlineRecord record;
+  while (ar.ReadString(line)) {
+    record.count = SplitTokens(line.View(), record.tokens, 4);
+    if (record.count != 0 && (record.*is)()) take(record);
+  }
+}
+
+// The polyline a record goes to: a new one whenever its identifier differs from the one of
+// the record before.
+class RecordGroups {
+ public:
+  explicit RecordGroups(CBreakLineList& lines) : lines_(lines) {}
+  CBreakLine* For(std::string_view id) {
+    if (current_ == nullptr || id != identifier_) {
+      current_ = new CBreakLine;
+      lines_.Add(current_);
+      identifier_.assign(id);
+    }
+    return current_;
+  }
+
+ private:
+  CBreakLineList& lines_;
+  CBreakLine* current_ = nullptr;
+  std::string identifier_;
+};
+
+}  // namespace
+}  // namespace trivola
+
 void CBoundary::Serialize(CArchive& ar) {
   double x = 0.0, y = 0.0;
-  CString line;
-  trivola::OutlineRecord record;
-  while (ar.ReadString(line)) {
-    record.count = trivola::SplitTokens(line.View(), record.tokens, 4);
-    if (record.count == 0 || !record.boundary()) continue;
-    ReadNumber(record.tokens[0], x);
-    ReadNumber(record.tokens[1], y);
-    if (!trivola::KeepPoint(points, x, y)) continue;
+  trivola::ForEachRecord(ar, &trivola::OutlineRecord::boundary, [&](const trivola::OutlineRecord& r) {
+    ReadNumber(r.tokens[0], x);
+    ReadNumber(r.tokens[1], y);
+    if (!trivola::KeepPoint(points, x, y)) return;
     auto* p = new CVertex(x, y, 0.0, kindBoundary);
     p->id = points.Add(p);
-  }
+  });
 }
 
 void CBreakCollection::Serialize(CArchive& ar) {
   double x = 0.0, y = 0.0, z = 0.0;
-  CBreakLine* current = nullptr;
-  std::string identifier;
-  CString line;
-  trivola::OutlineRecord record;
-  while (ar.ReadString(line)) {
-    record.count = trivola::SplitTokens(line.View(), record.tokens, 4);
-    if (record.count == 0 || !record.breakLine()) continue;
-    ReadNumber(record.tokens[0], x);
-    ReadNumber(record.tokens[1], y);
-    ReadNumber(record.tokens[2], z);
-    const std::string_view id = trivola::Identifier(record.tokens[3], "Line");
-    if (current == nullptr || id != identifier) {
-      current = new CBreakLine;
-      lines.Add(current);
-      identifier.assign(id);
-    }
-    if (!trivola::KeepPoint(current->points, x, y)) continue;
+  trivola::RecordGroups groups(lines);
+  trivola::ForEachRecord(ar, &trivola::OutlineRecord::breakLine, [&](const trivola::OutlineRecord& r) {
+    ReadNumber(r.tokens[0], x);
+    ReadNumber(r.tokens[1], y);
+    ReadNumber(r.tokens[2], z);
+    CBreakLine* current = groups.For(trivola::Identifier(r.tokens[3], "Line"));
+    if (!trivola::KeepPoint(current->points, x, y)) return;
     current->points.Add(new CVertex(x, y, z, kindConstraint));
-  }
+  });
 }
 
 void CHoleCollection::ReadHoles(CArchive& ar) {
   double x = 0.0, y = 0.0, z = 0.0;
-  CBreakLine* current = nullptr;
-  std::string identifier;
+  trivola::RecordGroups groups(outlines);
   bool kept = false;
   double lastX = 0.0, lastY = 0.0;
-  CString line;
-  trivola::OutlineRecord record;
-  while (ar.ReadString(line)) {
-    record.count = trivola::SplitTokens(line.View(), record.tokens, 4);
-    if (record.count == 0 || !record.hole()) continue;
-    const std::string_view id = trivola::Identifier(record.tokens[3], "Hole");
+  trivola::ForEachRecord(ar, &trivola::OutlineRecord::hole, [&](const trivola::OutlineRecord& r) {
+    const std::string_view id = trivola::Identifier(r.tokens[3], "Hole");
     if (id.find('J') != std::string_view::npos) regionFlag = true;
-    ReadNumber(record.tokens[0], x);
-    ReadNumber(record.tokens[1], y);
-    ReadNumber(record.tokens[2], z);
-    if (current == nullptr || id != identifier) {
-      current = new CBreakLine;
-      outlines.Add(current);
-      identifier.assign(id);
-    }
-    if (kept && x == lastX && y == lastY) continue;
+    ReadNumber(r.tokens[0], x);
+    ReadNumber(r.tokens[1], y);
+    ReadNumber(r.tokens[2], z);
+    CBreakLine* current = groups.For(id);
+    // A point at the x and y of the last kept hole point (of any outline) is dropped.
+    if (kept && x == lastX && y == lastY) return;
     current->points.Add(new CVertex(x, y, z, kindConstraint));
     kept = true;
     lastX = x;
     lastY = y;
-  }
+  });
 }
 
 int CTriangulation::WriteVertices(const CString& fileName) {

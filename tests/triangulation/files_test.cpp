@@ -167,6 +167,15 @@ TEST(InsideTest, IndexAgreesWithTheLinearTest) {
       ASSERT_EQ(index.Contains(p.x, p.y), trivola::IsInsidePolygon(p, polygon)) << p.x << " " << p.y;
     }
   }
+  // The last point is taken as the closing repeat: a square given without it is tested as the
+  // triangle of its first three corners.
+  CVertex c0(0, 0, 0), c1(10, 0, 0), c2(10, 10, 0), c3(0, 10, 0);
+  CVertexList open;
+  for (CVertex* c : {&c0, &c1, &c2, &c3}) open.Add(c);
+  EXPECT_TRUE(trivola::IsInsidePolygon(CVertex(8, 2, 0), open));
+  EXPECT_FALSE(trivola::IsInsidePolygon(CVertex(2, 8, 0), open));
+  open.Add(&c0);
+  EXPECT_TRUE(trivola::IsInsidePolygon(CVertex(2, 8, 0), open));
   CVertexList empty;
   EXPECT_TRUE(trivola::IsInsidePolygon(CVertex(1, 2, 3), empty));
   EXPECT_TRUE(trivola::InsideIndex(empty).Contains(1, 2));
