@@ -300,8 +300,10 @@ bool LandXmlConverterC::HandleLineWorkElement(std::string_view tag, std::string_
       }
       break;
     case ElementKindT::Line:
+      // The builders see the tag as written: a name that only begins like an entry of the
+      // tag list ("Lin", "Curv") takes its kind but is not read as that element.
       if (opening) {
-        lineBuilder.Read("Line", attributes, factor);
+        lineBuilder.Read(tag, attributes, factor);
       } else if (depth >= 3 && parent == ElementKindT::CoordGeom) {
         featureBuilder.AppendSegment(lineBuilder.line);
       } else {
@@ -311,7 +313,7 @@ bool LandXmlConverterC::HandleLineWorkElement(std::string_view tag, std::string_
     case ElementKindT::Curve:
       if (opening) {
         curveBuilder.Reset();
-        curveBuilder.Read("Curve", attributes, factor);
+        curveBuilder.Read(tag, attributes, factor);
       } else if (depth >= 3 && parent == ElementKindT::CoordGeom) {
         GMP::CircularArcC arc(nullptr);
         int r = curveBuilder.MakeArc(arc, false);
@@ -330,17 +332,15 @@ bool LandXmlConverterC::HandleLineWorkElement(std::string_view tag, std::string_
     case ElementKindT::End:
     case ElementKindT::Center: {
       if (!opening) break;
-      std::string_view name = element.kind == ElementKindT::Start ? "Start"
-                              : element.kind == ElementKindT::End ? "End"
-                                                                  : "Center";
       GMP::Point3DC point;
       if (parent == ElementKindT::Line && element.kind != ElementKindT::Center) {
-        if (!lineBuilder.Read(name, text, factor) && ReferencedPoint(attributes, point)) {
-          lineBuilder.SetPoint(element.kind == ElementKindT::Start, point);
+        if (!lineBuilder.Read(tag, text, factor) && (tag == "Start" || tag == "End") &&
+            ReferencedPoint(attributes, point)) {
+          lineBuilder.SetPoint(tag == "Start", point);
         }
       } else if (parent == ElementKindT::Curve) {
-        if (!curveBuilder.Read(name, text, factor) && ReferencedPoint(attributes, point)) {
-          curveBuilder.SetPoint(name, point);
+        if (!curveBuilder.Read(tag, text, factor) && ReferencedPoint(attributes, point)) {
+          curveBuilder.SetPoint(tag, point);  // refuses any other name
         }
       }
       break;
@@ -349,8 +349,7 @@ bool LandXmlConverterC::HandleLineWorkElement(std::string_view tag, std::string_
     case ElementKindT::PntList3D:
       // Point lists of break lines, cross sections and profiles lie outside any CoordGeom.
       if (opening && CoordGeomOpen()) {
-        featureBuilder.ReadList(element.kind == ElementKindT::PntList2D ? "PntList2D" : "PntList3D",
-                                text, factor);
+        featureBuilder.ReadList(tag, text, factor);
       }
       break;
     case ElementKindT::Feature:

@@ -81,7 +81,7 @@ struct State {
   std::string surfaceName;
   bool inTin = false;
   std::unordered_map<long, P3> vertices;
-  std::map<std::string, std::set<std::array<double, 6>>> models;
+  std::map<std::string, std::set<std::array<double, 9>>> models;
   std::map<std::string, std::size_t> surfaceIndex;
   Surface* surface = nullptr;
 };
@@ -271,9 +271,13 @@ void End(void* data, const char* name) {
         }
         bool equal = (v[0]->x == v[1]->x && v[0]->y == v[1]->y) || (v[1]->x == v[2]->x && v[1]->y == v[2]->y) ||
                      (v[0]->x == v[2]->x && v[0]->y == v[2]->y);
-        std::array<std::pair<double, double>, 3> key{{{v[0]->x, v[0]->y}, {v[1]->x, v[1]->y}, {v[2]->x, v[2]->y}}};
+        // A repeated triangle has the same three vertices, heights included.
+        std::array<std::array<double, 3>, 3> key{{{v[0]->x, v[0]->y, v[0]->z},
+                                                  {v[1]->x, v[1]->y, v[1]->z},
+                                                  {v[2]->x, v[2]->y, v[2]->z}}};
         std::sort(key.begin(), key.end());
-        std::array<double, 6> flat{key[0].first, key[0].second, key[1].first, key[1].second, key[2].first, key[2].second};
+        std::array<double, 9> flat{key[0][0], key[0][1], key[0][2], key[1][0], key[1][1],
+                                   key[1][2], key[2][0], key[2][1], key[2][2]};
         bool ok = finite && !equal && std::fabs(cross) > 1e-12 * longest * longest &&
                   s.models[s.surface->name].insert(flat).second;
         if (ok) {

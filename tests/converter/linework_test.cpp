@@ -147,6 +147,35 @@ TEST(LineWork, PointReferencesAndListsOutsideCoordGeom) {
   EXPECT_EQ(s[1]["to"][0].number, 220);
 }
 
+TEST(LineWork, NamesThatOnlyBeginLikeAnElementAreNotReadAsIt) {
+  // "Curv", "Star" and "PntList2" take the kinds Curve, Start and PntList2D from the tag list,
+  // but the builders read only the exact names: the curve has no radius, the line no start,
+  // and the list is not read in pairs.
+  struct Row {
+    const char* name;
+    const char* geometry;
+    std::size_t segments;
+  };
+  const Row rows[] = {
+      {"Curv", "<Curv rot=\"cw\" radius=\"10\"><Start>0 10</Start><Center>0 0</Center><End>10 0</End></Curv>", 0},
+      {"Star", "<Line><Star>0 0</Star><End>1 1</End></Line>", 0},
+      {"PntList2", "<IrregularLine><PntList2>1 2 3 4 5 6</PntList2></IrregularLine>", 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Converted c = ConvertLineWork(std::string("<PlanFeatures><PlanFeature name=\"F\"><CoordGeom>") + row.geometry +
+                                  "</CoordGeom></PlanFeature></PlanFeatures>");
+    ASSERT_EQ(c.dump["features"].size(), 1u);
+    const testjson::Value& s = c.dump["features"][0]["segments"];
+    ASSERT_EQ(s.size(), row.segments);
+    if (row.segments == 1) {  // read as triples: (2, 1) to (5, 4)
+      EXPECT_EQ(s[0]["from"][0].number, 2);
+      EXPECT_EQ(s[0]["to"][0].number, 5);
+      EXPECT_EQ(s[0]["to"][1].number, 4);
+    }
+  }
+}
+
 TEST(Curves, SweepSplitAndDirection) {
   struct Row {
     const char* name;
