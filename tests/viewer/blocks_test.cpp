@@ -108,6 +108,23 @@ TEST_F(Blocks, BlockThatInsertsItselfIsRefused) {
   EXPECT_EQ(spool.Entries(), 0u);
 }
 
+TEST_F(Blocks, PendingInsertOfADefinitionLeftOpenIsRefusedWithoutLeakingItsFile) {
+  // B has no ENDBLK, so its spool file is still open for writing when A's pending insert of
+  // B is placed at the ENTITIES marker: refused like a block that inserts itself, and every
+  // file of the load is closed and removed.
+  const std::string blocks = Block("A", "0", Insert("B", "0", "0")) +
+                             Pairs({{0, "BLOCK"}, {8, "0"}, {2, "B"}, {10, "0"}, {20, "0"}}) +
+                             LineE("0", "0", "1", "1");
+  dxf.filename(files.File("open.dxf", Drawing(Insert("A", "0", "0"), Section("BLOCKS", blocks))));
+  EXPECT_EQ(ErrorOf([&] { dxf.Regen(pictor::dxfMergeNew); }),
+            "File already open\n ->  DXFBlockInsert.\n ->  LoadDXF.\n ->  Regen.");
+  for (int h = 1; h <= 511; ++h) {
+    EXPECT_FALSE(vb::IsOpen(h)) << "handle " << h;
+  }
+  EXPECT_EQ(dxf.gBlockFile, 0);
+  EXPECT_EQ(spool.Entries(), 0u);
+}
+
 TEST_F(Blocks, DimensionsPlaceTheirBlockOnTheirLayer) {
   const std::string blocks = Block(
       "*D1", "0",

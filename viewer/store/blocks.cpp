@@ -233,15 +233,30 @@ bool DXF::DXFBlockInsert(std::int32_t PendingNo) {
     if (b == 0 || rec.TargetSpool.empty()) {
       return true;  // a block that was never defined places nothing
     }
-    gBlockFile = vb::FreeFile();
-    vb::Open(rec.TargetSpool, vb::FileMode::Append, gBlockFile);
+    // A definition the file left without ENDBLK still holds gBlockFile: keep that handle, so
+    // it is closed with the load instead of being lost (inserting that block is refused
+    // below with "File already open", as for a block that inserts itself).
+    const int outer = gBlockFile;
+    const int target = vb::FreeFile();
+    vb::Open(rec.TargetSpool, vb::FileMode::Append, target);
+    gBlockFile = target;
     gInsertLayer = vb::CInt(rec.LayerID);
     gInBlock = kTrue;
-    const bool status = PlaceBlock(b, rec.X, rec.Y, rec.Rotation, rec.XScale, rec.YScale);
+    bool status = false;
+    try {
+      status = PlaceBlock(b, rec.X, rec.Y, rec.Rotation, rec.XScale, rec.YScale);
+    } catch (...) {
+      gBlockFile = outer;
+      gInBlock = kFalse;
+      try {
+        vb::Close(target);
+      } catch (...) {
+      }
+      throw;
+    }
     gInBlock = kFalse;
-    const int h = gBlockFile;
-    gBlockFile = 0;
-    vb::Close(h);
+    gBlockFile = outer;
+    vb::Close(target);
     return status;
   } catch (...) {
     Fail("DXFBlockInsert");
