@@ -195,9 +195,13 @@ bool DXF::DXFBlockInsert(std::int32_t PendingNo) {
       if (SX == 0) SX = 1;
       if (SY == 0) SY = 1;
       const std::int32_t b = FindBlock(name);
-      if (b == 0) {
+      // A block that still waits for pending inserts of its own is copied into this one only
+      // after them (at the ENTITIES marker), or their content would be missing from the copy.
+      const bool wait = b != 0 && gInBlock && gBlocks[b].PendingInto > 0;
+      if (b == 0 || wait) {
         PendingInsertRec rec;
         rec.TargetSpool = gBlockCount > 0 ? gBlocks[gBlockCount].SpoolFile : std::string();
+        rec.TargetBlock = gBlockCount;
         rec.BlockName = name;
         rec.LayerID = gInsertLayer;
         rec.X = static_cast<float>(IX);
@@ -211,6 +215,9 @@ bool DXF::DXFBlockInsert(std::int32_t PendingNo) {
         rec.YScale = SY;
         // An INSERT outside a definition has nothing to be placed into.
         rec.Done = !gInBlock;
+        if (!rec.Done && gBlockCount > 0) {
+          ++gBlocks[gBlockCount].PendingInto;
+        }
         ++gPendingInsertCount;
         gPendingInserts.ReDimPreserve(gPendingInsertCount);
         gPendingInserts[gPendingInsertCount] = rec;
@@ -228,6 +235,9 @@ bool DXF::DXFBlockInsert(std::int32_t PendingNo) {
       return true;
     }
     rec.Done = true;
+    if (rec.TargetBlock >= 1 && rec.TargetBlock <= gBlockCount) {
+      --gBlocks[rec.TargetBlock].PendingInto;
+    }
     name = rec.BlockName;
     const std::int32_t b = FindBlock(name);
     if (b == 0 || rec.TargetSpool.empty()) {
