@@ -19,7 +19,7 @@ std::int32_t Step(DXF::Growth growth, std::int32_t readingStep) {
 }
 
 // Layer names compare by their upper-case form as the runtime's UCase gives it for
-// Windows-1252 text: "W\xE4NDE" and "W\xC4NDE" are one layer, as on the original platform.
+// Windows-1252 text: "W\xE4NDE" and "W\xC4NDE" name one layer.
 void UpperName(std::string_view in, std::string& out) { vb::UCaseInto(in, out); }
 
 
