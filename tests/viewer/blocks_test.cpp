@@ -165,6 +165,20 @@ TEST_F(Blocks, PendingInsertOfADefinitionLeftOpenIsRefusedWithoutLeakingItsFile)
   }
   EXPECT_EQ(dxf.gBlockFile, 0);
   EXPECT_EQ(spool.Entries(), 0u);
+
+  // The open definition is not involved: the pending insert is placed, the drawing loads,
+  // and the open definition's file is closed with the load.
+  const std::string others = Block("A", "0", Insert("B", "0", "0")) + Block("B", "0", LineE("0", "0", "1", "1")) +
+                             Pairs({{0, "BLOCK"}, {8, "0"}, {2, "C"}, {10, "0"}, {20, "0"}}) +
+                             LineE("0", "0", "2", "2");
+  DXF ok;
+  ok.TmpFileNamePath(spool.Dir().string());
+  Load(ok, files, Drawing(Insert("A", "0", "0"), Section("BLOCKS", others)), pictor::dxfMergeNew, "ok.dxf");
+  EXPECT_EQ(ok.gLineCount, 1);
+  for (int h = 1; h <= 511; ++h) {
+    EXPECT_FALSE(vb::IsOpen(h)) << "handle " << h;
+  }
+  EXPECT_EQ(spool.Entries(), 0u);
 }
 
 TEST_F(Blocks, DimensionsPlaceTheirBlockOnTheirLayer) {
