@@ -3,14 +3,6 @@
 
 namespace vb {
 
-std::string CollectionKey(std::string_view key) {
-  std::string k(key);
-  for (char& c : k) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return k;
-}
+std::string CollectionKey(std::string_view key) { return UCase(key); }
 
 }  // namespace vb

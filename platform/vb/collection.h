@@ -19,7 +19,7 @@
 
 namespace vb {
 
-// Upper-case form of a key as the collection compares it (ASCII letters).
+// Upper-case form of a key as the collection compares it (UCase of Windows-1252 text).
 std::string CollectionKey(std::string_view key);
 
 template <typename T>

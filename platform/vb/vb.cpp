@@ -246,4 +246,40 @@ std::string_view RTrim(std::string_view value) {
   return value;
 }
 
+namespace {
+
+// Capital of each Windows-1252 byte.
+struct UpperTable {
+  unsigned char map[256];
+  constexpr UpperTable() : map() {
+    for (int c = 0; c < 256; ++c) {
+      int u = c;
+      if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) {
+        u = c - 0x20;
+      } else if (c == 0x9A || c == 0x9C || c == 0x9E) {
+        u = c - 0x10;
+      } else if (c == 0xFF) {
+        u = 0x9F;
+      }
+      map[c] = static_cast<unsigned char>(u);
+    }
+  }
+};
+constexpr UpperTable kUpper;
+
+}  // namespace
+
+void UCaseInto(std::string_view value, std::string& out) {
+  out.assign(value.data(), value.size());
+  for (char& c : out) {
+    c = static_cast<char>(kUpper.map[static_cast<unsigned char>(c)]);
+  }
+}
+
+std::string UCase(std::string_view value) {
+  std::string out;
+  UCaseInto(value, out);
+  return out;
+}
+
 }  // namespace vb

@@ -72,4 +72,11 @@ std::string FixedText(std::string_view value, std::size_t n);
 // The value of a fixed-length field without its padding blanks on the right (RTrim).
 std::string_view RTrim(std::string_view value);
 
+// UCase of a Windows-1252 text (the code page drawing texts keep): a-z, the accented small
+// letters 0xE0 to 0xFE (not 0xF7, the division sign), and the small s, oe, z with caron and
+// y with diaeresis (0x9A, 0x9C, 0x9E, 0xFF) become their capitals; every other byte stays.
+// OUT receives the result (its storage is reused).
+void UCaseInto(std::string_view value, std::string& out);
+std::string UCase(std::string_view value);
+
 }  // namespace vb

@@ -39,4 +39,13 @@ TEST(Collection, PositionsKeysAndErrors) {
   EXPECT_EQ(c.Item(3), "again");
 }
 
+TEST(Collection, KeysIgnoreTheCaseOfWindows1252Letters) {
+  vb::Collection<std::string> c;
+  c.Add(std::make_shared<std::string>("walls"), "W\xE4nde");
+  EXPECT_EQ(c.Item("W\xC4NDE"), "walls");
+  EXPECT_EQ(Number([&] { c.Add(std::make_shared<std::string>("x"), "w\xc4nde"); }), vb::errDuplicateKey);
+  EXPECT_EQ(Number([&] { c.Item("W\xC4NDE\xF7"); }), vb::errInvalidProcedureCall);
+  EXPECT_EQ(vb::UCase("a\xE0\xF7\xFE\xFF\x9A\xDF"), "A\xC0\xF7\xDE\x9F\x8A\xDF");
+}
+
 }  // namespace

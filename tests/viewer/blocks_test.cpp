@@ -92,10 +92,52 @@ TEST_F(Blocks, PendingInsertsPlaceLateBlocksAndNestedContentIsKept) {
   EXPECT_EQ(dxf.gPendingInsertCount, 3);
 }
 
+TEST_F(Blocks, BlockCopiedBeforeItsPendingInsertsArePlacedKeepsTheirContent) {
+  // A waits for B; C copies A while A still waits; B comes last. C's copy of A must hold B.
+  struct Row {
+    const char* name;
+    std::string blocks;
+    int lines;
+  };
+  const Row rows[] = {
+      {"one level", Block("A", "0", Insert("B", "10", "0")) + Block("C", "0", Insert("A", "0", "5")) +
+                        Block("B", "0", LineE("0", "0", "1", "0")), 1},
+      {"two levels", Block("A", "0", Insert("B", "10", "0")) + Block("C", "0", Insert("A", "0", "5")) +
+                         Block("D", "0", Insert("C", "0", "0")) + Block("B", "0", LineE("0", "0", "1", "0")), 1},
+      {"own content first", Block("A", "0", LineE("0", "0", "0", "1") + Insert("B", "10", "0")) +
+                                Block("C", "0", Insert("A", "0", "5")) + Block("B", "0", LineE("0", "0", "1", "0")), 2},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    DXF d;
+    d.TmpFileNamePath(spool.Dir().string());
+    const std::string top = std::string(r.name) == "two levels" ? "D" : "C";
+    Load(d, files, Drawing(Insert(top, "100", "0"), Section("BLOCKS", r.blocks)));
+    ASSERT_EQ(d.gLineCount, r.lines);
+    bool found = false;
+    for (int i = 1; i <= d.gLineCount; ++i) {
+      const auto& l = d.gLines[i];
+      found = found || (l.X1 == 110 && l.Y1 == 5 && l.X2 == 111 && l.Y2 == 5);
+    }
+    EXPECT_TRUE(found) << "B's line placed through A and C";
+    EXPECT_EQ(d.ValidateStore(), "");
+  }
+  EXPECT_EQ(spool.Entries(), 0u);
+}
+
 TEST_F(Blocks, BlockThatInsertsItselfIsRefused) {
   const std::string blocks = Block("SELF", "0", LineE("0", "0", "1", "1") + Insert("SELF", "5", "5"));
   dxf.filename(files.File("self.dxf", Drawing("", Section("BLOCKS", blocks))));
   EXPECT_EQ(ErrorOf([&] { dxf.Regen(pictor::dxfMergeNew); }),
+            "File already open\n ->  DXFBlockInsert.\n ->  LoadDXF.\n ->  Regen.");
+  EXPECT_EQ(spool.Entries(), 0u);
+  // Also when the copy waits for the block's own pending insert until the ENTITIES marker.
+  DXF waits;
+  waits.TmpFileNamePath(spool.Dir().string());
+  const std::string waiting = Block("SELF", "0", Insert("LATER", "0", "0") + Insert("SELF", "5", "5")) +
+                              Block("LATER", "0", LineE("0", "0", "1", "1"));
+  waits.filename(files.File("waits.dxf", Drawing(Insert("SELF", "0", "0"), Section("BLOCKS", waiting))));
+  EXPECT_EQ(ErrorOf([&] { waits.Regen(pictor::dxfMergeNew); }),
             "File already open\n ->  DXFBlockInsert.\n ->  LoadDXF.\n ->  Regen.");
   EXPECT_EQ(spool.Entries(), 0u);
   // A dimension inside its own block is refused the same way (then its own empty name).
@@ -105,6 +147,37 @@ TEST_F(Blocks, BlockThatInsertsItselfIsRefused) {
   dim.filename(files.File("dim.dxf", Drawing("", Section("BLOCKS", dimBlock))));
   EXPECT_EQ(ErrorOf([&] { dim.Regen(pictor::dxfMergeNew); }),
             "File already open\n ->  DXFBlockInsert.\n ->  .\n ->  LoadDXF.\n ->  Regen.");
+  EXPECT_EQ(spool.Entries(), 0u);
+}
+
+TEST_F(Blocks, PendingInsertOfADefinitionLeftOpenIsRefusedWithoutLeakingItsFile) {
+  // B has no ENDBLK, so its spool file is still open for writing when A's pending insert of
+  // B is placed at the ENTITIES marker: refused like a block that inserts itself, and every
+  // file of the load is closed and removed.
+  const std::string blocks = Block("A", "0", Insert("B", "0", "0")) +
+                             Pairs({{0, "BLOCK"}, {8, "0"}, {2, "B"}, {10, "0"}, {20, "0"}}) +
+                             LineE("0", "0", "1", "1");
+  dxf.filename(files.File("open.dxf", Drawing(Insert("A", "0", "0"), Section("BLOCKS", blocks))));
+  EXPECT_EQ(ErrorOf([&] { dxf.Regen(pictor::dxfMergeNew); }),
+            "File already open\n ->  DXFBlockInsert.\n ->  LoadDXF.\n ->  Regen.");
+  for (int h = 1; h <= 511; ++h) {
+    EXPECT_FALSE(vb::IsOpen(h)) << "handle " << h;
+  }
+  EXPECT_EQ(dxf.gBlockFile, 0);
+  EXPECT_EQ(spool.Entries(), 0u);
+
+  // The open definition is not involved: the pending insert is placed, the drawing loads,
+  // and the open definition's file is closed with the load.
+  const std::string others = Block("A", "0", Insert("B", "0", "0")) + Block("B", "0", LineE("0", "0", "1", "1")) +
+                             Pairs({{0, "BLOCK"}, {8, "0"}, {2, "C"}, {10, "0"}, {20, "0"}}) +
+                             LineE("0", "0", "2", "2");
+  DXF ok;
+  ok.TmpFileNamePath(spool.Dir().string());
+  Load(ok, files, Drawing(Insert("A", "0", "0"), Section("BLOCKS", others)), pictor::dxfMergeNew, "ok.dxf");
+  EXPECT_EQ(ok.gLineCount, 1);
+  for (int h = 1; h <= 511; ++h) {
+    EXPECT_FALSE(vb::IsOpen(h)) << "handle " << h;
+  }
   EXPECT_EQ(spool.Entries(), 0u);
 }
 

@@ -77,6 +77,36 @@ TEST(DrawingStore, SetLayerIdTrimsStoredNamesOnlyAndIgnoresCase) {
   EXPECT_EQ(dxf.Layers().Count(), 3);
 }
 
+TEST(DrawingStore, SetLayerIdComparesWindows1252CapitalsDuringAndOutsideALoad) {
+  // Drawing texts are Windows-1252: the accented small letters match their capitals, as the
+  // runtime's UCase has them; other bytes match only themselves.
+  struct Row {
+    std::string stored, asked;
+    bool same;
+  };
+  const Row rows[] = {
+      {"W\xC4NDE", "w\xE4nde", true},   // A umlaut
+      {"\x8A\x8C\x8E\x9F", "\x9A\x9C\x9E\xFF", true},  // S/OE/Z caron, Y diaeresis
+      {"\xDE", "\xFE", true},           // thorn
+      {"\xD7", "\xF7", false},          // multiplication and division signs
+      {"\xDF", "SS", false},             // sharp s stays itself
+      {"\xB5", "\xB5", true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.asked);
+    DXF dxf;
+    dxf.Layers().Add(pictor::kTrue, 255, r.stored, pictor::kFalse);
+    EXPECT_EQ(dxf.SetLayerID(r.asked), r.same ? 1 : 2);
+    // The same rule through the name index of a load.
+    Scratch s;
+    DXF loaded;
+    Load(loaded, s,
+         Drawing(Pairs({{0, "POINT"}, {8, r.asked}, {10, "0"}, {20, "0"}}),
+                 LayerTable(Layer(r.stored, 1))));
+    EXPECT_EQ(loaded.gPoints[1].LayerID, r.same ? 1 : 2);
+  }
+}
+
 TEST(DrawingStore, LayersOfTheSameNameDuringALoadUseTheFirstEntry) {
   Scratch s;
   DXF dxf;

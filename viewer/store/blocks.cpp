@@ -195,9 +195,13 @@ bool DXF::DXFBlockInsert(std::int32_t PendingNo) {
       if (SX == 0) SX = 1;
       if (SY == 0) SY = 1;
       const std::int32_t b = FindBlock(name);
-      if (b == 0) {
+      // A block that still waits for pending inserts of its own is copied into this one only
+      // after them (at the ENTITIES marker), or their content would be missing from the copy.
+      const bool wait = b != 0 && gInBlock && gBlocks[b].PendingInto > 0;
+      if (b == 0 || wait) {
         PendingInsertRec rec;
         rec.TargetSpool = gBlockCount > 0 ? gBlocks[gBlockCount].SpoolFile : std::string();
+        rec.TargetBlock = gBlockCount;
         rec.BlockName = name;
         rec.LayerID = gInsertLayer;
         rec.X = static_cast<float>(IX);
@@ -211,6 +215,9 @@ bool DXF::DXFBlockInsert(std::int32_t PendingNo) {
         rec.YScale = SY;
         // An INSERT outside a definition has nothing to be placed into.
         rec.Done = !gInBlock;
+        if (!rec.Done && gBlockCount > 0) {
+          ++gBlocks[gBlockCount].PendingInto;
+        }
         ++gPendingInsertCount;
         gPendingInserts.ReDimPreserve(gPendingInsertCount);
         gPendingInserts[gPendingInsertCount] = rec;
@@ -228,20 +235,38 @@ bool DXF::DXFBlockInsert(std::int32_t PendingNo) {
       return true;
     }
     rec.Done = true;
+    if (rec.TargetBlock >= 1 && rec.TargetBlock <= gBlockCount) {
+      --gBlocks[rec.TargetBlock].PendingInto;
+    }
     name = rec.BlockName;
     const std::int32_t b = FindBlock(name);
     if (b == 0 || rec.TargetSpool.empty()) {
       return true;  // a block that was never defined places nothing
     }
-    gBlockFile = vb::FreeFile();
-    vb::Open(rec.TargetSpool, vb::FileMode::Append, gBlockFile);
+    // A definition the file left without ENDBLK still holds gBlockFile: keep that handle, so
+    // it is closed with the load instead of being lost (inserting that block is refused
+    // below with "File already open", as for a block that inserts itself).
+    const int outer = gBlockFile;
+    const int target = vb::FreeFile();
+    vb::Open(rec.TargetSpool, vb::FileMode::Append, target);
+    gBlockFile = target;
     gInsertLayer = vb::CInt(rec.LayerID);
     gInBlock = kTrue;
-    const bool status = PlaceBlock(b, rec.X, rec.Y, rec.Rotation, rec.XScale, rec.YScale);
+    bool status = false;
+    try {
+      status = PlaceBlock(b, rec.X, rec.Y, rec.Rotation, rec.XScale, rec.YScale);
+    } catch (...) {
+      gBlockFile = outer;
+      gInBlock = kFalse;
+      try {
+        vb::Close(target);
+      } catch (...) {
+      }
+      throw;
+    }
     gInBlock = kFalse;
-    const int h = gBlockFile;
-    gBlockFile = 0;
-    vb::Close(h);
+    gBlockFile = outer;
+    vb::Close(target);
     return status;
   } catch (...) {
     Fail("DXFBlockInsert");

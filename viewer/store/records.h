@@ -149,6 +149,9 @@ struct BlockRec {
   float BaseX = 0, BaseY = 0;
   std::string Name;       // trimmed of blanks
   std::string SpoolFile;  // full path of the block's spool file
+  // Pending inserts recorded inside this definition and not placed yet: until they are, a
+  // copy of this block into another one waits too, so the copy gets their content.
+  std::int32_t PendingInto = 0;
 };
 
 struct PendingInsertRec {
@@ -156,6 +159,8 @@ struct PendingInsertRec {
   std::string BlockName;
   std::int32_t LayerID = 0;
   float X = 0, Y = 0, Rotation = 0, XScale = 0, YScale = 0;
+  // The block whose spool file TargetSpool is (0 outside a definition).
+  std::int32_t TargetBlock = 0;
   // Placed already, or never to be placed (recorded outside a block definition).
   bool Done = false;
 };

@@ -18,14 +18,9 @@ std::int32_t Step(DXF::Growth growth, std::int32_t readingStep) {
   return growth == DXF::Growth::Reading ? readingStep : kPlaceStep;
 }
 
-void UpperAscii(std::string_view in, std::string& out) {
-  out.assign(in.data(), in.size());
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-}
+// Layer names compare by their upper-case form as the runtime's UCase gives it for
+// Windows-1252 text: "W\xE4NDE" and "W\xC4NDE" name one layer.
+void UpperName(std::string_view in, std::string& out) { vb::UCaseInto(in, out); }
 
 
 }  // namespace
@@ -77,13 +72,13 @@ void DXF::CheckExtents(double X1, double Y1, double X2, double Y2) {
 std::int16_t DXF::SetLayerID(std::string_view LayerName) {
   try {
     DXFLayers& layers = Layers();
-    UpperAscii(LayerName, mKeyBuffer);
+    UpperName(LayerName, mKeyBuffer);
     if (mLayerIndexLive && layers.Generation() == mLayerIndexGeneration) {
       // Index the layers added since the last lookup (first entry of a name wins).
       std::string key;
       while (mLayerIndexCount < layers.Count()) {
         ++mLayerIndexCount;
-        UpperAscii(TrimBlanks(layers.Item(mLayerIndexCount).LayerName), key);
+        UpperName(TrimBlanks(layers.Item(mLayerIndexCount).LayerName), key);
         mLayerIndex.try_emplace(key, vb::CInt(mLayerIndexCount));
       }
       const auto it = mLayerIndex.find(std::string_view(mKeyBuffer));
@@ -94,7 +89,7 @@ std::int16_t DXF::SetLayerID(std::string_view LayerName) {
       std::string key;
       const std::int32_t n = layers.Count();
       for (std::int32_t i = 1; i <= n; ++i) {
-        UpperAscii(TrimBlanks(layers.Item(i).LayerName), key);
+        UpperName(TrimBlanks(layers.Item(i).LayerName), key);
         if (key == mKeyBuffer) {
           return vb::CInt(i);
         }
