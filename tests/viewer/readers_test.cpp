@@ -281,6 +281,24 @@ TEST(TextReader, MTextChunksAttachmentAndDirection) {
   EXPECT_NEAR(dxf.gTexts[2].Rotation, 90, 1e-2);
 }
 
+// ezdxf_text_mtext_attrib.dxf: the embedded object after group 101 repeats 10/20, 11/21 and 40
+// with column data; the text stays where the entity's own groups put it.
+TEST(TextReader, MTextEmbeddedObjectDoesNotMoveTheText) {
+  Scratch s;
+  const std::string body =
+      Pairs({{0, "MTEXT"}, {8, "0"}, {10, "1657.9"}, {20, "2717.7"}, {40, "100"}, {71, "1"}, {1, "X"},
+             {101, "Embedded Object"}, {70, "1"}, {10, "1.0"}, {20, "0.0"}, {11, "1657.9"}, {21, "2717.7"},
+             {40, "86.47"}, {1, "column"}});
+  DXF dxf;
+  Load(dxf, s, Drawing(body));
+  ASSERT_EQ(dxf.gTextCount, 1);
+  EXPECT_EQ(dxf.gTexts[1].Text.trimmed(), "X");
+  EXPECT_FLOAT_EQ(dxf.gTexts[1].X, 1657.9f);
+  EXPECT_FLOAT_EQ(dxf.gTexts[1].Y, 2717.7f);
+  EXPECT_FLOAT_EQ(dxf.gTexts[1].Height, 100.0f);
+  EXPECT_NEAR(dxf.gTexts[1].Rotation, 0, 1e-3);
+}
+
 TEST(AttribReader, FlagsLayerAndBlockNumber) {
   Scratch s;
   const std::string blocks = Section("BLOCKS", Pairs({{0, "BLOCK"}, {8, "0"}, {2, "B"}, {10, "0"}, {20, "0"}}) +

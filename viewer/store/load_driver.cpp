@@ -233,6 +233,10 @@ bool DXF::MakeSureFileIsDXF(const std::string& FileName) {
 std::int16_t DXF::LoadEntity() {
   try {
     gGroupValue.Clear();
+    // Group 101 opens an embedded object (the column data of newer MTEXT) that reuses the
+    // entity's own codes 10, 11, 40 ... for other values: its pairs are read and dropped, so
+    // that they cannot replace the entity's position, direction and height.
+    bool inEmbeddedObject = false;
     for (;;) {
       const double number = vb::Val(vb::LineInput(gDXFFile));
       const double code = std::nearbyint(number);
@@ -241,7 +245,9 @@ std::int16_t DXF::LoadEntity() {
         break;
       }
       const std::string_view value = vb::LineInput(gDXFFile);
-      if (code >= 1 && code <= 250) {
+      if (code == 101) {
+        inEmbeddedObject = true;
+      } else if (!inEmbeddedObject && code >= 1 && code <= 250) {
         gGroupValue.Set(static_cast<int>(code), value);
       }
     }
