@@ -150,6 +150,22 @@ TEST_F(Blocks, BlockThatInsertsItselfIsRefused) {
   EXPECT_EQ(spool.Entries(), 0u);
 }
 
+TEST_F(Blocks, BlocksThatInsertEachOtherThroughPendingInsertsAreRefused) {
+  // A inserts B before B exists; B inserts A, which waits for A's own pending insert. Placing
+  // B into A needs B complete, and B needs A complete: a cycle through a spool file that is
+  // open for writing. Every file of the load is closed and removed.
+  const std::string blocks = Block("A", "0", Insert("B", "0", "0")) +
+                             Block("B", "0", Insert("A", "0", "0") + Pairs({{0, "POINT"}, {8, "0"}}));
+  dxf.filename(files.File("cycle.dxf", Drawing(Insert("A", "0", "0"), Section("BLOCKS", blocks))));
+  EXPECT_EQ(ErrorOf([&] { dxf.Regen(pictor::dxfMergeNew); }),
+            "File already open\n ->  DXFBlockInsert.\n ->  LoadDXF.\n ->  Regen.");
+  for (int h = 1; h <= 511; ++h) {
+    EXPECT_FALSE(vb::IsOpen(h)) << "handle " << h;
+  }
+  EXPECT_EQ(dxf.gBlockFile, 0);
+  EXPECT_EQ(spool.Entries(), 0u);
+}
+
 TEST_F(Blocks, PendingInsertOfADefinitionLeftOpenIsRefusedWithoutLeakingItsFile) {
   // B has no ENDBLK, so its spool file is still open for writing when A's pending insert of
   // B is placed at the ENTITIES marker: refused like a block that inserts itself, and every

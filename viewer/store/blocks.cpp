@@ -254,6 +254,13 @@ bool DXF::DXFBlockInsert(std::int32_t PendingNo) {
     gInBlock = kTrue;
     bool status = false;
     try {
+      // The placing order puts a block's own pending inserts before any copy of it, so a
+      // block still waiting for one here is held by a placing further up the order: its
+      // spool file is open for writing there (A waits for B and B for A). Refused as a
+      // block that inserts itself is.
+      if (gBlocks[b].PendingInto > 0) {
+        vb::Raise(vb::errFileAlreadyOpen);
+      }
       status = PlaceBlock(b, rec.X, rec.Y, rec.Rotation, rec.XScale, rec.YScale);
     } catch (...) {
       gBlockFile = outer;
@@ -432,7 +439,8 @@ bool DXF::PlacePendingInserts() {
   std::vector<std::uint8_t> state(static_cast<std::size_t>(count) + 1, 0);
   bool status = true;
   // Iterative depth-first order: children (the pending inserts into the block that K places)
-  // before K itself.
+  // before K itself. A child already on the current path closes a cycle: it is not entered
+  // again, so K's block still waits for it when K is placed, and DXFBlockInsert refuses K.
   std::vector<std::pair<std::int32_t, bool>> stack;
   for (std::int32_t k0 = 1; k0 <= count && status; ++k0) {
     stack.push_back({k0, false});
