@@ -8,7 +8,14 @@ closed) over its VERTEX records (spline frame points and polyface face records e
 segment ends), ATTRIB with flags 0, INSERT the rows of its block (recursively flattened), a
 DIMENSION the lines, texts, circles and solids of its block, INSERTs of blocks not yet
 defined placed into their containing block at the ENTITIES marker (a block's own pending
-inserts first). Usage: count_oracle.py FILE.dxf  -> JSON counts.
+inserts first; an INSERT inside a definition of a block that still waits for pending inserts
+of its own waits too). A load the reader refuses gives {"error": DESCRIPTION} instead:
+"File already open" for a block read while its spool file is open for writing (a block that
+inserts itself, or pending inserts that wait for each other: in gdal_recursive_blocks.dxf
+RecursiveBlock1 waits for RecursiveBlock2, whose copy of RecursiveBlock1 waits for
+RecursiveBlock1); "Bad file name or number" for a pending insert into a definition of a block
+that is never defined (its spool file name is empty). Usage: count_oracle.py FILE.dxf  -> JSON
+counts.
 """
 import json
 import re
@@ -83,8 +90,9 @@ def count(path):
                     continue
                 if refused:
                     return {"error": "File already open"}
-                if block in blocks:
-                    target.update(blocks[block])
+                if block not in blocks:
+                    return {"error": "Bad file name or number"}
+                target.update(blocks[block])
                 waiting[id(target)] -= 1
             pending = []
         elif name == "BLOCK":
