@@ -150,6 +150,50 @@ TEST_F(Blocks, BlockThatInsertsItselfIsRefused) {
   EXPECT_EQ(spool.Entries(), 0u);
 }
 
+TEST_F(Blocks, BlocksThatInsertEachOtherThroughPendingInsertsAreRefused) {
+  // A inserts B before B exists; B inserts A, which waits for A's own pending insert. Placing
+  // B into A needs B complete, and B needs A complete: a cycle through a spool file that is
+  // open for writing. Every file of the load is closed and removed.
+  const std::string blocks = Block("A", "0", Insert("B", "0", "0")) +
+                             Block("B", "0", Insert("A", "0", "0") + Pairs({{0, "POINT"}, {8, "0"}}));
+  dxf.filename(files.File("cycle.dxf", Drawing(Insert("A", "0", "0"), Section("BLOCKS", blocks))));
+  EXPECT_EQ(ErrorOf([&] { dxf.Regen(pictor::dxfMergeNew); }),
+            "File already open\n ->  DXFBlockInsert.\n ->  LoadDXF.\n ->  Regen.");
+  for (int h = 1; h <= 511; ++h) {
+    EXPECT_FALSE(vb::IsOpen(h)) << "handle " << h;
+  }
+  EXPECT_EQ(dxf.gBlockFile, 0);
+  EXPECT_EQ(spool.Entries(), 0u);
+}
+
+TEST_F(Blocks, InsertOfABlockNeverDefined) {
+  // Inside a definition the insert waits for the block and is placed at the ENTITIES marker,
+  // where the missing block's empty spool file name fails the load; in the ENTITIES section
+  // it draws nothing and the drawing loads.
+  struct Row {
+    const char* name;
+    std::string blocks, entities, error;
+  };
+  const Row rows[] = {
+      {"inside a definition", Block("A", "0", Insert("NOWHERE", "0", "0")), Insert("A", "0", "0"),
+       "Bad file name or number\n ->  DXFBlockInsert.\n ->  LoadDXF.\n ->  Regen."},
+      {"in the entities section", Block("A", "0", LineE("0", "0", "1", "1")),
+       Insert("NOWHERE", "0", "0") + Insert("A", "0", "0"), ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    DXF d;
+    d.TmpFileNamePath(spool.Dir().string());
+    d.filename(files.File("never.dxf", Drawing(r.entities, Section("BLOCKS", r.blocks))));
+    EXPECT_EQ(ErrorOf([&] { d.Regen(pictor::dxfMergeNew); }), r.error);
+    EXPECT_EQ(d.gLineCount, r.error.empty() ? 1 : 0);
+    for (int h = 1; h <= 511; ++h) {
+      EXPECT_FALSE(vb::IsOpen(h)) << "handle " << h;
+    }
+    EXPECT_EQ(spool.Entries(), 0u);
+  }
+}
+
 TEST_F(Blocks, PendingInsertOfADefinitionLeftOpenIsRefusedWithoutLeakingItsFile) {
   // B has no ENDBLK, so its spool file is still open for writing when A's pending insert of
   // B is placed at the ENTITIES marker: refused like a block that inserts itself, and every

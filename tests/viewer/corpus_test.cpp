@@ -2,8 +2,11 @@
 // the store keeps its invariants, and on several files the counts and extents agree with
 // what the files hold under the reader's rules.
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <sstream>
 
+#include "platform/vb/files.h"
 #include "tests/viewer/viewer_util.h"
 
 namespace {
@@ -32,10 +35,45 @@ bool IsBinary(const std::string& path) {
   return std::string(head, sizeof head) == "AutoCAD Binary DXF";
 }
 
+// One row of tests/data/viewer/corpus_counts.tsv: the seven counts, or the description of
+// the error that refuses the load (placing a block, so the chain starts at DXFBlockInsert).
+struct OracleRow {
+  std::string name;
+  std::int32_t counts[7] = {};
+  std::string error;  // empty: the file loads
+};
+
+std::vector<OracleRow> OracleRows() {
+  std::vector<OracleRow> rows;
+  std::ifstream table(std::string(GEO_TEST_DATA) + "/viewer/corpus_counts.tsv");
+  std::string line;
+  while (std::getline(table, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    OracleRow row;
+    std::getline(in, row.name, '\t');
+    std::string field;
+    std::getline(in, field, '\t');
+    if (field == "error") {
+      std::getline(in, row.error);
+      row.error += "\n ->  DXFBlockInsert.\n ->  LoadDXF.\n ->  Regen.";
+    } else {
+      std::istringstream counts(field + " " + std::string(std::istreambuf_iterator<char>(in), {}));
+      for (auto& c : row.counts) counts >> c;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
 TEST(Corpus, EveryFileLoadsOrIsRejectedAsBinary) {
   if (CorpusDir().empty()) GTEST_SKIP() << "no corpus";
   const auto files = CorpusFiles();
   ASSERT_FALSE(files.empty());
+  std::map<std::string, std::string> refused;
+  for (const auto& row : OracleRows()) {
+    if (!row.error.empty()) refused[row.name] = row.error;
+  }
   activex::MessageBoxRecorder boxes;
   Scratch spool;
   for (const auto& name : files) {
@@ -47,6 +85,13 @@ TEST(Corpus, EveryFileLoadsOrIsRejectedAsBinary) {
     const std::string error = ErrorOf([&] { dxf.Regen(pictor::dxfMergeNew); });
     if (IsBinary(path)) {
       EXPECT_EQ(error, path + " does not appear to be a DXF file.\n ->  LoadDXF.\n ->  Regen.");
+      continue;
+    }
+    if (const auto it = refused.find(name); it != refused.end()) {
+      // Refused while placing a block: every spool file and the drawing file closed and gone.
+      EXPECT_EQ(error, it->second);
+      for (int h = 1; h <= 511; ++h) EXPECT_FALSE(vb::IsOpen(h)) << "handle " << h;
+      EXPECT_EQ(spool.Entries(), 0u);
       continue;
     }
     EXPECT_EQ(error, "");
@@ -65,30 +110,22 @@ TEST(Corpus, EveryFileLoadsOrIsRejectedAsBinary) {
 // apart from the reader) finds in it.
 TEST(Corpus, EveryFileHasTheOraclesCounts) {
   if (CorpusDir().empty()) GTEST_SKIP() << "no corpus";
-  std::ifstream table(std::string(GEO_TEST_DATA) + "/viewer/corpus_counts.tsv");
-  ASSERT_TRUE(table) << "corpus_counts.tsv";
   Scratch spool;
   activex::MessageBoxRecorder boxes;
-  std::string line;
-  int rows = 0;
-  while (std::getline(table, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream in(line);
-    std::string name;
-    std::int32_t want[7] = {};
-    in >> name;
-    for (auto& w : want) in >> w;
-    SCOPED_TRACE(name);
+  const auto rows = OracleRows();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
     DXF dxf;
     dxf.TmpFileNamePath(spool.Dir().string());
-    dxf.filename(CorpusDir() + "/" + name);
-    dxf.Regen(pictor::dxfMergeNew);
+    dxf.filename(CorpusDir() + "/" + row.name);
+    const std::string error = ErrorOf([&] { dxf.Regen(pictor::dxfMergeNew); });
+    EXPECT_EQ(error, row.error);
+    if (!row.error.empty()) continue;
     const std::int32_t got[7] = {dxf.gLineCount,  dxf.gPolyCount,  dxf.gTextCount, dxf.gCircleCount,
                                  dxf.gSolidCount, dxf.gPointCount, dxf.gAttribCount};
-    for (int k = 0; k < 7; ++k) EXPECT_EQ(got[k], want[k]) << "column " << k + 1;
-    ++rows;
+    for (int k = 0; k < 7; ++k) EXPECT_EQ(got[k], row.counts[k]) << "column " << k + 1;
   }
-  EXPECT_GE(rows, 50);
+  EXPECT_GE(rows.size(), 50u);
 }
 
 struct Expect {

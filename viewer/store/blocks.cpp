@@ -171,8 +171,9 @@ std::int32_t DXF::FindBlock(std::string_view name) {
 int DXF::OpenSpoolForReading(std::int32_t block) {
   const int h = vb::FreeFile();
   // A block whose spool file is still being written (one that inserts itself, directly or
-  // through another) is refused here with "File already open".
-  vb::Open(gBlocks[block].SpoolFile, vb::FileMode::Input, h);
+  // through another) is refused here with "File already open"; block 0 (never defined) has
+  // the empty name, which the open refuses too.
+  vb::Open(block >= 1 ? gBlocks[block].SpoolFile : std::string(), vb::FileMode::Input, h);
   return h;
 }
 
@@ -239,10 +240,9 @@ bool DXF::DXFBlockInsert(std::int32_t PendingNo) {
       --gBlocks[rec.TargetBlock].PendingInto;
     }
     name = rec.BlockName;
+    // A block that was never defined has no spool file: opening its empty name below fails
+    // the load (an INSERT of the ENTITIES section was recorded Done and never gets here).
     const std::int32_t b = FindBlock(name);
-    if (b == 0 || rec.TargetSpool.empty()) {
-      return true;  // a block that was never defined places nothing
-    }
     // A definition the file left without ENDBLK still holds gBlockFile: keep that handle, so
     // it is closed with the load instead of being lost (inserting that block is refused
     // below with "File already open", as for a block that inserts itself).
@@ -254,6 +254,13 @@ bool DXF::DXFBlockInsert(std::int32_t PendingNo) {
     gInBlock = kTrue;
     bool status = false;
     try {
+      // The placing order puts a block's own pending inserts before any copy of it, so a
+      // block still waiting for one here is held by a placing further up the order: its
+      // spool file is open for writing there (A waits for B and B for A). Refused as a
+      // block that inserts itself is.
+      if (b != 0 && gBlocks[b].PendingInto > 0) {
+        vb::Raise(vb::errFileAlreadyOpen);
+      }
       status = PlaceBlock(b, rec.X, rec.Y, rec.Rotation, rec.XScale, rec.YScale);
     } catch (...) {
       gBlockFile = outer;
@@ -432,7 +439,8 @@ bool DXF::PlacePendingInserts() {
   std::vector<std::uint8_t> state(static_cast<std::size_t>(count) + 1, 0);
   bool status = true;
   // Iterative depth-first order: children (the pending inserts into the block that K places)
-  // before K itself.
+  // before K itself. A child already on the current path closes a cycle: it is not entered
+  // again, so K's block still waits for it when K is placed, and DXFBlockInsert refuses K.
   std::vector<std::pair<std::int32_t, bool>> stack;
   for (std::int32_t k0 = 1; k0 <= count && status; ++k0) {
     stack.push_back({k0, false});

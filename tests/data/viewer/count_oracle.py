@@ -8,7 +8,14 @@ closed) over its VERTEX records (spline frame points and polyface face records e
 segment ends), ATTRIB with flags 0, INSERT the rows of its block (recursively flattened), a
 DIMENSION the lines, texts, circles and solids of its block, INSERTs of blocks not yet
 defined placed into their containing block at the ENTITIES marker (a block's own pending
-inserts first). Usage: count_oracle.py FILE.dxf  -> JSON counts.
+inserts first; an INSERT inside a definition of a block that still waits for pending inserts
+of its own waits too). A load the reader refuses gives {"error": DESCRIPTION} instead:
+"File already open" for a block read while its spool file is open for writing (a block that
+inserts itself, or pending inserts that wait for each other: in gdal_recursive_blocks.dxf
+RecursiveBlock1 waits for RecursiveBlock2, whose copy of RecursiveBlock1 waits for
+RecursiveBlock1); "Bad file name or number" for a pending insert into a definition of a block
+that is never defined (its spool file name is empty). Usage: count_oracle.py FILE.dxf  -> JSON
+counts.
 """
 import json
 import re
@@ -46,7 +53,11 @@ def count(path):
     current = None       # rows of the definition being read
     pending = []         # (block name, rows of the containing definition or None)
 
+    waiting = Counter()  # id of a definition -> its pending inserts not placed yet
+
     def order(items):
+        # (item, refused) in placing order; refused: a pending insert that its block's own
+        # pending inserts, further up the order, wait for (a cycle).
         done, out = set(), []
 
         def visit(k, active):
@@ -54,15 +65,19 @@ def count(path):
                 return
             active.add(k)
             name = items[k][0]
+            refused = False
             if name in blocks:
                 for j, (_, target) in enumerate(items):
                     if target is blocks[name]:
+                        if j in active and j not in done:
+                            refused = True
                         visit(j, active)
             done.add(k)
-            out.append(items[k])
+            out.append((items[k], refused))
 
         for k in range(len(items)):
-            visit(k, set())
+            if items[k][1] is not None:  # one outside a definition is never placed
+                visit(k, set())
         return out
 
     i = 0
@@ -70,9 +85,15 @@ def count(path):
         name, g = ents[i]
         rows = current if current is not None else counts
         if name == "SECTION" and g.get(2) == "ENTITIES":
-            for block, target in order(pending):
-                if target is not None and block in blocks:
-                    target.update(blocks[block])
+            for (block, target), refused in order(pending):
+                if target is None:
+                    continue
+                if refused:
+                    return {"error": "File already open"}
+                if block not in blocks:
+                    return {"error": "Bad file name or number"}
+                target.update(blocks[block])
+                waiting[id(target)] -= 1
             pending = []
         elif name == "BLOCK":
             current = Counter()
@@ -112,10 +133,15 @@ def count(path):
             i = j
         elif name == "INSERT":
             block = g.get(2, "")
-            if block in blocks:
+            wait = current is not None and block in blocks and waiting[id(blocks[block])] > 0
+            if block in blocks and not wait:
+                if blocks[block] is current:
+                    return {"error": "File already open"}
                 rows.update(blocks[block])
             else:
                 pending.append((block, current))
+                if current is not None:
+                    waiting[id(current)] += 1
         elif name == "DIMENSION":
             block = g.get(2, "")
             if block in blocks:
