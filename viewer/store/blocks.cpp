@@ -39,6 +39,50 @@ struct Placing {
   }
 };
 
+// Reads the records of an open spool file, handing each one's type code and fields to place
+// until place returns false or the file ends; the file is closed either way.
+template <class Place>
+bool ForEachSpoolRecord(int h, Place&& place) {
+  bool status = true;
+  try {
+    vb::FieldList f;
+    while (status && !vb::Eof(h)) {
+      const std::int32_t type = vb::CLng(vb::Val(vb::LineInput(h)));
+      vb::InputFields(h, f);
+      status = place(type, f);
+    }
+  } catch (...) {
+    vb::Close(h);
+    throw;
+  }
+  vb::Close(h);
+  return status;
+}
+
+// Appends a placed record to the store. Unless the file's header gave the extents, a line or
+// segment widens them by its two ends, a solid by its last two corners.
+bool StorePlaced(DXF& d, const LineRec& r) {
+  const bool ok = d.AppendLine(r, DXF::Growth::Placing);
+  if (ok && !d.gExtentsFromHeader) d.CheckExtents(r.X1, r.Y1, r.X2, r.Y2);
+  return ok;
+}
+
+bool StorePlaced(DXF& d, const PolySegRec& r) {
+  const bool ok = d.AppendPoly(r, DXF::Growth::Placing);
+  if (ok && !d.gExtentsFromHeader) d.CheckExtents(r.X1, r.Y1, r.X2, r.Y2);
+  return ok;
+}
+
+bool StorePlaced(DXF& d, const SolidRec& r) {
+  const bool ok = d.AppendSolid(r, DXF::Growth::Placing);
+  if (ok && !d.gExtentsFromHeader) d.CheckExtents(r.X3, r.Y3, r.X4, r.Y4);
+  return ok;
+}
+
+bool StorePlaced(DXF& d, const CircleRec& r) { return d.AppendCircle(r, DXF::Growth::Placing); }
+
+bool StorePlaced(DXF& d, const PointRec& r) { return d.AppendPoint(r, DXF::Growth::Placing); }
+
 bool IsDrivePath(std::string_view p) {
   return p.size() >= 2 && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':';
 }
@@ -287,138 +331,104 @@ bool DXF::PlaceBlock(std::int32_t block, double IX, double IY, float R, float SX
     t.cosR = std::cos(r);
     t.sinR = std::sin(r);
   }
-  const int h = OpenSpoolForReading(block);
-  bool status = true;
-  try {
-    vb::FieldList f;
-    while (status && !vb::Eof(h)) {
-      const std::int32_t type = vb::CLng(vb::Val(vb::LineInput(h)));
-      vb::InputFields(h, f);
-      auto layerOf = [&](std::string_view v) {
-        const std::int32_t id = LngVal(v);
-        return id == 1 ? std::int32_t{gInsertLayer} : id;
-      };
-      switch (type) {
-        case kLine: {
-          LineRec r;
-          t.Apply(SngVal(f[0]), SngVal(f[1]), r.X1, r.Y1);
-          t.Apply(SngVal(f[2]), SngVal(f[3]), r.X2, r.Y2);
-          r.Color = LngVal(f[4]);
-          r.LayerID = layerOf(f[5]);
-          r.LineType = LngVal(f[7]);
-          if (gInBlock) {
-            WriteSpoolLine(gBlockFile, r);
-          } else {
-            r.Redline = kFalse;
-            status = AppendLine(r, Growth::Placing);
-            if (status && !gExtentsFromHeader) CheckExtents(r.X1, r.Y1, r.X2, r.Y2);
-          }
-          break;
-        }
-        case kPolySeg: {
-          PolySegRec r;
-          t.Apply(SngVal(f[0]), SngVal(f[1]), r.X1, r.Y1);
-          t.Apply(SngVal(f[2]), SngVal(f[3]), r.X2, r.Y2);
-          r.Color = LngVal(f[4]);
-          r.LayerID = layerOf(f[5]);
-          r.Width = SngVal(f[6]);
-          r.Bulge = 0;
-          if (gInBlock) {
-            WriteSpoolSegment(gBlockFile, r);
-          } else {
-            status = AppendPoly(r, Growth::Placing);
-            if (status && !gExtentsFromHeader) CheckExtents(r.X1, r.Y1, r.X2, r.Y2);
-          }
-          break;
-        }
-        case kText: {
-          TextRec r;
-          t.Apply(SngVal(f[0]), SngVal(f[1]), r.X, r.Y);
-          const std::string_view text = f[2];
-          r.Height = SngVal(f[3]) * SX;
-          r.Rotation = SngVal(f[4]) + R;
-          r.HorzAlign = LngVal(f[5]);
-          r.Underline = LngVal(f[6]);
-          r.LayerID = layerOf(f[7]);
-          r.Color = LngVal(f[8]);
-          r.FontName = f[9];
-          r.FontScalar = SngVal(f[10]);
-          if (gInBlock) {
-            WriteSpoolText(gBlockFile, r.X, r.Y, text, r);
-          } else {
-            r.Text = text;
-            r.Redline = kFalse;
-            status = AppendText(r, Growth::Placing);
-          }
-          break;
-        }
-        case kCircle: {
-          CircleRec r;
-          t.Apply(SngVal(f[0]), SngVal(f[1]), r.X, r.Y);
-          r.Radius = SngVal(f[2]) * std::fabs(SX);
-          float s = SngVal(f[3]);
-          float e = SngVal(f[4]);
-          if (SX < 0) {
-            const float ns = 180 - e, ne = 180 - s;
-            s = ns;
-            e = ne;
-          }
-          if (SY < 0) {
-            const float ns = -e, ne = -s;
-            s = ns;
-            e = ne;
-          }
-          r.StartAngle = s + R;
-          r.EndAngle = e + R;
-          r.LayerID = layerOf(f[5]);
-          r.Color = LngVal(f[6]);
-          r.LineType = LngVal(f[7]);
-          if (gInBlock) {
-            WriteSpoolCircle(gBlockFile, r);
-          } else {
-            r.Redline = kFalse;
-            status = AppendCircle(r, Growth::Placing);
-          }
-          break;
-        }
-        case kSolid: {
-          SolidRec r;
-          t.Apply(SngVal(f[0]), SngVal(f[1]), r.X1, r.Y1);
-          t.Apply(SngVal(f[2]), SngVal(f[3]), r.X2, r.Y2);
-          t.Apply(SngVal(f[4]), SngVal(f[5]), r.X3, r.Y3);
-          t.Apply(SngVal(f[6]), SngVal(f[7]), r.X4, r.Y4);
-          r.LayerID = layerOf(f[8]);
-          r.Color = LngVal(f[9]);
-          if (gInBlock) {
-            WriteSpoolSolid(gBlockFile, r);
-          } else {
-            status = AppendSolid(r, Growth::Placing);
-            if (status && !gExtentsFromHeader) CheckExtents(r.X3, r.Y3, r.X4, r.Y4);
-          }
-          break;
-        }
-        case kPoint: {
-          PointRec r;
-          t.Apply(SngVal(f[0]), SngVal(f[1]), r.X, r.Y);
-          r.Color = LngVal(f[2]);
-          r.LayerID = layerOf(f[3]);
-          if (gInBlock) {
-            WriteSpoolPoint(gBlockFile, r);
-          } else {
-            status = AppendPoint(r, Growth::Placing);
-          }
-          break;
-        }
-        default:
-          break;
-      }
+  auto layerOf = [&](std::string_view v) {
+    const std::int32_t id = LngVal(v);
+    return id == 1 ? std::int32_t{gInsertLayer} : id;
+  };
+  // A placed record goes into the spool file of the block being defined, or into the store
+  // (placed records are never redline: the records' default).
+  auto keep = [&](const auto& r, auto writeSpool) {
+    if (gInBlock) {
+      writeSpool(gBlockFile, r);
+      return true;
     }
-  } catch (...) {
-    vb::Close(h);
-    throw;
-  }
-  vb::Close(h);
-  return status;
+    return StorePlaced(*this, r);
+  };
+  return ForEachSpoolRecord(OpenSpoolForReading(block), [&](std::int32_t type, const vb::FieldList& f) {
+    switch (type) {
+      case kLine: {
+        LineRec r;
+        t.Apply(SngVal(f[0]), SngVal(f[1]), r.X1, r.Y1);
+        t.Apply(SngVal(f[2]), SngVal(f[3]), r.X2, r.Y2);
+        r.Color = LngVal(f[4]);
+        r.LayerID = layerOf(f[5]);
+        r.LineType = LngVal(f[7]);
+        return keep(r, WriteSpoolLine);
+      }
+      case kPolySeg: {
+        PolySegRec r;
+        t.Apply(SngVal(f[0]), SngVal(f[1]), r.X1, r.Y1);
+        t.Apply(SngVal(f[2]), SngVal(f[3]), r.X2, r.Y2);
+        r.Color = LngVal(f[4]);
+        r.LayerID = layerOf(f[5]);
+        r.Width = SngVal(f[6]);
+        r.Bulge = 0;
+        return keep(r, WriteSpoolSegment);
+      }
+      case kText: {
+        TextRec r;
+        t.Apply(SngVal(f[0]), SngVal(f[1]), r.X, r.Y);
+        const std::string_view text = f[2];
+        r.Height = SngVal(f[3]) * SX;
+        r.Rotation = SngVal(f[4]) + R;
+        r.HorzAlign = LngVal(f[5]);
+        r.Underline = LngVal(f[6]);
+        r.LayerID = layerOf(f[7]);
+        r.Color = LngVal(f[8]);
+        r.FontName = f[9];
+        r.FontScalar = SngVal(f[10]);
+        // The spool file keeps the whole text; the store's record holds what fits.
+        if (gInBlock) {
+          WriteSpoolText(gBlockFile, r.X, r.Y, text, r);
+          return true;
+        }
+        r.Text = text;
+        return AppendText(r, Growth::Placing);
+      }
+      case kCircle: {
+        CircleRec r;
+        t.Apply(SngVal(f[0]), SngVal(f[1]), r.X, r.Y);
+        r.Radius = SngVal(f[2]) * std::fabs(SX);
+        float s = SngVal(f[3]);
+        float e = SngVal(f[4]);
+        if (SX < 0) {
+          const float ns = 180 - e, ne = 180 - s;
+          s = ns;
+          e = ne;
+        }
+        if (SY < 0) {
+          const float ns = -e, ne = -s;
+          s = ns;
+          e = ne;
+        }
+        r.StartAngle = s + R;
+        r.EndAngle = e + R;
+        r.LayerID = layerOf(f[5]);
+        r.Color = LngVal(f[6]);
+        r.LineType = LngVal(f[7]);
+        return keep(r, WriteSpoolCircle);
+      }
+      case kSolid: {
+        SolidRec r;
+        t.Apply(SngVal(f[0]), SngVal(f[1]), r.X1, r.Y1);
+        t.Apply(SngVal(f[2]), SngVal(f[3]), r.X2, r.Y2);
+        t.Apply(SngVal(f[4]), SngVal(f[5]), r.X3, r.Y3);
+        t.Apply(SngVal(f[6]), SngVal(f[7]), r.X4, r.Y4);
+        r.LayerID = layerOf(f[8]);
+        r.Color = LngVal(f[9]);
+        return keep(r, WriteSpoolSolid);
+      }
+      case kPoint: {
+        PointRec r;
+        t.Apply(SngVal(f[0]), SngVal(f[1]), r.X, r.Y);
+        r.Color = LngVal(f[2]);
+        r.LayerID = layerOf(f[3]);
+        return keep(r, WriteSpoolPoint);
+      }
+      default:
+        return true;
+    }
+  });
 }
 
 // Works off the pending inserts at the ENTITIES marker. A block's own pending inserts are
@@ -496,77 +506,60 @@ bool DXF::DXFDimension() {
     } catch (...) {
       RaiseWithTrace(CurrentErrorDescription(std::current_exception()), "DXFBlockInsert");
     }
-    bool status = true;
-    try {
-      vb::FieldList f;
-      while (status && !vb::Eof(h)) {
-        const std::int32_t type = vb::CLng(vb::Val(vb::LineInput(h)));
-        vb::InputFields(h, f);
-        switch (type) {
-          case kLine: {
-            LineRec r;
-            r.X1 = SngVal(f[0]) + DX;
-            r.Y1 = SngVal(f[1]) + DY;
-            r.X2 = SngVal(f[2]) + DX;
-            r.Y2 = SngVal(f[3]) + DY;
-            r.LayerID = layer;
-            r.Color = 0;
-            r.LineType = LngVal(f[7]);
-            status = AppendLine(r, Growth::Placing);
-            if (status && !gExtentsFromHeader) CheckExtents(r.X1, r.Y1, r.X2, r.Y2);
-            break;
-          }
-          case kText: {
-            TextRec r;
-            r.X = SngVal(f[0]) + DX;
-            r.Y = SngVal(f[1]) + DY;
-            r.Text = f[2].substr(0, 60);
-            r.Height = SngVal(f[3]);
-            r.Rotation = SngVal(f[4]);
-            r.HorzAlign = LngVal(f[5]);
-            r.Underline = kFalse;
-            r.LayerID = layer;
-            r.Color = 0;
-            r.FontName = f[9];
-            r.FontScalar = SngVal(f[10]);
-            status = AppendText(r, Growth::Placing);
-            break;
-          }
-          case kCircle: {
-            CircleRec r;
-            r.X = SngVal(f[0]) + DX;
-            r.Y = SngVal(f[1]) + DY;
-            r.Radius = SngVal(f[2]);
-            r.StartAngle = SngVal(f[3]);
-            r.EndAngle = SngVal(f[4]);
-            r.LayerID = layer;
-            r.Color = 0;
-            r.LineType = LngVal(f[7]);
-            status = AppendCircle(r, Growth::Placing);
-            break;
-          }
-          case kSolid: {
-            SolidRec r;
-            r.X1 = SngVal(f[0]) + DX; r.Y1 = SngVal(f[1]) + DY;
-            r.X2 = SngVal(f[2]) + DX; r.Y2 = SngVal(f[3]) + DY;
-            r.X3 = SngVal(f[4]) + DX; r.Y3 = SngVal(f[5]) + DY;
-            r.X4 = SngVal(f[6]) + DX; r.Y4 = SngVal(f[7]) + DY;
-            r.LayerID = layer;
-            r.Color = 0;
-            status = AppendSolid(r, Growth::Placing);
-            if (status && !gExtentsFromHeader) CheckExtents(r.X3, r.Y3, r.X4, r.Y4);
-            break;
-          }
-          default:
-            break;  // points (definition points) and segments are read and dropped
+    return ForEachSpoolRecord(h, [&](std::int32_t type, const vb::FieldList& f) {
+      switch (type) {
+        case kLine: {
+          LineRec r;
+          r.X1 = SngVal(f[0]) + DX;
+          r.Y1 = SngVal(f[1]) + DY;
+          r.X2 = SngVal(f[2]) + DX;
+          r.Y2 = SngVal(f[3]) + DY;
+          r.LayerID = layer;
+          r.Color = 0;
+          r.LineType = LngVal(f[7]);
+          return StorePlaced(*this, r);
         }
+        case kText: {
+          TextRec r;
+          r.X = SngVal(f[0]) + DX;
+          r.Y = SngVal(f[1]) + DY;
+          r.Text = f[2].substr(0, 60);
+          r.Height = SngVal(f[3]);
+          r.Rotation = SngVal(f[4]);
+          r.HorzAlign = LngVal(f[5]);
+          r.Underline = kFalse;
+          r.LayerID = layer;
+          r.Color = 0;
+          r.FontName = f[9];
+          r.FontScalar = SngVal(f[10]);
+          return AppendText(r, Growth::Placing);
+        }
+        case kCircle: {
+          CircleRec r;
+          r.X = SngVal(f[0]) + DX;
+          r.Y = SngVal(f[1]) + DY;
+          r.Radius = SngVal(f[2]);
+          r.StartAngle = SngVal(f[3]);
+          r.EndAngle = SngVal(f[4]);
+          r.LayerID = layer;
+          r.Color = 0;
+          r.LineType = LngVal(f[7]);
+          return StorePlaced(*this, r);
+        }
+        case kSolid: {
+          SolidRec r;
+          r.X1 = SngVal(f[0]) + DX; r.Y1 = SngVal(f[1]) + DY;
+          r.X2 = SngVal(f[2]) + DX; r.Y2 = SngVal(f[3]) + DY;
+          r.X3 = SngVal(f[4]) + DX; r.Y3 = SngVal(f[5]) + DY;
+          r.X4 = SngVal(f[6]) + DX; r.Y4 = SngVal(f[7]) + DY;
+          r.LayerID = layer;
+          r.Color = 0;
+          return StorePlaced(*this, r);
+        }
+        default:
+          return true;  // points (definition points) and segments are read and dropped
       }
-    } catch (...) {
-      vb::Close(h);
-      throw;
-    }
-    vb::Close(h);
-    return status;
+    });
   } catch (...) {
     Fail("");
   }
