@@ -21,6 +21,34 @@ SDI::DisplayAttributesC PlainDisplay() {
   return display;
 }
 
+// Stores one plan feature (plain display, created and modified at stamp) in a transaction
+// of its own and counts it on the progress dialog; addExtras(transaction, feature) adds what
+// it carries besides its geometry. A database error is logged and passed on.
+template <class AddExtras>
+void StorePlanFeature(ODM::DbDatabaseC& database, const StringC& featureId,
+                      const GMP::GeometryC& geometry, double stamp, AddExtras&& addExtras) {
+  try {
+    SDI::DisplayAttributesC display = PlainDisplay();
+    ODM::DbTransactionC transaction(database);
+    transaction.Begin(true, false);
+    ODM::DbFeatureRefC feature(ODM::DbFeatureC::CreateFeature(database));
+    feature->SetFeatureId(featureId);
+    feature->SetFeatureType(1);
+    feature->SetCreationTime(stamp);
+    feature->SetModificationTime(stamp);
+    feature->ModifyStatus(0, 0);
+    feature->SetStoredPointKind(1);
+    feature->SetDisplayAttributes(display);
+    feature->SetGeometry(geometry);
+    addExtras(transaction, feature);
+    transaction.Commit();
+  } catch (const ODM::DbErrorC& error) {
+    LogDbError(error);
+    throw;
+  }
+  ProgressDialogC::Instance().AddLine();
+}
+
 // A decimal number as atof reads it (locale-independent).
 double Atof(const std::string& text) {
   std::size_t i = 0;
@@ -89,34 +117,16 @@ void FeatureBuilderC::AppendSegment(const GMP::SegmentC& segment) {
 }
 
 bool FeatureBuilderC::Write(ODM::DbDatabaseC& database) {
-  try {
-    double t = NextTimeStamp();
-    SDI::DisplayAttributesC display = PlainDisplay();
-    ODM::DbTransactionC transaction(database);
-    transaction.Begin(true, false);
-    ODM::DbFeatureRefC feature(ODM::DbFeatureC::CreateFeature(database));
-    feature->SetFeatureId(featureId);
-    feature->SetFeatureType(1);
-    feature->SetCreationTime(t);
-    feature->SetModificationTime(t);
-    feature->ModifyStatus(0, 0);
-    feature->SetStoredPointKind(1);
-    feature->SetDisplayAttributes(display);
-    if (isParcel) {
-      feature->SetGeometry(static_cast<const GMP::GeometryC&>(area));
-    } else {
-      feature->SetGeometry(static_cast<const GMP::GeometryC&>(polyline));
-    }
-    if (!code.layerCode.IsEmpty()) {
-      AttachCode(database, transaction, code.layerCode, code.layerCode, StringC(L"DXF Layer"),
-                 kIntendedUseFeature, feature, t, false);
-    }
-    transaction.Commit();
-  } catch (const ODM::DbErrorC& error) {
-    LogDbError(error);
-    throw;
-  }
-  ProgressDialogC::Instance().AddLine();
+  const GMP::GeometryC& geometry = isParcel ? static_cast<const GMP::GeometryC&>(area)
+                                            : static_cast<const GMP::GeometryC&>(polyline);
+  const double t = NextTimeStamp();
+  StorePlanFeature(database, featureId, geometry, t,
+                   [&](ODM::DbTransactionC& transaction, const ODM::DbFeatureRefC& feature) {
+                     if (!code.layerCode.IsEmpty()) {
+                       AttachCode(database, transaction, code.layerCode, code.layerCode,
+                                  StringC(L"DXF Layer"), kIntendedUseFeature, feature, t, false);
+                     }
+                   });
   return true;
 }
 
@@ -150,28 +160,12 @@ void LineBuilderC::SetPoint(bool isStart, const GMP::Point3DC& point) {
 }
 
 bool LineBuilderC::Write(ODM::DbDatabaseC& database) {
-  try {
-    double t = NextTimeStamp();
-    SDI::DisplayAttributesC display = PlainDisplay();
-    GMP::Polyline2DC single(nullptr);
-    if (single.AddSegment(line) < 0) return false;
-    ODM::DbTransactionC transaction(database);
-    transaction.Begin(true, false);
-    ODM::DbFeatureRefC feature(ODM::DbFeatureC::CreateFeature(database));
-    feature->SetFeatureId(lineId);
-    feature->SetFeatureType(1);
-    feature->SetCreationTime(t);
-    feature->SetModificationTime(t);
-    feature->ModifyStatus(0, 0);
-    feature->SetStoredPointKind(1);
-    feature->SetDisplayAttributes(display);
-    feature->SetGeometry(static_cast<const GMP::GeometryC&>(single));
-    transaction.Commit();
-  } catch (const ODM::DbErrorC& error) {
-    LogDbError(error);
-    throw;
-  }
-  ProgressDialogC::Instance().AddLine();
+  // The stamp is taken even for a line that is not stored (the clock steps per line).
+  const double t = NextTimeStamp();
+  GMP::Polyline2DC single(nullptr);
+  if (single.AddSegment(line) < 0) return false;
+  StorePlanFeature(database, lineId, single, t,
+                   [](ODM::DbTransactionC&, const ODM::DbFeatureRefC&) {});
   return true;
 }
 
