@@ -6,6 +6,18 @@
 namespace sorvan {
 namespace {
 bool errorLogged = false;
+
+// Searches the extent for templ's key (a descriptor's also by intended use) in the first
+// order; when there is one, found is the first match.
+template <class T, class RefT, class CritT, class IterT>
+bool FindFirst(ODM::DbExtentC<T, RefT, CritT, IterT>&& extent, const T& templ, RefT& found) {
+  CritT criterion(1, 1);
+  IterT iterator;
+  extent.SetupIterator(criterion, iterator);
+  if (!extent.Find(iterator, templ, criterion, 1, nullptr)) return false;
+  found = iterator.GetElement();
+  return true;
+}
 }  // namespace
 
 template <class RefT>
@@ -15,27 +27,17 @@ void AttachCode(ODM::DbDatabaseC& database, ODM::DbTransactionC& transaction,
                 double stamp, bool checkpointAfterInstance) {
   ODM::DbCodeDescriptorRefC descriptor;
   {
-    ODM::DbCodeDescriptorExtentC extent(database, true);
-    ODM::DbCodeDescriptorSortCriterionC criterion(1, 1);
-    ODM::DbCodeDescriptorIteratorC iterator;
     ODM::DbCodeDescriptorC templ;
     templ.SetCodeId(codeId);
     templ.SetIntendedUse(intendedUse);
-    extent.SetupIterator(criterion, iterator);
-    if (extent.Find(iterator, templ, criterion, 1, nullptr)) descriptor = iterator.GetElement();
+    FindFirst(ODM::DbCodeDescriptorExtentC(database, true), templ, descriptor);
   }
   if (descriptor.IsNull()) {
     ODM::DbCodeGroupRefC group;
     {
-      ODM::DbCodeGroupExtentC extent(database, true);
-      ODM::DbCodeGroupSortCriterionC criterion(1, 1);
-      ODM::DbCodeGroupIteratorC iterator;
       ODM::DbCodeGroupC templ;
       templ.SetName(groupName);
-      extent.SetupIterator(criterion, iterator);
-      if (extent.Find(iterator, templ, criterion, 1, nullptr)) {
-        group = iterator.GetElement();
-      } else {
+      if (!FindFirst(ODM::DbCodeGroupExtentC(database, true), templ, group)) {
         group = ODM::DbCodeGroupC::CreateCodeGroup(database, templ);
       }
     }
