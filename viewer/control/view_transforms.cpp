@@ -31,6 +31,14 @@ float ToSingle(double value) {
   return static_cast<float>(value);
 }
 
+// Moves both edges of the window on one axis (first, then second) by percent of span, the
+// extents' size on that axis.
+void PanWindow(float& first, float& second, double percent, double span) {
+  const double shift = percent / 100.0 * span;
+  first = ToSingle(first + shift);
+  second = ToSingle(second + shift);
+}
+
 }  // namespace
 
 FitResult FitWindow(const ZoomRect& window, std::int32_t pixelWidth, std::int32_t pixelHeight) {
@@ -127,11 +135,11 @@ bool DXF::GetCurrentZoom(float& Left, float& top, float& right, float& bottom) c
 
 std::int16_t DXF::VerticalScroll(float DeltaY) {
   try {
-    const double shift = (static_cast<double>(gScrollLastV) - DeltaY) / 100.0 *
-                         (static_cast<double>(gExtents.Top) - gExtents.Bottom);
+    // The window moves against the bar here, with it in HorizontalScroll.
+    const double percent = static_cast<double>(gScrollLastV) - DeltaY;
     gScrollLastV = DeltaY;
-    gCurrentZoom.Top = ToSingle(gCurrentZoom.Top + shift);
-    gCurrentZoom.Bottom = ToSingle(gCurrentZoom.Bottom + shift);
+    PanWindow(gCurrentZoom.Top, gCurrentZoom.Bottom, percent,
+              static_cast<double>(gExtents.Top) - gExtents.Bottom);
     DXFRefresh();
     return kTrue;
   } catch (...) {
@@ -141,11 +149,10 @@ std::int16_t DXF::VerticalScroll(float DeltaY) {
 
 std::int16_t DXF::HorizontalScroll(float DeltaX) {
   try {
-    const double shift = (static_cast<double>(DeltaX) - gScrollLastH) / 100.0 *
-                         (static_cast<double>(gExtents.Right) - gExtents.Left);
+    const double percent = static_cast<double>(DeltaX) - gScrollLastH;
     gScrollLastH = DeltaX;
-    gCurrentZoom.Left = ToSingle(gCurrentZoom.Left + shift);
-    gCurrentZoom.Right = ToSingle(gCurrentZoom.Right + shift);
+    PanWindow(gCurrentZoom.Left, gCurrentZoom.Right, percent,
+              static_cast<double>(gExtents.Right) - gExtents.Left);
     DXFRefresh();
     return kFalse;
   } catch (...) {
