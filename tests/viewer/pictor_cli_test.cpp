@@ -1,31 +1,12 @@
 // The pictor host's info command: its JSON keys, the entity list, failures and usage errors.
-#include <sys/wait.h>
-
-#include <cstdio>
-
+#include "tests/viewer/pictor_run.h"
 #include "tests/viewer/viewer_util.h"
 
 namespace {
 
 using namespace viewer_test;
 
-struct Output {
-  int status = -1;
-  std::string text;  // standard output and standard error together
-};
-
-Output RunPictor(const std::string& args) {
-  Output out;
-  const std::string command = std::string(GEO_BIN_DIR) + "/pictor " + args + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buf[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.text.append(buf, n);
-  const int status = ::pclose(pipe);
-  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
+using Output = PictorOutput;
 
 TEST(PictorInfo, JsonCarriesTheCountsLayersExtentsAndEntities) {
   Scratch s;

@@ -1,33 +1,16 @@
 // The pictor host's render command: the picture it writes, its options, failures and usage.
-#include <sys/wait.h>
-
 #include <cairo.h>
 
-#include <cstdio>
-
+#include "tests/viewer/pictor_run.h"
 #include "tests/viewer/viewer_util.h"
 
 namespace {
 
 using namespace viewer_test;
 
-struct Output {
-  int status = -1;
-  std::string text;
-};
+using Output = PictorOutput;
 
-Output Render(const std::string& args) {
-  Output out;
-  const std::string command = std::string(GEO_BIN_DIR) + "/pictor render " + args + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buf[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.text.append(buf, n);
-  const int status = ::pclose(pipe);
-  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
+Output Render(const std::string& args) { return RunPictor("render " + args); }
 
 // Colour (0xRRGGBB) of a pixel of a PNG file, or -1 when it cannot be read.
 long PixelOf(const std::string& png, int x, int y, int* width = nullptr, int* height = nullptr) {
