@@ -39,7 +39,7 @@ enum : int {
   sFindFeatAsc, sFindFeatDesc, sAllFeatAsc, sAllFeatDesc,
   sFindGrpAsc, sFindGrpDesc, sAllGrpAsc, sAllGrpDesc,
   sFindDescUseAsc, sFindDescUseDesc, sFindDescAsc, sFindDescDesc, sAllDescAsc, sAllDescDesc,
-  sBegin, sBeginRead, sCommit, sSavepoint, sRelease, sTxnSavepoint, sTxnRelease,
+  sBegin, sBeginRead, sCommit, sSavepoint, sRelease, sTxnSavepoint, sTxnRelease, sDataVersion,
   sStmtCount
 };
 
@@ -133,14 +133,17 @@ void DatabaseImpl::Begin(DbTransactionC* txn) {
   if (active_) Fail(DbErrorC::kTransactionActive, "job database: another transaction is active");
   if (readOnly_) {
     S(sBeginRead, "BEGIN").Run();
+    CheckDataVersion();
   } else if (commitIntervalMs_ > 0) {
     if (sqlite3_get_autocommit(db_)) {
       S(sBegin, "BEGIN IMMEDIATE").Run();
       pending_ = false;
+      CheckDataVersion();
     }
     S(sTxnSavepoint, "SAVEPOINT jobdb_transaction").Run();
   } else {
     S(sBegin, "BEGIN IMMEDIATE").Run();
+    CheckDataVersion();
   }
   active_ = txn;
   checkpointed_ = false;
@@ -207,6 +210,7 @@ void DatabaseImpl::SetCommitInterval(int ms) {
 
 void DatabaseImpl::Rollback(DbTransactionC* txn) {
   if (active_ != txn) return;
+  InvalidateDescriptorCache();
   SqlRollback();
   DiscardChanges();
   txn->active_ = false;
@@ -291,6 +295,7 @@ void DatabaseImpl::EndTransaction(bool) {
 }
 
 void DatabaseImpl::DropAll() {
+  InvalidateDescriptorCache();
   std::vector<DbObjectC*> all;
   for (auto& m : cache_) {
     for (auto& [id, o] : m) all.push_back(o);
@@ -341,11 +346,13 @@ void DatabaseImpl::Adopt(DbObjectC* obj, ObjectKindT kind) {
   obj->isNew_ = true;
   created_.push_back(obj);
   MarkDirty(obj);
+  if (kind == kCodeDescriptor) Retain(obj);
 }
 
 void DatabaseImpl::MarkDirty(DbObjectC* obj) {
   obj->evictOnZero_ = false;  // in use again: stays until the end of this transaction
   if (obj->dirty_) return;
+  if (obj->objectKind_ == kCodeDescriptor) descriptorFinds_.clear();
   obj->dirty_ = true;
   dirty_.push_back(obj);
   if (!obj->listed_) {
@@ -769,6 +776,7 @@ DbCodeGroupC* DatabaseImpl::LoadCodeGroup(std::int64_t id) {
 }
 
 void DatabaseImpl::FlushCodeDescriptor(DbCodeDescriptorC* o) {
+  descriptorFinds_.clear();
   if (o->group_) o->groupId_ = o->group_->GetObjectId();
   Stmt& s = o->isNew_
                 ? S(sDescInsert,
@@ -785,6 +793,7 @@ void DatabaseImpl::FlushCodeDescriptor(DbCodeDescriptorC* o) {
 }
 
 DbCodeDescriptorC* DatabaseImpl::LoadCodeDescriptor(std::int64_t id) {
+  if (sqlite3_get_autocommit(db_)) CheckDataVersion();
   if (auto* o = Cached(kCodeDescriptor, id)) return static_cast<DbCodeDescriptorC*>(o);
   Stmt& s = S(sDescLoad,
               "SELECT code_id, description, intended_use, last_modification_time, last_usage_time, group_id, "
@@ -801,6 +810,7 @@ DbCodeDescriptorC* DatabaseImpl::LoadCodeDescriptor(std::int64_t id) {
   d->groupId_ = s.IsNull(5) ? 0 : s.Int(5);
   d->status_ = static_cast<std::uint32_t>(s.Int(6));
   Remember(d.get(), kCodeDescriptor, id);
+  Retain(d.get());
   return d.release();
 }
 
@@ -855,9 +865,61 @@ std::vector<std::int64_t> DatabaseImpl::FindCodeGroups(const DbCodeGroupC* t, co
   return Ids(s);
 }
 
+// Descriptor cache. Every coded object searches its descriptor (code id and intended use), and
+// the answer is nearly always the same few descriptors: searches are answered from memory and
+// the descriptors stay loaded between transactions. Valid while no descriptor is modified,
+// written or rolled back in this connection and no other connection committed (SQLite's
+// data_version, read at the start of each SQLite transaction, or before a search or load
+// outside one). A search answered from memory writes nothing: the objects it would have
+// flushed first are written by the next checkpoint or commit, as any other change. Saved two
+// statements a point (200 000 coded points with CommitInterval 50: 96 000 -> see the commit).
+void DatabaseImpl::CheckDataVersion() {
+  Stmt& s = S(sDataVersion, "PRAGMA data_version");
+  const std::int64_t v = s.Step() ? s.Int(0) : -1;
+  s.Use();  // ends the read of a statement run outside a transaction
+  if (v != dataVersion_) {
+    InvalidateDescriptorCache();
+    dataVersion_ = v;
+  }
+}
+
+void DatabaseImpl::Retain(DbObjectC* obj) {
+  constexpr std::size_t kMaxRetained = 4096;  // a bound on memory for jobs of very many codes
+  if (retained_.size() >= kMaxRetained) return;
+  obj->AddRef();
+  retained_.push_back(obj);
+}
+
+void DatabaseImpl::InvalidateDescriptorCache() {
+  descriptorFinds_.clear();
+  std::vector<DbObjectC*> list;
+  list.swap(retained_);
+  for (DbObjectC* o : list) o->Release();
+}
+
 std::vector<std::int64_t> DatabaseImpl::FindCodeDescriptors(const DbCodeDescriptorC* t, const DbSortCriterionC& c) {
-  if (active_) Flush();
   const bool desc = c.GetOrder() == 2;
+  if (t && sqlite3_get_autocommit(db_)) CheckDataVersion();
+  if (t) {
+    // Key: order, intended use (or none), code id.
+    key_.assign(1, desc ? 'd' : 'a');
+    key_ += t->intendedUseSet_ ? std::to_string(static_cast<int>(t->intendedUse_)) : std::string("-");
+    key_ += ':';
+    key_ += t->codeId_.ToUtf8();
+    auto it = descriptorFinds_.find(key_);
+    if (it != descriptorFinds_.end()) return it->second;
+  }
+  std::vector<std::int64_t> ids = FindCodeDescriptorsInFile(t, desc);
+  if (t) {
+    constexpr std::size_t kMaxFinds = 4096;
+    if (descriptorFinds_.size() >= kMaxFinds) descriptorFinds_.clear();
+    descriptorFinds_.emplace(key_, ids);
+  }
+  return ids;
+}
+
+std::vector<std::int64_t> DatabaseImpl::FindCodeDescriptorsInFile(const DbCodeDescriptorC* t, bool desc) {
+  if (active_) Flush();
   if (!t) {
     return Ids(desc ? S(sAllDescDesc, "SELECT id FROM code_descriptors ORDER BY code_id DESC, id")
                     : S(sAllDescAsc, "SELECT id FROM code_descriptors ORDER BY code_id, id DESC"));

@@ -97,6 +97,11 @@ class DatabaseImpl {
   void FlushCodeDescriptor(DbCodeDescriptorC* o);
   void FlushCodeInstance(DbCodeInstanceC* o);
   std::vector<std::int64_t> Ids(jobdb::Stmt& s);
+  std::vector<std::int64_t> FindCodeDescriptorsInFile(const DbCodeDescriptorC* templ, bool desc);
+  // The descriptor cache (see FindCodeDescriptors).
+  void CheckDataVersion();
+  void Retain(DbObjectC* obj);
+  void InvalidateDescriptorCache();
 
   sqlite3* db_ = nullptr;
   std::string path_;
@@ -115,6 +120,13 @@ class DatabaseImpl {
   std::vector<DbObjectC*> created_;  // since the last commit or checkpoint
   std::vector<std::unique_ptr<jobdb::Stmt>> stmts_;
   std::string blob_;
+  // Descriptor searches answered from memory: results by key, and the descriptors kept loaded
+  // (one reference each) while the cache is valid. dataVersion_ is SQLite's count of commits
+  // by other connections when last seen.
+  std::unordered_map<std::string, std::vector<std::int64_t>> descriptorFinds_;
+  std::vector<DbObjectC*> retained_;
+  std::int64_t dataVersion_ = -1;
+  std::string key_;
 };
 
 }  // namespace ODM::detail

@@ -302,6 +302,87 @@ TEST(Codes, ExistingDescriptorIsReusedUnchanged) {
   EXPECT_EQ(Scalar(path, "SELECT count(*) FROM code_groups"), 1);
 }
 
+// Descriptor searches are answered from memory between transactions: the answer must follow a
+// rolled-back creation and a descriptor added by another connection (grouped or not).
+TEST(Codes, DescriptorSearchSeesRollbackAndOtherConnections) {
+  for (const wchar_t* interval : {L"0", L"50"}) {
+    SCOPED_TRACE(interval[0] == L'0' ? "one commit each" : "grouped commits");
+    TempDir dir;
+    const std::string path = dir.file("job.gpkg");
+    ODM::DbDatabaseC db;
+    db.Open(path.c_str(), 3);
+    db.SetSpecificParameter("CommitInterval", interval);
+    auto find = [&db](const wchar_t* code) -> std::int64_t {
+      ODM::DbTransactionC t(db);
+      t.Begin(true, false);
+      ODM::DbCodeDescriptorExtentC extent(db, true);
+      ODM::DbCodeDescriptorSortCriterionC criterion(1, 1);
+      ODM::DbCodeDescriptorIteratorC it;
+      ODM::DbCodeDescriptorC templ;
+      templ.SetCodeId(code);
+      templ.SetIntendedUse(1);
+      extent.SetupIterator(criterion, it);
+      std::int64_t id = 0;
+      if (extent.Find(it, templ, criterion, 1, nullptr)) {
+        ODM::DbCodeDescriptorRefC found = it.GetElement();
+        id = found ? found->GetObjectId() : -1;
+      }
+      t.Commit();
+      return id;
+    };
+    auto create = [&db](const wchar_t* code, bool commit) {
+      ODM::DbTransactionC t(db);
+      t.Begin(true, false);
+      ODM::DbCodeDescriptorC* d = ODM::DbCodeDescriptorC::CreateCodeDescriptor(db);
+      d->SetCodeId(code);
+      d->SetIntendedUse(1);
+      const std::int64_t id = d->GetObjectId();
+      t.Checkpoint();
+      if (commit) t.Commit(); else t.Rollback();
+      return id;
+    };
+    const std::int64_t first = create(L"TREE", true);
+    EXPECT_EQ(find(L"TREE"), first);
+    EXPECT_EQ(find(L"TREE"), first);  // from memory
+    EXPECT_EQ(find(L"BUSH"), 0);
+    {
+      // Found inside a transaction that is then rolled back back to its beginning.
+      ODM::DbTransactionC t(db);
+      t.Begin(true, false);
+      ODM::DbCodeDescriptorC* d = ODM::DbCodeDescriptorC::CreateCodeDescriptor(db);
+      d->SetCodeId(L"BUSH");
+      d->SetIntendedUse(1);
+      ODM::DbCodeDescriptorExtentC extent(db, true);
+      ODM::DbCodeDescriptorSortCriterionC criterion(1, 1);
+      ODM::DbCodeDescriptorIteratorC it;
+      ODM::DbCodeDescriptorC templ;
+      templ.SetCodeId(L"BUSH");
+      templ.SetIntendedUse(1);
+      extent.SetupIterator(criterion, it);
+      EXPECT_TRUE(extent.Find(it, templ, criterion, 1, nullptr));
+      t.Rollback();
+    }
+    EXPECT_EQ(find(L"BUSH"), 0);
+    const std::int64_t second = create(L"TREE", true);
+    EXPECT_EQ(find(L"TREE"), second);  // newest first
+    db.CommitPending();
+    {
+      sqlite3* other = nullptr;
+      ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+      sqlite3_busy_timeout(other, 5000);
+      EXPECT_EQ(sqlite3_exec(other,
+                             "INSERT INTO code_descriptors (id, code_id, description, intended_use) "
+                             "VALUES (100, 'TREE', 'other', 1)",
+                             nullptr, nullptr, nullptr),
+                SQLITE_OK);
+      sqlite3_close(other);
+    }
+    EXPECT_EQ(find(L"TREE"), 100);
+    db.Close();
+    EXPECT_EQ(Scalar(path, "SELECT count(*) FROM code_descriptors WHERE code_id = 'BUSH'"), 0);
+  }
+}
+
 // --- features ----------------------------------------------------------------------------------
 
 GMP::Polyline2DC KerbSegments() {
