@@ -40,6 +40,8 @@ enum : int {
   sFindGrpAsc, sFindGrpDesc, sAllGrpAsc, sAllGrpDesc,
   sFindDescUseAsc, sFindDescUseDesc, sFindDescAsc, sFindDescDesc, sAllDescAsc, sAllDescDesc,
   sBegin, sBeginRead, sCommit, sSavepoint, sRelease, sTxnSavepoint, sTxnRelease, sDataVersion,
+  sUndoEll, sUndoTs, sUndoAp, sUndoTp, sUndoFeat, sUndoSeg, sUndoLine, sUndoParcel, sUndoTin, sUndoGrp, sUndoDesc,
+  sUndoInst,
   sStmtCount
 };
 
@@ -126,8 +128,14 @@ Stmt& DatabaseImpl::S(int which, const char* sql) {
 // inside one SQLite transaction that is committed when a transaction ends N ms or more after
 // the oldest commit it holds, and at CommitPending and Close: each transaction still commits
 // or rolls back on its own, but its work reaches the file (and other connections) up to N ms
-// later, and a crash of the process loses those last milliseconds. 200 000 coded points then
-// run at 110 000 to 130 000 a second (the same rows in one bare SQLite transaction: 230 000).
+// later, and a crash of the process loses those last milliseconds.
+//
+// A grouped transaction opens its savepoint (jobdb_transaction) only before its first write
+// that is not the insert of a new row; until then it lists the rows it inserted, and a rollback
+// to its beginning deletes them (a feature's geometry rows with it). A coded point (three
+// inserts, a checkpoint, a commit) thus runs without a savepoint: each savepoint made SQLite
+// copy every page the point touched, already dirty in the held transaction, to its
+// sub-journal. 200 000 coded points: 114 000 -> 147 000 a second (see bench/converter).
 void DatabaseImpl::Begin(DbTransactionC* txn) {
   if (active_ == txn) return;
   if (active_) Fail(DbErrorC::kTransactionActive, "job database: another transaction is active");
@@ -140,7 +148,6 @@ void DatabaseImpl::Begin(DbTransactionC* txn) {
       pending_ = false;
       CheckDataVersion();
     }
-    S(sTxnSavepoint, "SAVEPOINT jobdb_transaction").Run();
   } else {
     S(sBegin, "BEGIN IMMEDIATE").Run();
     CheckDataVersion();
@@ -148,6 +155,9 @@ void DatabaseImpl::Begin(DbTransactionC* txn) {
   active_ = txn;
   checkpointed_ = false;
   checkpointPending_ = false;
+  txnSavepoint_ = false;
+  released_ = false;
+  undo_.clear();
   txn->active_ = true;
 }
 
@@ -165,6 +175,7 @@ void DatabaseImpl::Checkpoint(DbTransactionC* txn) {
   }
   checkpointPending_ = true;
   created_.clear();
+  undo_.clear();  // written before the checkpoint: kept by any rollback
 }
 
 void DatabaseImpl::Commit(DbTransactionC* txn) {
@@ -172,7 +183,12 @@ void DatabaseImpl::Commit(DbTransactionC* txn) {
   try {
     Flush();
     if (Grouped()) {
-      S(sTxnRelease, "RELEASE jobdb_transaction").Run();
+      if (txnSavepoint_) {
+        S(sTxnRelease, "RELEASE jobdb_transaction").Run();  // and the checkpoint's inside it
+      } else if (checkpointed_) {
+        S(sRelease, "RELEASE jobdb_checkpoint").Run();
+      }
+      released_ = true;  // a failure from here on rolls back the whole SQLite transaction
       const auto now = std::chrono::steady_clock::now();
       if (!pending_) {
         pending_ = true;
@@ -227,10 +243,23 @@ void DatabaseImpl::SqlRollback() {
   // Nothing written since the last checkpoint: everything written is kept.
   const bool keepAll = checkpointPending_;
   if (Grouped()) {
-    const char* sql = keepAll ? "RELEASE jobdb_transaction"
-                      : checkpointed_ ? "ROLLBACK TO jobdb_checkpoint; RELEASE jobdb_transaction"
-                                      : "ROLLBACK TO jobdb_transaction; RELEASE jobdb_transaction";
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) {
+    auto exec = [this](const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; };
+    bool ok = !released_;
+    if (ok && !keepAll) {
+      if (checkpointed_) {
+        ok = exec("ROLLBACK TO jobdb_checkpoint");
+      } else {
+        if (txnSavepoint_) ok = exec("ROLLBACK TO jobdb_transaction");
+        if (ok) ok = Compensate();
+      }
+    }
+    if (ok && txnSavepoint_) {
+      ok = exec("RELEASE jobdb_transaction");
+    } else if (ok && checkpointed_) {
+      ok = exec("RELEASE jobdb_checkpoint");
+    }
+    undo_.clear();
+    if (ok) {
       if ((keepAll || checkpointed_) && !pending_) {
         pending_ = true;
         pendingSince_ = std::chrono::steady_clock::now();
@@ -244,6 +273,38 @@ void DatabaseImpl::SqlRollback() {
   const char* sql = keepAll ? "COMMIT" : checkpointed_ ? "ROLLBACK TO jobdb_checkpoint; COMMIT" : nullptr;
   if (sql && sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return;
   sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+// Deletes the rows that the active transaction inserted before its savepoint (see Begin);
+// false when SQLite fails.
+bool DatabaseImpl::Compensate() {
+  try {
+    for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
+      const std::int64_t id = it->second;
+      switch (it->first) {
+        case kEllipsoid: S(sUndoEll, "DELETE FROM ellipsoids WHERE id = ?1").Bind(1, id).Run(); break;
+        case kTransformationSet:
+          S(sUndoTs, "DELETE FROM transformation_sets WHERE id = ?1").Bind(1, id).Run();
+          break;
+        case kAbstractPoint: S(sUndoAp, "DELETE FROM abstract_points WHERE id = ?1").Bind(1, id).Run(); break;
+        case kTechnicalPoint: S(sUndoTp, "DELETE FROM points WHERE fid = ?1").Bind(1, id).Run(); break;
+        case kFeature:
+          S(sUndoSeg, "DELETE FROM feature_segments WHERE feature_ref = ?1").Bind(1, id).Run();
+          S(sUndoLine, "DELETE FROM line_work WHERE feature_ref = ?1").Bind(1, id).Run();
+          S(sUndoParcel, "DELETE FROM parcels WHERE feature_ref = ?1").Bind(1, id).Run();
+          S(sUndoTin, "DELETE FROM tin_triangles WHERE feature_ref = ?1").Bind(1, id).Run();
+          S(sUndoFeat, "DELETE FROM features WHERE id = ?1").Bind(1, id).Run();
+          break;
+        case kCodeGroup: S(sUndoGrp, "DELETE FROM code_groups WHERE id = ?1").Bind(1, id).Run(); break;
+        case kCodeDescriptor: S(sUndoDesc, "DELETE FROM code_descriptors WHERE id = ?1").Bind(1, id).Run(); break;
+        case kCodeInstance: S(sUndoInst, "DELETE FROM code_instances WHERE id = ?1").Bind(1, id).Run(); break;
+        default: return false;
+      }
+    }
+  } catch (const DbErrorC&) {
+    return false;
+  }
+  return true;
 }
 
 void DatabaseImpl::Drop(std::vector<DbObjectC*>& list) {
@@ -371,9 +432,18 @@ void DatabaseImpl::Flush() {
     checkpointed_ = true;
     checkpointPending_ = false;
   }
+  const bool track = Grouped() && !checkpointed_;
   for (std::size_t i = 0; i < dirty_.size(); ++i) {
     DbObjectC* o = dirty_[i];
     if (o->detached_) continue;
+    if (track && !txnSavepoint_) {
+      if (o->isNew_ && o->objectKind_ != kJob) {
+        undo_.emplace_back(static_cast<ObjectKindT>(o->objectKind_), o->id_);  // before: a half-written row goes too
+      } else {
+        S(sTxnSavepoint, "SAVEPOINT jobdb_transaction").Run();
+        txnSavepoint_ = true;
+      }
+    }
     FlushOne(o);
   }
   for (DbObjectC* o : dirty_) {

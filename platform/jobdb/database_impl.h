@@ -83,6 +83,7 @@ class DatabaseImpl {
   void EndTransaction(bool keepCreated);
   void DiscardChanges();
   void SqlRollback();
+  bool Compensate();
   bool Grouped() const;
   jobdb::Stmt& S(int which, const char* sql);
   void FlushOne(DbObjectC* obj);
@@ -110,6 +111,11 @@ class DatabaseImpl {
   DbTransactionC* active_ = nullptr;
   bool checkpointed_ = false;  // a checkpoint savepoint is open in the active transaction
   bool checkpointPending_ = false;  // checkpoint taken, its savepoint not opened yet (no write since)
+  // Grouped commits: the transaction's own savepoint, opened before its first write that is not
+  // an insert; until then the rows it inserted, to be deleted by a rollback.
+  bool txnSavepoint_ = false;
+  bool released_ = false;  // savepoints released by Commit, the SQLite COMMIT may follow
+  std::vector<std::pair<ObjectKindT, std::int64_t>> undo_;
   int commitIntervalMs_ = 0;
   bool pending_ = false;       // committed transactions wait in the open SQLite transaction
   std::chrono::steady_clock::time_point pendingSince_;

@@ -767,6 +767,7 @@ TEST(Transaction, RollbackReturnsToTheLastCheckpoint) {
     int checkpoints;      // objects written, each followed by a checkpoint
     bool writeAfter;      // one more object after the last checkpoint
     std::int64_t kept;
+    bool update = false;  // and, after it, a change of a stored object (the job) and a new feature
   };
   const Row rows[] = {
       {"no checkpoint", L"0", 0, true, 0},
@@ -776,6 +777,9 @@ TEST(Transaction, RollbackReturnsToTheLastCheckpoint) {
       {"grouped: no checkpoint", L"100000", 0, true, 0},
       {"grouped: checkpoint, then rollback", L"100000", 1, false, 1},
       {"grouped: two checkpoints, write, rollback", L"100000", 2, true, 2},
+      {"grouped: inserts, update, rollback", L"100000", 0, true, 0, true},
+      {"grouped: checkpoint, inserts, update, rollback", L"100000", 1, true, 1, true},
+      {"inserts, update, rollback", L"0", 0, true, 0, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -800,12 +804,27 @@ TEST(Transaction, RollbackReturnsToTheLastCheckpoint) {
         ODM::DbFeatureIteratorC it;
         extent.Find(it, templ, crit, 1, nullptr);  // a search writes what is pending
       }
+      if (row.update) {
+        ODM::DbFeatureC* f = ODM::DbFeatureC::CreateFeature(db);
+        f->SetFeatureId(L"dropped");
+        f->SetGeometry(KerbSegments());
+        db.GetJobObject()->SetComment(L"dropped");  // written after the feature's rows
+        ODM::DbFeatureC templ;
+        ODM::DbFeatureExtentC extent(db, true);
+        ODM::DbFeatureSortCriterionC crit(1, 1);
+        ODM::DbFeatureIteratorC it;
+        extent.Find(it, templ, crit, 1, nullptr);
+      }
       t.Rollback();
       jobdb_test::WritePoint(db, L"after", 1, 2, 3, L"", L"", 2.0);
     }
     EXPECT_EQ(Scalar(path, "SELECT count(*) FROM abstract_points WHERE point_id = 'kept'"), row.kept);
     EXPECT_EQ(Scalar(path, "SELECT count(*) FROM abstract_points WHERE point_id = 'dropped'"), 0);
     EXPECT_EQ(Scalar(path, "SELECT count(*) FROM abstract_points WHERE point_id IN ('before', 'after')"), 2);
+    EXPECT_EQ(Scalar(path, "SELECT count(*) FROM job WHERE comment = 'dropped'"), 0);
+    EXPECT_EQ(Scalar(path, "SELECT count(*) FROM features"), 0);
+    EXPECT_EQ(Scalar(path, "SELECT count(*) FROM feature_segments"), 0);
+    EXPECT_EQ(Scalar(path, "SELECT count(*) FROM line_work"), 0);
   }
 }
 
