@@ -730,7 +730,7 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
       seg.Bind(11, static_cast<std::int64_t>(arc.IsClockwise() ? 1 : 0));
       seg.Bind(12, arc.GetCenter().GetX()).Bind(13, arc.GetCenter().GetY());
     } else {
-      seg.Bind(3, std::string_view("line"));
+      seg.Bind(3, std::string_view("line")).BindNull(10).BindNull(11).BindNull(12).BindNull(13);
     }
     seg.Run();
     // Densified shape: a new run wherever a segment does not start where the last one ended.
