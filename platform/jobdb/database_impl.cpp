@@ -337,7 +337,9 @@ void DatabaseImpl::EndTransaction(bool) {
   created_.clear();
   // Objects of this transaction leave memory once nothing refers to them: newest first, and
   // each marked to go at its last Release, so that references held by other objects cascade.
-  std::vector<DbObjectC*> list;
+  // The two lists trade places (keeping their capacity: no allocation per transaction).
+  std::vector<DbObjectC*>& list = ending_;
+  list.clear();
   list.swap(touched_);
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
     DbObjectC* o = *it;
@@ -350,17 +352,25 @@ void DatabaseImpl::EndTransaction(bool) {
       continue;
     }
     o->evictOnZero_ = true;
+    const bool survives = o->refs_ > 0;
     o->AddRef();
     o->Release();  // deletes it when no reference is left
+    if (survives && !Indexed(o->objectKind_)) unindexed_.insert(o);
   }
+  list.clear();
 }
 
 void DatabaseImpl::DropAll() {
   InvalidateDescriptorCache();
-  std::vector<DbObjectC*> all;
+  std::vector<DbObjectC*> all(unindexed_.begin(), unindexed_.end());
   for (auto& m : cache_) {
     for (auto& [id, o] : m) all.push_back(o);
   }
+  all.insert(all.end(), touched_.begin(), touched_.end());
+  all.insert(all.end(), dirty_.begin(), dirty_.end());
+  std::sort(all.begin(), all.end());
+  all.erase(std::unique(all.begin(), all.end()), all.end());
+  std::erase_if(all, [](DbObjectC* o) { return o->detached_; });
   dirty_.clear();
   created_.clear();
   touched_.clear();
@@ -369,6 +379,15 @@ void DatabaseImpl::DropAll() {
 }
 
 // --- identity map ------------------------------------------------------------------------------
+// Only the kinds that are looked up by id (the job, features, code groups and descriptors) are
+// in the map by id; the others (points, code instances, ellipsoids, transformation sets: most
+// of the objects an import makes, each gone with its transaction) are listed only when they
+// outlive their transaction (unindexed_), so that Close can detach them: a map entry made and
+// erased per object was 3 % of a coded point's instructions.
+
+bool DatabaseImpl::Indexed(std::uint32_t kind) {
+  return kind == kJob || kind == kFeature || kind == kCodeGroup || kind == kCodeDescriptor;
+}
 
 DbObjectC* DatabaseImpl::Cached(ObjectKindT kind, std::int64_t id) {
   auto& m = cache_[kind];
@@ -387,15 +406,19 @@ void DatabaseImpl::Remember(DbObjectC* obj, ObjectKindT kind, std::int64_t id) {
   obj->owner_ = this;
   obj->id_ = id;
   obj->objectKind_ = kind;
-  cache_[kind][id] = obj;
+  if (Indexed(kind)) cache_[kind][id] = obj;
   obj->listed_ = true;
   touched_.push_back(obj);
 }
 
 void DatabaseImpl::Forget(DbObjectC* obj) {
-  auto& m = cache_[obj->objectKind_];
-  auto it = m.find(obj->id_);
-  if (it != m.end() && it->second == obj) m.erase(it);
+  if (Indexed(obj->objectKind_)) {
+    auto& m = cache_[obj->objectKind_];
+    auto it = m.find(obj->id_);
+    if (it != m.end() && it->second == obj) m.erase(it);
+  } else if (!unindexed_.empty()) {
+    unindexed_.erase(obj);
+  }
   if (obj->listed_) std::erase(touched_, obj);
   obj->listed_ = false;
 }

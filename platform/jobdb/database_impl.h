@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "converter/jobdb/DataBaseZeno_007.h"
@@ -78,6 +79,7 @@ class DatabaseImpl {
  private:
   DbObjectC* Cached(ObjectKindT kind, std::int64_t id);
   void Remember(DbObjectC* obj, ObjectKindT kind, std::int64_t id);
+  static bool Indexed(std::uint32_t kind);
   // Detaches or deletes every object of list (each once); the list is consumed.
   void Drop(std::vector<DbObjectC*>& list);
   void EndTransaction(bool keepCreated);
@@ -119,10 +121,12 @@ class DatabaseImpl {
   int commitIntervalMs_ = 0;
   bool pending_ = false;       // committed transactions wait in the open SQLite transaction
   std::chrono::steady_clock::time_point pendingSince_;
-  std::unordered_map<std::int64_t, DbObjectC*> cache_[kKindCount];
+  std::unordered_map<std::int64_t, DbObjectC*> cache_[kKindCount];  // kinds looked up by id
+  std::unordered_set<DbObjectC*> unindexed_;  // other kinds' objects that outlived their transaction
   std::int64_t nextId_[kKindCount] = {};
   std::vector<DbObjectC*> dirty_;
   std::vector<DbObjectC*> touched_;
+  std::vector<DbObjectC*> ending_;  // touched_ of the transaction being ended (EndTransaction)
   std::vector<DbObjectC*> created_;  // since the last commit or checkpoint
   std::vector<std::unique_ptr<jobdb::Stmt>> stmts_;
   std::string blob_;

@@ -724,6 +724,7 @@ TEST(Objects, ReferencesAcrossTransactionsAndObjectsInAnyOrder) {
   TempDir dir;
   const std::string path = dir.file("job.gpkg");
   ODM::DbTechnicalPointRefC kept;
+  ODM::DbAbstractPointRefC survivor;  // committed, held past Close
   {
     ODM::DbDatabaseC db;
     db.Open(path.c_str(), 3);
@@ -735,6 +736,7 @@ TEST(Objects, ReferencesAcrossTransactionsAndObjectsInAnyOrder) {
       ap->SetPointId(std::to_wstring(round).c_str());
       tp->SetAbstractPoint(ap);
       if (round == 0) kept = tp;
+      if (round == 1) survivor = ap;
       if (round == 2) {
         kept->SetTimeStamp(42.0);  // kept from the first round, changed now
         t.Rollback();              // drops round 2 and the change
@@ -750,6 +752,9 @@ TEST(Objects, ReferencesAcrossTransactionsAndObjectsInAnyOrder) {
   }
   EXPECT_EQ(Scalar(path, "SELECT count(*) FROM points WHERE fid = 1 AND time_stamp = 0"), 1);
   EXPECT_TRUE(kept->GetAbstractPoint()->GetPointId() == L"0");  // detached, still usable
+  survivor->SetPointId(L"after close");  // detached by Close: usable, never written
+  EXPECT_TRUE(survivor->GetPointId() == L"after close");
+  survivor = ODM::DbAbstractPointRefC();
   kept = ODM::DbTechnicalPointRefC();
   EXPECT_EQ(Scalar(path, "SELECT count(*) FROM points"), 2);
   EXPECT_EQ(Scalar(path, "SELECT count(*) FROM abstract_points"), 2);
