@@ -995,10 +995,11 @@ std::vector<std::int64_t> DatabaseImpl::FindCodeDescriptors(const DbCodeDescript
   if (t && sqlite3_get_autocommit(db_)) CheckDataVersion();
   if (t) {
     // Key: order, intended use (or none), code id.
+    const auto use = static_cast<std::uint32_t>(t->intendedUse_);
     key_.assign(1, desc ? 'd' : 'a');
-    key_ += t->intendedUseSet_ ? std::to_string(static_cast<int>(t->intendedUse_)) : std::string("-");
-    key_ += ':';
-    key_ += t->codeId_.ToUtf8();
+    key_ += t->intendedUseSet_ ? 's' : 'n';
+    if (t->intendedUseSet_) key_.append(reinterpret_cast<const char*>(&use), sizeof use);
+    jobdb::AppendUtf8(key_, t->codeId_.str());
     auto it = descriptorFinds_.find(key_);
     if (it != descriptorFinds_.end()) return it->second;
   }
