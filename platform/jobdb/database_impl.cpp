@@ -39,7 +39,9 @@ enum : int {
   sFindFeatAsc, sFindFeatDesc, sAllFeatAsc, sAllFeatDesc,
   sFindGrpAsc, sFindGrpDesc, sAllGrpAsc, sAllGrpDesc,
   sFindDescUseAsc, sFindDescUseDesc, sFindDescAsc, sFindDescDesc, sAllDescAsc, sAllDescDesc,
-  sBegin, sBeginRead, sCommit, sSavepoint, sRelease, sTxnSavepoint, sTxnRelease,
+  sBegin, sBeginRead, sCommit, sSavepoint, sRelease, sTxnSavepoint, sTxnRelease, sDataVersion,
+  sUndoEll, sUndoTs, sUndoAp, sUndoTp, sUndoFeat, sUndoSeg, sUndoLine, sUndoParcel, sUndoTin, sUndoGrp, sUndoDesc,
+  sUndoInst,
   sStmtCount
 };
 
@@ -126,25 +128,36 @@ Stmt& DatabaseImpl::S(int which, const char* sql) {
 // inside one SQLite transaction that is committed when a transaction ends N ms or more after
 // the oldest commit it holds, and at CommitPending and Close: each transaction still commits
 // or rolls back on its own, but its work reaches the file (and other connections) up to N ms
-// later, and a crash of the process loses those last milliseconds. 200 000 coded points then
-// run at 110 000 to 130 000 a second (the same rows in one bare SQLite transaction: 230 000).
+// later, and a crash of the process loses those last milliseconds.
+//
+// A grouped transaction opens its savepoint (jobdb_transaction) only before its first write
+// that is not the insert of a new row; until then it lists the rows it inserted, and a rollback
+// to its beginning deletes them (a feature's geometry rows with it). A coded point (three
+// inserts, a checkpoint, a commit) thus runs without a savepoint: each savepoint made SQLite
+// copy every page the point touched, already dirty in the held transaction, to its
+// sub-journal. 200 000 coded points: 114 000 -> 147 000 a second (see bench/converter).
 void DatabaseImpl::Begin(DbTransactionC* txn) {
   if (active_ == txn) return;
   if (active_) Fail(DbErrorC::kTransactionActive, "job database: another transaction is active");
   if (readOnly_) {
     S(sBeginRead, "BEGIN").Run();
+    CheckDataVersion();
   } else if (commitIntervalMs_ > 0) {
     if (sqlite3_get_autocommit(db_)) {
       S(sBegin, "BEGIN IMMEDIATE").Run();
       pending_ = false;
+      CheckDataVersion();
     }
-    S(sTxnSavepoint, "SAVEPOINT jobdb_transaction").Run();
   } else {
     S(sBegin, "BEGIN IMMEDIATE").Run();
+    CheckDataVersion();
   }
   active_ = txn;
   checkpointed_ = false;
   checkpointPending_ = false;
+  txnSavepoint_ = false;
+  released_ = false;
+  undo_.clear();
   txn->active_ = true;
 }
 
@@ -162,6 +175,7 @@ void DatabaseImpl::Checkpoint(DbTransactionC* txn) {
   }
   checkpointPending_ = true;
   created_.clear();
+  undo_.clear();  // written before the checkpoint: kept by any rollback
 }
 
 void DatabaseImpl::Commit(DbTransactionC* txn) {
@@ -169,7 +183,12 @@ void DatabaseImpl::Commit(DbTransactionC* txn) {
   try {
     Flush();
     if (Grouped()) {
-      S(sTxnRelease, "RELEASE jobdb_transaction").Run();
+      if (txnSavepoint_) {
+        S(sTxnRelease, "RELEASE jobdb_transaction").Run();  // and the checkpoint's inside it
+      } else if (checkpointed_) {
+        S(sRelease, "RELEASE jobdb_checkpoint").Run();
+      }
+      released_ = true;  // a failure from here on rolls back the whole SQLite transaction
       const auto now = std::chrono::steady_clock::now();
       if (!pending_) {
         pending_ = true;
@@ -207,6 +226,7 @@ void DatabaseImpl::SetCommitInterval(int ms) {
 
 void DatabaseImpl::Rollback(DbTransactionC* txn) {
   if (active_ != txn) return;
+  InvalidateDescriptorCache();
   SqlRollback();
   DiscardChanges();
   txn->active_ = false;
@@ -223,10 +243,23 @@ void DatabaseImpl::SqlRollback() {
   // Nothing written since the last checkpoint: everything written is kept.
   const bool keepAll = checkpointPending_;
   if (Grouped()) {
-    const char* sql = keepAll ? "RELEASE jobdb_transaction"
-                      : checkpointed_ ? "ROLLBACK TO jobdb_checkpoint; RELEASE jobdb_transaction"
-                                      : "ROLLBACK TO jobdb_transaction; RELEASE jobdb_transaction";
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) {
+    auto exec = [this](const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; };
+    bool ok = !released_;
+    if (ok && !keepAll) {
+      if (checkpointed_) {
+        ok = exec("ROLLBACK TO jobdb_checkpoint");
+      } else {
+        if (txnSavepoint_) ok = exec("ROLLBACK TO jobdb_transaction");
+        if (ok) ok = Compensate();
+      }
+    }
+    if (ok && txnSavepoint_) {
+      ok = exec("RELEASE jobdb_transaction");
+    } else if (ok && checkpointed_) {
+      ok = exec("RELEASE jobdb_checkpoint");
+    }
+    undo_.clear();
+    if (ok) {
       if ((keepAll || checkpointed_) && !pending_) {
         pending_ = true;
         pendingSince_ = std::chrono::steady_clock::now();
@@ -240,6 +273,38 @@ void DatabaseImpl::SqlRollback() {
   const char* sql = keepAll ? "COMMIT" : checkpointed_ ? "ROLLBACK TO jobdb_checkpoint; COMMIT" : nullptr;
   if (sql && sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return;
   sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+// Deletes the rows that the active transaction inserted before its savepoint (see Begin);
+// false when SQLite fails.
+bool DatabaseImpl::Compensate() {
+  try {
+    for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
+      const std::int64_t id = it->second;
+      switch (it->first) {
+        case kEllipsoid: S(sUndoEll, "DELETE FROM ellipsoids WHERE id = ?1").Bind(1, id).Run(); break;
+        case kTransformationSet:
+          S(sUndoTs, "DELETE FROM transformation_sets WHERE id = ?1").Bind(1, id).Run();
+          break;
+        case kAbstractPoint: S(sUndoAp, "DELETE FROM abstract_points WHERE id = ?1").Bind(1, id).Run(); break;
+        case kTechnicalPoint: S(sUndoTp, "DELETE FROM points WHERE fid = ?1").Bind(1, id).Run(); break;
+        case kFeature:
+          S(sUndoSeg, "DELETE FROM feature_segments WHERE feature_ref = ?1").Bind(1, id).Run();
+          S(sUndoLine, "DELETE FROM line_work WHERE feature_ref = ?1").Bind(1, id).Run();
+          S(sUndoParcel, "DELETE FROM parcels WHERE feature_ref = ?1").Bind(1, id).Run();
+          S(sUndoTin, "DELETE FROM tin_triangles WHERE feature_ref = ?1").Bind(1, id).Run();
+          S(sUndoFeat, "DELETE FROM features WHERE id = ?1").Bind(1, id).Run();
+          break;
+        case kCodeGroup: S(sUndoGrp, "DELETE FROM code_groups WHERE id = ?1").Bind(1, id).Run(); break;
+        case kCodeDescriptor: S(sUndoDesc, "DELETE FROM code_descriptors WHERE id = ?1").Bind(1, id).Run(); break;
+        case kCodeInstance: S(sUndoInst, "DELETE FROM code_instances WHERE id = ?1").Bind(1, id).Run(); break;
+        default: return false;
+      }
+    }
+  } catch (const DbErrorC&) {
+    return false;
+  }
+  return true;
 }
 
 void DatabaseImpl::Drop(std::vector<DbObjectC*>& list) {
@@ -272,7 +337,9 @@ void DatabaseImpl::EndTransaction(bool) {
   created_.clear();
   // Objects of this transaction leave memory once nothing refers to them: newest first, and
   // each marked to go at its last Release, so that references held by other objects cascade.
-  std::vector<DbObjectC*> list;
+  // The two lists trade places (keeping their capacity: no allocation per transaction).
+  std::vector<DbObjectC*>& list = ending_;
+  list.clear();
   list.swap(touched_);
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
     DbObjectC* o = *it;
@@ -285,16 +352,25 @@ void DatabaseImpl::EndTransaction(bool) {
       continue;
     }
     o->evictOnZero_ = true;
+    const bool survives = o->refs_ > 0;
     o->AddRef();
     o->Release();  // deletes it when no reference is left
+    if (survives && !Indexed(o->objectKind_)) unindexed_.insert(o);
   }
+  list.clear();
 }
 
 void DatabaseImpl::DropAll() {
-  std::vector<DbObjectC*> all;
+  InvalidateDescriptorCache();
+  std::vector<DbObjectC*> all(unindexed_.begin(), unindexed_.end());
   for (auto& m : cache_) {
     for (auto& [id, o] : m) all.push_back(o);
   }
+  all.insert(all.end(), touched_.begin(), touched_.end());
+  all.insert(all.end(), dirty_.begin(), dirty_.end());
+  std::sort(all.begin(), all.end());
+  all.erase(std::unique(all.begin(), all.end()), all.end());
+  std::erase_if(all, [](DbObjectC* o) { return o->detached_; });
   dirty_.clear();
   created_.clear();
   touched_.clear();
@@ -303,6 +379,15 @@ void DatabaseImpl::DropAll() {
 }
 
 // --- identity map ------------------------------------------------------------------------------
+// Only the kinds that are looked up by id (the job, features, code groups and descriptors) are
+// in the map by id; the others (points, code instances, ellipsoids, transformation sets: most
+// of the objects an import makes, each gone with its transaction) are listed only when they
+// outlive their transaction (unindexed_), so that Close can detach them: a map entry made and
+// erased per object was 3 % of a coded point's instructions.
+
+bool DatabaseImpl::Indexed(std::uint32_t kind) {
+  return kind == kJob || kind == kFeature || kind == kCodeGroup || kind == kCodeDescriptor;
+}
 
 DbObjectC* DatabaseImpl::Cached(ObjectKindT kind, std::int64_t id) {
   auto& m = cache_[kind];
@@ -321,15 +406,19 @@ void DatabaseImpl::Remember(DbObjectC* obj, ObjectKindT kind, std::int64_t id) {
   obj->owner_ = this;
   obj->id_ = id;
   obj->objectKind_ = kind;
-  cache_[kind][id] = obj;
+  if (Indexed(kind)) cache_[kind][id] = obj;
   obj->listed_ = true;
   touched_.push_back(obj);
 }
 
 void DatabaseImpl::Forget(DbObjectC* obj) {
-  auto& m = cache_[obj->objectKind_];
-  auto it = m.find(obj->id_);
-  if (it != m.end() && it->second == obj) m.erase(it);
+  if (Indexed(obj->objectKind_)) {
+    auto& m = cache_[obj->objectKind_];
+    auto it = m.find(obj->id_);
+    if (it != m.end() && it->second == obj) m.erase(it);
+  } else if (!unindexed_.empty()) {
+    unindexed_.erase(obj);
+  }
   if (obj->listed_) std::erase(touched_, obj);
   obj->listed_ = false;
 }
@@ -341,11 +430,13 @@ void DatabaseImpl::Adopt(DbObjectC* obj, ObjectKindT kind) {
   obj->isNew_ = true;
   created_.push_back(obj);
   MarkDirty(obj);
+  if (kind == kCodeDescriptor) Retain(obj);
 }
 
 void DatabaseImpl::MarkDirty(DbObjectC* obj) {
   obj->evictOnZero_ = false;  // in use again: stays until the end of this transaction
   if (obj->dirty_) return;
+  if (obj->objectKind_ == kCodeDescriptor) descriptorFinds_.clear();
   obj->dirty_ = true;
   dirty_.push_back(obj);
   if (!obj->listed_) {
@@ -364,9 +455,18 @@ void DatabaseImpl::Flush() {
     checkpointed_ = true;
     checkpointPending_ = false;
   }
+  const bool track = Grouped() && !checkpointed_;
   for (std::size_t i = 0; i < dirty_.size(); ++i) {
     DbObjectC* o = dirty_[i];
     if (o->detached_) continue;
+    if (track && !txnSavepoint_) {
+      if (o->isNew_ && o->objectKind_ != kJob) {
+        undo_.emplace_back(static_cast<ObjectKindT>(o->objectKind_), o->id_);  // before: a half-written row goes too
+      } else {
+        S(sTxnSavepoint, "SAVEPOINT jobdb_transaction").Run();
+        txnSavepoint_ = true;
+      }
+    }
     FlushOne(o);
   }
   for (DbObjectC* o : dirty_) {
@@ -653,7 +753,7 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
       seg.Bind(11, static_cast<std::int64_t>(arc.IsClockwise() ? 1 : 0));
       seg.Bind(12, arc.GetCenter().GetX()).Bind(13, arc.GetCenter().GetY());
     } else {
-      seg.Bind(3, std::string_view("line"));
+      seg.Bind(3, std::string_view("line")).BindNull(10).BindNull(11).BindNull(12).BindNull(13);
     }
     seg.Run();
     // Densified shape: a new run wherever a segment does not start where the last one ended.
@@ -769,6 +869,7 @@ DbCodeGroupC* DatabaseImpl::LoadCodeGroup(std::int64_t id) {
 }
 
 void DatabaseImpl::FlushCodeDescriptor(DbCodeDescriptorC* o) {
+  descriptorFinds_.clear();
   if (o->group_) o->groupId_ = o->group_->GetObjectId();
   Stmt& s = o->isNew_
                 ? S(sDescInsert,
@@ -785,6 +886,7 @@ void DatabaseImpl::FlushCodeDescriptor(DbCodeDescriptorC* o) {
 }
 
 DbCodeDescriptorC* DatabaseImpl::LoadCodeDescriptor(std::int64_t id) {
+  if (sqlite3_get_autocommit(db_)) CheckDataVersion();
   if (auto* o = Cached(kCodeDescriptor, id)) return static_cast<DbCodeDescriptorC*>(o);
   Stmt& s = S(sDescLoad,
               "SELECT code_id, description, intended_use, last_modification_time, last_usage_time, group_id, "
@@ -801,6 +903,7 @@ DbCodeDescriptorC* DatabaseImpl::LoadCodeDescriptor(std::int64_t id) {
   d->groupId_ = s.IsNull(5) ? 0 : s.Int(5);
   d->status_ = static_cast<std::uint32_t>(s.Int(6));
   Remember(d.get(), kCodeDescriptor, id);
+  Retain(d.get());
   return d.release();
 }
 
@@ -855,9 +958,62 @@ std::vector<std::int64_t> DatabaseImpl::FindCodeGroups(const DbCodeGroupC* t, co
   return Ids(s);
 }
 
+// Descriptor cache. Every coded object searches its descriptor (code id and intended use), and
+// the answer is nearly always the same few descriptors: searches are answered from memory and
+// the descriptors stay loaded between transactions. Valid while no descriptor is modified,
+// written or rolled back in this connection and no other connection committed (SQLite's
+// data_version, read at the start of each SQLite transaction, or before a search or load
+// outside one). A search answered from memory writes nothing: the objects it would have
+// flushed first are written by the next checkpoint or commit, as any other change. Saved two
+// statements a point (200 000 coded points with CommitInterval 50: 96 000 -> see the commit).
+void DatabaseImpl::CheckDataVersion() {
+  Stmt& s = S(sDataVersion, "PRAGMA data_version");
+  const std::int64_t v = s.Step() ? s.Int(0) : -1;
+  s.Use();  // ends the read of a statement run outside a transaction
+  if (v != dataVersion_) {
+    InvalidateDescriptorCache();
+    dataVersion_ = v;
+  }
+}
+
+void DatabaseImpl::Retain(DbObjectC* obj) {
+  constexpr std::size_t kMaxRetained = 4096;  // a bound on memory for jobs of very many codes
+  if (retained_.size() >= kMaxRetained) return;
+  obj->AddRef();
+  retained_.push_back(obj);
+}
+
+void DatabaseImpl::InvalidateDescriptorCache() {
+  descriptorFinds_.clear();
+  std::vector<DbObjectC*> list;
+  list.swap(retained_);
+  for (DbObjectC* o : list) o->Release();
+}
+
 std::vector<std::int64_t> DatabaseImpl::FindCodeDescriptors(const DbCodeDescriptorC* t, const DbSortCriterionC& c) {
-  if (active_) Flush();
   const bool desc = c.GetOrder() == 2;
+  if (t && sqlite3_get_autocommit(db_)) CheckDataVersion();
+  if (t) {
+    // Key: order, intended use (or none), code id.
+    const auto use = static_cast<std::uint32_t>(t->intendedUse_);
+    key_.assign(1, desc ? 'd' : 'a');
+    key_ += t->intendedUseSet_ ? 's' : 'n';
+    if (t->intendedUseSet_) key_.append(reinterpret_cast<const char*>(&use), sizeof use);
+    jobdb::AppendUtf8(key_, t->codeId_.str());
+    auto it = descriptorFinds_.find(key_);
+    if (it != descriptorFinds_.end()) return it->second;
+  }
+  std::vector<std::int64_t> ids = FindCodeDescriptorsInFile(t, desc);
+  if (t) {
+    constexpr std::size_t kMaxFinds = 4096;
+    if (descriptorFinds_.size() >= kMaxFinds) descriptorFinds_.clear();
+    descriptorFinds_.emplace(key_, ids);
+  }
+  return ids;
+}
+
+std::vector<std::int64_t> DatabaseImpl::FindCodeDescriptorsInFile(const DbCodeDescriptorC* t, bool desc) {
+  if (active_) Flush();
   if (!t) {
     return Ids(desc ? S(sAllDescDesc, "SELECT id FROM code_descriptors ORDER BY code_id DESC, id")
                     : S(sAllDescAsc, "SELECT id FROM code_descriptors ORDER BY code_id, id DESC"));

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "converter/jobdb/DataBaseZeno_007.h"
@@ -78,11 +79,13 @@ class DatabaseImpl {
  private:
   DbObjectC* Cached(ObjectKindT kind, std::int64_t id);
   void Remember(DbObjectC* obj, ObjectKindT kind, std::int64_t id);
+  static bool Indexed(std::uint32_t kind);
   // Detaches or deletes every object of list (each once); the list is consumed.
   void Drop(std::vector<DbObjectC*>& list);
   void EndTransaction(bool keepCreated);
   void DiscardChanges();
   void SqlRollback();
+  bool Compensate();
   bool Grouped() const;
   jobdb::Stmt& S(int which, const char* sql);
   void FlushOne(DbObjectC* obj);
@@ -97,6 +100,11 @@ class DatabaseImpl {
   void FlushCodeDescriptor(DbCodeDescriptorC* o);
   void FlushCodeInstance(DbCodeInstanceC* o);
   std::vector<std::int64_t> Ids(jobdb::Stmt& s);
+  std::vector<std::int64_t> FindCodeDescriptorsInFile(const DbCodeDescriptorC* templ, bool desc);
+  // The descriptor cache (see FindCodeDescriptors).
+  void CheckDataVersion();
+  void Retain(DbObjectC* obj);
+  void InvalidateDescriptorCache();
 
   sqlite3* db_ = nullptr;
   std::string path_;
@@ -105,16 +113,30 @@ class DatabaseImpl {
   DbTransactionC* active_ = nullptr;
   bool checkpointed_ = false;  // a checkpoint savepoint is open in the active transaction
   bool checkpointPending_ = false;  // checkpoint taken, its savepoint not opened yet (no write since)
+  // Grouped commits: the transaction's own savepoint, opened before its first write that is not
+  // an insert; until then the rows it inserted, to be deleted by a rollback.
+  bool txnSavepoint_ = false;
+  bool released_ = false;  // savepoints released by Commit, the SQLite COMMIT may follow
+  std::vector<std::pair<ObjectKindT, std::int64_t>> undo_;
   int commitIntervalMs_ = 0;
   bool pending_ = false;       // committed transactions wait in the open SQLite transaction
   std::chrono::steady_clock::time_point pendingSince_;
-  std::unordered_map<std::int64_t, DbObjectC*> cache_[kKindCount];
+  std::unordered_map<std::int64_t, DbObjectC*> cache_[kKindCount];  // kinds looked up by id
+  std::unordered_set<DbObjectC*> unindexed_;  // other kinds' objects that outlived their transaction
   std::int64_t nextId_[kKindCount] = {};
   std::vector<DbObjectC*> dirty_;
   std::vector<DbObjectC*> touched_;
+  std::vector<DbObjectC*> ending_;  // touched_ of the transaction being ended (EndTransaction)
   std::vector<DbObjectC*> created_;  // since the last commit or checkpoint
   std::vector<std::unique_ptr<jobdb::Stmt>> stmts_;
   std::string blob_;
+  // Descriptor searches answered from memory: results by key, and the descriptors kept loaded
+  // (one reference each) while the cache is valid. dataVersion_ is SQLite's count of commits
+  // by other connections when last seen.
+  std::unordered_map<std::string, std::vector<std::int64_t>> descriptorFinds_;
+  std::vector<DbObjectC*> retained_;
+  std::int64_t dataVersion_ = -1;
+  std::string key_;
 };
 
 }  // namespace ODM::detail

@@ -19,6 +19,7 @@ Stmt::Stmt(sqlite3* db, const char* sql) : db_(db) {
   if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st_, nullptr) != SQLITE_OK) {
     FailSqlite(db, "prepare");
   }
+  buffers_.resize(static_cast<std::size_t>(sqlite3_bind_parameter_count(st_)));
 }
 
 Stmt::~Stmt() { sqlite3_finalize(st_); }
@@ -28,15 +29,21 @@ Stmt& Stmt::operator=(Stmt&& o) noexcept {
     sqlite3_finalize(st_);
     db_ = o.db_;
     st_ = o.st_;
+    buffers_ = std::move(o.buffers_);
     o.st_ = nullptr;
+    if (st_) sqlite3_clear_bindings(st_);
   }
   return *this;
 }
 
 Stmt& Stmt::Use() {
   sqlite3_reset(st_);
-  sqlite3_clear_bindings(st_);
   return *this;
+}
+
+std::string& Stmt::Buffer(int i) {
+  if (i < 1 || static_cast<std::size_t>(i) > buffers_.size()) FailSqlite(db_, "bind: no such parameter");
+  return buffers_[static_cast<std::size_t>(i - 1)];
 }
 
 Stmt& Stmt::Bind(int i, std::int64_t v) {
@@ -51,16 +58,29 @@ Stmt& Stmt::Bind(int i, double v) {
 }
 
 Stmt& Stmt::Bind(int i, std::string_view text) {
-  if (sqlite3_bind_text64(st_, i, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK) {
+  std::string& b = Buffer(i);
+  b.assign(text);
+  if (sqlite3_bind_text64(st_, i, b.data(), b.size(), SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK) {
+    FailSqlite(db_, "bind");
+  }
+  return *this;
+}
+
+Stmt& Stmt::Bind(int i, const StringC& text) {
+  std::string& b = Buffer(i);
+  b.clear();
+  AppendUtf8(b, text.str());
+  if (sqlite3_bind_text64(st_, i, b.data(), b.size(), SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK) {
     FailSqlite(db_, "bind");
   }
   return *this;
 }
 
 Stmt& Stmt::BindBlob(int i, const std::string& blob) {
-  const int rc = blob.empty() ? sqlite3_bind_null(st_, i)
-                              : sqlite3_bind_blob64(st_, i, blob.data(), blob.size(), SQLITE_TRANSIENT);
-  if (rc != SQLITE_OK) FailSqlite(db_, "bind");
+  if (blob.empty()) return BindNull(i);
+  std::string& b = Buffer(i);
+  b.assign(blob);
+  if (sqlite3_bind_blob64(st_, i, b.data(), b.size(), SQLITE_STATIC) != SQLITE_OK) FailSqlite(db_, "bind");
   return *this;
 }
 

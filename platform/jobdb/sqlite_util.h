@@ -1,6 +1,11 @@
 // Small SQLite helpers of platform/jobdb: a prepared statement that is reset before each use
 // and binds every value as a parameter, and the error helper that turns SQLite failures into
 // ODM::DbErrorC. Internal.
+//
+// Texts and blobs are copied into buffers of the statement (one per parameter, kept between
+// uses) and bound without a copy by SQLite: no allocation per bound value once the buffers
+// have grown. Use() keeps the bindings of the last use; every statement binds all of its
+// parameters each time (NULL explicitly).
 #pragma once
 
 #include <sqlite3.h>
@@ -9,10 +14,14 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "converter/jobdb/DataBaseZeno_007.h"
 
 namespace jobdb {
+
+// Appends text as UTF-8 (StringC::ToUtf8 without a new string).
+void AppendUtf8(std::string& out, std::wstring_view text);
 
 [[noreturn]] void Fail(std::int32_t kind, const std::string& message);
 [[noreturn]] void FailSqlite(sqlite3* db, const char* context);
@@ -24,17 +33,21 @@ class Stmt {
   ~Stmt();
   Stmt(const Stmt&) = delete;
   Stmt& operator=(const Stmt&) = delete;
-  Stmt(Stmt&& o) noexcept : db_(o.db_), st_(o.st_) { o.st_ = nullptr; }
+  // A move drops the bindings (they may point into the moved buffers).
+  Stmt(Stmt&& o) noexcept : db_(o.db_), st_(o.st_), buffers_(std::move(o.buffers_)) {
+    o.st_ = nullptr;
+    if (st_) sqlite3_clear_bindings(st_);
+  }
   Stmt& operator=(Stmt&& o) noexcept;
 
-  // Resets the statement and clears its bindings; returns it for binding.
+  // Resets the statement; returns it for binding.
   Stmt& Use();
   Stmt& Bind(int i, std::int64_t v);
   Stmt& Bind(int i, std::int32_t v) { return Bind(i, static_cast<std::int64_t>(v)); }
   Stmt& Bind(int i, std::uint32_t v) { return Bind(i, static_cast<std::int64_t>(v)); }
   Stmt& Bind(int i, double v);  // NaN binds NULL
   Stmt& Bind(int i, std::string_view text);
-  Stmt& Bind(int i, const StringC& text) { return Bind(i, std::string_view(text.ToUtf8())); }
+  Stmt& Bind(int i, const StringC& text);
   Stmt& BindBlob(int i, const std::string& blob);  // empty binds NULL
   Stmt& BindNull(int i);
   // Steps once: true when a row is there.
@@ -51,8 +64,11 @@ class Stmt {
   sqlite3_stmt* Raw() const { return st_; }
 
  private:
+  std::string& Buffer(int i);
+
   sqlite3* db_ = nullptr;
   sqlite3_stmt* st_ = nullptr;
+  std::vector<std::string> buffers_;  // the bound texts and blobs, by parameter
 };
 
 // Runs SQL text without parameters (schema, pragmas, transaction control).

@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "converter/jobdb/UtilitiesZeno_007.h"
+#include "platform/jobdb/sqlite_util.h"
 
 StringC::StringC(const wchar_t* text) : text_(text ? text : L"") {}
 
@@ -97,9 +98,13 @@ std::size_t DecodeUtf8(std::string_view s, std::size_t i, std::uint32_t& c) {
 
 std::string StringC::ToUtf8() const {
   std::string out;
-  out.reserve(text_.size());
-  for (wchar_t w : text_) AppendUtf8(out, static_cast<std::uint32_t>(w));
+  jobdb::AppendUtf8(out, text_);
   return out;
+}
+
+void jobdb::AppendUtf8(std::string& out, std::wstring_view text) {
+  out.reserve(out.size() + text.size());
+  for (wchar_t w : text) ::AppendUtf8(out, static_cast<std::uint32_t>(w));
 }
 
 StringC StringC::FromUtf8(std::string_view utf8) {

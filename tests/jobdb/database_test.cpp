@@ -302,6 +302,87 @@ TEST(Codes, ExistingDescriptorIsReusedUnchanged) {
   EXPECT_EQ(Scalar(path, "SELECT count(*) FROM code_groups"), 1);
 }
 
+// Descriptor searches are answered from memory between transactions: the answer must follow a
+// rolled-back creation and a descriptor added by another connection (grouped or not).
+TEST(Codes, DescriptorSearchSeesRollbackAndOtherConnections) {
+  for (const wchar_t* interval : {L"0", L"50"}) {
+    SCOPED_TRACE(interval[0] == L'0' ? "one commit each" : "grouped commits");
+    TempDir dir;
+    const std::string path = dir.file("job.gpkg");
+    ODM::DbDatabaseC db;
+    db.Open(path.c_str(), 3);
+    db.SetSpecificParameter("CommitInterval", interval);
+    auto find = [&db](const wchar_t* code) -> std::int64_t {
+      ODM::DbTransactionC t(db);
+      t.Begin(true, false);
+      ODM::DbCodeDescriptorExtentC extent(db, true);
+      ODM::DbCodeDescriptorSortCriterionC criterion(1, 1);
+      ODM::DbCodeDescriptorIteratorC it;
+      ODM::DbCodeDescriptorC templ;
+      templ.SetCodeId(code);
+      templ.SetIntendedUse(1);
+      extent.SetupIterator(criterion, it);
+      std::int64_t id = 0;
+      if (extent.Find(it, templ, criterion, 1, nullptr)) {
+        ODM::DbCodeDescriptorRefC found = it.GetElement();
+        id = found ? found->GetObjectId() : -1;
+      }
+      t.Commit();
+      return id;
+    };
+    auto create = [&db](const wchar_t* code, bool commit) {
+      ODM::DbTransactionC t(db);
+      t.Begin(true, false);
+      ODM::DbCodeDescriptorC* d = ODM::DbCodeDescriptorC::CreateCodeDescriptor(db);
+      d->SetCodeId(code);
+      d->SetIntendedUse(1);
+      const std::int64_t id = d->GetObjectId();
+      t.Checkpoint();
+      if (commit) t.Commit(); else t.Rollback();
+      return id;
+    };
+    const std::int64_t first = create(L"TREE", true);
+    EXPECT_EQ(find(L"TREE"), first);
+    EXPECT_EQ(find(L"TREE"), first);  // from memory
+    EXPECT_EQ(find(L"BUSH"), 0);
+    {
+      // Found inside a transaction that is then rolled back back to its beginning.
+      ODM::DbTransactionC t(db);
+      t.Begin(true, false);
+      ODM::DbCodeDescriptorC* d = ODM::DbCodeDescriptorC::CreateCodeDescriptor(db);
+      d->SetCodeId(L"BUSH");
+      d->SetIntendedUse(1);
+      ODM::DbCodeDescriptorExtentC extent(db, true);
+      ODM::DbCodeDescriptorSortCriterionC criterion(1, 1);
+      ODM::DbCodeDescriptorIteratorC it;
+      ODM::DbCodeDescriptorC templ;
+      templ.SetCodeId(L"BUSH");
+      templ.SetIntendedUse(1);
+      extent.SetupIterator(criterion, it);
+      EXPECT_TRUE(extent.Find(it, templ, criterion, 1, nullptr));
+      t.Rollback();
+    }
+    EXPECT_EQ(find(L"BUSH"), 0);
+    const std::int64_t second = create(L"TREE", true);
+    EXPECT_EQ(find(L"TREE"), second);  // newest first
+    db.CommitPending();
+    {
+      sqlite3* other = nullptr;
+      ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+      sqlite3_busy_timeout(other, 5000);
+      EXPECT_EQ(sqlite3_exec(other,
+                             "INSERT INTO code_descriptors (id, code_id, description, intended_use) "
+                             "VALUES (100, 'TREE', 'other', 1)",
+                             nullptr, nullptr, nullptr),
+                SQLITE_OK);
+      sqlite3_close(other);
+    }
+    EXPECT_EQ(find(L"TREE"), 100);
+    db.Close();
+    EXPECT_EQ(Scalar(path, "SELECT count(*) FROM code_descriptors WHERE code_id = 'BUSH'"), 0);
+  }
+}
+
 // --- features ----------------------------------------------------------------------------------
 
 GMP::Polyline2DC KerbSegments() {
@@ -643,6 +724,7 @@ TEST(Objects, ReferencesAcrossTransactionsAndObjectsInAnyOrder) {
   TempDir dir;
   const std::string path = dir.file("job.gpkg");
   ODM::DbTechnicalPointRefC kept;
+  ODM::DbAbstractPointRefC survivor;  // committed, held past Close
   {
     ODM::DbDatabaseC db;
     db.Open(path.c_str(), 3);
@@ -654,6 +736,7 @@ TEST(Objects, ReferencesAcrossTransactionsAndObjectsInAnyOrder) {
       ap->SetPointId(std::to_wstring(round).c_str());
       tp->SetAbstractPoint(ap);
       if (round == 0) kept = tp;
+      if (round == 1) survivor = ap;
       if (round == 2) {
         kept->SetTimeStamp(42.0);  // kept from the first round, changed now
         t.Rollback();              // drops round 2 and the change
@@ -669,6 +752,9 @@ TEST(Objects, ReferencesAcrossTransactionsAndObjectsInAnyOrder) {
   }
   EXPECT_EQ(Scalar(path, "SELECT count(*) FROM points WHERE fid = 1 AND time_stamp = 0"), 1);
   EXPECT_TRUE(kept->GetAbstractPoint()->GetPointId() == L"0");  // detached, still usable
+  survivor->SetPointId(L"after close");  // detached by Close: usable, never written
+  EXPECT_TRUE(survivor->GetPointId() == L"after close");
+  survivor = ODM::DbAbstractPointRefC();
   kept = ODM::DbTechnicalPointRefC();
   EXPECT_EQ(Scalar(path, "SELECT count(*) FROM points"), 2);
   EXPECT_EQ(Scalar(path, "SELECT count(*) FROM abstract_points"), 2);
@@ -686,6 +772,7 @@ TEST(Transaction, RollbackReturnsToTheLastCheckpoint) {
     int checkpoints;      // objects written, each followed by a checkpoint
     bool writeAfter;      // one more object after the last checkpoint
     std::int64_t kept;
+    bool update = false;  // and, after it, a change of a stored object (the job) and a new feature
   };
   const Row rows[] = {
       {"no checkpoint", L"0", 0, true, 0},
@@ -695,6 +782,9 @@ TEST(Transaction, RollbackReturnsToTheLastCheckpoint) {
       {"grouped: no checkpoint", L"100000", 0, true, 0},
       {"grouped: checkpoint, then rollback", L"100000", 1, false, 1},
       {"grouped: two checkpoints, write, rollback", L"100000", 2, true, 2},
+      {"grouped: inserts, update, rollback", L"100000", 0, true, 0, true},
+      {"grouped: checkpoint, inserts, update, rollback", L"100000", 1, true, 1, true},
+      {"inserts, update, rollback", L"0", 0, true, 0, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -719,12 +809,27 @@ TEST(Transaction, RollbackReturnsToTheLastCheckpoint) {
         ODM::DbFeatureIteratorC it;
         extent.Find(it, templ, crit, 1, nullptr);  // a search writes what is pending
       }
+      if (row.update) {
+        ODM::DbFeatureC* f = ODM::DbFeatureC::CreateFeature(db);
+        f->SetFeatureId(L"dropped");
+        f->SetGeometry(KerbSegments());
+        db.GetJobObject()->SetComment(L"dropped");  // written after the feature's rows
+        ODM::DbFeatureC templ;
+        ODM::DbFeatureExtentC extent(db, true);
+        ODM::DbFeatureSortCriterionC crit(1, 1);
+        ODM::DbFeatureIteratorC it;
+        extent.Find(it, templ, crit, 1, nullptr);
+      }
       t.Rollback();
       jobdb_test::WritePoint(db, L"after", 1, 2, 3, L"", L"", 2.0);
     }
     EXPECT_EQ(Scalar(path, "SELECT count(*) FROM abstract_points WHERE point_id = 'kept'"), row.kept);
     EXPECT_EQ(Scalar(path, "SELECT count(*) FROM abstract_points WHERE point_id = 'dropped'"), 0);
     EXPECT_EQ(Scalar(path, "SELECT count(*) FROM abstract_points WHERE point_id IN ('before', 'after')"), 2);
+    EXPECT_EQ(Scalar(path, "SELECT count(*) FROM job WHERE comment = 'dropped'"), 0);
+    EXPECT_EQ(Scalar(path, "SELECT count(*) FROM features"), 0);
+    EXPECT_EQ(Scalar(path, "SELECT count(*) FROM feature_segments"), 0);
+    EXPECT_EQ(Scalar(path, "SELECT count(*) FROM line_work"), 0);
   }
 }
 
