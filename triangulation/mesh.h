@@ -26,6 +26,8 @@ LocateResult Locate(CTriangulation& model, const CVertex& p);
 // new half-edge A->p from the first vertex of the split triangle, or null when p lies outside
 // the frame or coincides with a mesh vertex.
 CEdge* InsertVertex(CTriangulation& model, CVertex* p, bool noFlip);
+// The same with the result of a Locate of p made on the current mesh.
+CEdge* InsertVertexAt(CTriangulation& model, CVertex* p, const LocateResult& found, bool noFlip);
 
 // Not the default, for measurements: walks start from a half-edge at the vertex inserted last
 // in the grid cell of the point (when there is one) instead of from the bottom frame edge.
@@ -49,7 +51,8 @@ bool FlipPass(CTriangulation& model);
 // there are four vertices or fewer).
 void CreateFrameAndFan(CTriangulation& model);
 // Inserts vertices 5 to the end in list order, then runs FlipPass until it reports no flip,
-// at most 100 times.
+// at most 100 times. A data vertex that coincides with a skirt vertex inserted before it takes
+// that vertex's place in the mesh, as it has when it is inserted first.
 void InsertAllAndFlip(CTriangulation& model);
 
 // Splits e = O->D at v (on the edge) into four triangles; returns the new half-edge Y->V
