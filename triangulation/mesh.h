@@ -58,6 +58,13 @@ void InsertAllAndFlip(CTriangulation& model);
 // Splits e = O->D at v (on the edge) into four triangles; returns the new half-edge Y->V
 // (Y the apex of e's twin triangle).
 CEdge* SplitEdge(CTriangulation& model, CEdge* e, CVertex* v);
+// When v lies on a side of the triangle of `edge` (Orient within the collinearity tolerance,
+// strictly between the side's ends) and that side has a neighbour, splits the side at v with
+// SplitEdge and returns the new half-edge into v; null, with nothing changed, otherwise.
+// Constraint points go in this way: split into one triangle without flips, a point on a side
+// would leave a flat triangle there that no later step replaces, and the triangle beyond the
+// side without a vertex at the point, so that no segment could leave the point into it.
+CEdge* SplitSideAt(CTriangulation& model, CEdge* edge, CVertex* v);
 
 // True when P->Q and the edge E1-E2 cross at a single interior point (no end collinear).
 bool SegmentsCross(const CVertex& P, const CVertex& Q, const CVertex& E1, const CVertex& E2);

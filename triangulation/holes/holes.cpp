@@ -389,19 +389,7 @@ struct Carver {
     auto* v = new CVertex(p.x, p.y, p.z, kindData);
     model.vertices.Append(v);
     CEdge* h = nullptr;
-    for (CEdge* e = found.edge; e != nullptr;) {
-      const CVertex& a = *e->origin;
-      const CVertex& b = *e->dest;
-      const double dot = (p.x - a.x) * (b.x - a.x) + (p.y - a.y) * (b.y - a.y);
-      const double len2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
-      if (e->twin != nullptr && std::fabs(Orient(a, b, p)) < kOnLine && dot > 0.0 && dot < len2) {
-        CEdge* yV = SplitEdge(model, e, v);
-        if (yV != nullptr) h = yV->twin;
-        break;
-      }
-      e = e->next;
-      if (e == found.edge) break;
-    }
+    if (CEdge* yV = SplitSideAt(model, found.edge, v)) h = yV->twin;
     if (h == nullptr) {
       h = InsertVertex(model, v, true);
       if (h != nullptr) h = h->next;
