@@ -138,9 +138,7 @@ Poly Circle(double cx, double cy, double r, int n, bool clockwise = false) {
 
 // No written triangle has its centroid inside a hole; every point well inside the boundary and
 // outside the holes is covered; every point well inside a hole is not.
-// With `near`, coverage is checked only within that distance of a hole outline.
-void CheckCarving(const Mesh& m, const std::vector<Poly>& holes, double size, std::mt19937& rng,
-                  double near = HUGE_VAL) {
+void CheckCarving(const Mesh& m, const std::vector<Poly>& holes, double size, std::mt19937& rng) {
   for (const auto& t : m.triangles) {
     double cx = 0, cy = 0;
     for (const long i : t) {
@@ -161,7 +159,7 @@ void CheckCarving(const Mesh& m, const std::vector<Poly>& holes, double size, st
       distance = std::min(distance, DistanceToOutline(h, x, y));
     }
     onOutline = distance < 1e-6 * size;
-    if (onOutline || distance > near) continue;
+    if (onOutline) continue;
     EXPECT_EQ(Covered(m, x, y), !inHole) << "point " << x << " " << y;
   }
 }
@@ -200,7 +198,8 @@ TEST(CarveHoles, GeneratedTerrainsWithHoles) {
 }
 
 // Hole edges along grid lines of a regular terrain pass through data vertices: each segment
-// goes on beyond every vertex it meets.
+// goes on beyond every vertex it meets. The whole terrain is checked: shuffled, a regular grid
+// has data vertices on the corners of its extent, where skirt strips start.
 TEST(CarveHoles, SegmentsThroughMeshVertices) {
   std::mt19937 rng(3);
   Job job;
@@ -219,9 +218,7 @@ TEST(CarveHoles, SegmentsThroughMeshVertices) {
     crt::pin_time(std::nullopt);
     const Mesh m = job.Read();
     ASSERT_GT(m.triangles.size(), 100u);
-    // A regular grid puts data points on the edges of earlier triangles; coverage far from the
-    // holes is the mesh kernel's business, so only the neighbourhood of the holes is checked.
-    CheckCarving(m, holes, size, rng, 4.0);
+    CheckCarving(m, holes, size, rng);
   }
 }
 
