@@ -137,8 +137,10 @@ Poly Circle(double cx, double cy, double r, int n, bool clockwise = false) {
 }
 
 // No written triangle has its centroid inside a hole; every point well inside the boundary and
-// outside the holes is covered; every point well inside a hole is not.
-void CheckCarving(const Mesh& m, const std::vector<Poly>& holes, double size, std::mt19937& rng) {
+// outside the holes is covered; every point well inside a hole is not. Points (and centroids)
+// within `band` of a hole outline are not checked.
+void CheckCarving(const Mesh& m, const std::vector<Poly>& holes, double size, std::mt19937& rng,
+                  double band = 0.0) {
   for (const auto& t : m.triangles) {
     double cx = 0, cy = 0;
     for (const long i : t) {
@@ -147,7 +149,10 @@ void CheckCarving(const Mesh& m, const std::vector<Poly>& holes, double size, st
       cx += m.vertices[static_cast<size_t>(i)][0] / 3;
       cy += m.vertices[static_cast<size_t>(i)][1] / 3;
     }
-    for (const Poly& h : holes) EXPECT_FALSE(Inside(h, cx, cy)) << "centroid " << cx << " " << cy;
+    for (const Poly& h : holes) {
+      if (band > 0.0 && DistanceToOutline(h, cx, cy) < band) continue;
+      EXPECT_FALSE(Inside(h, cx, cy)) << "centroid " << cx << " " << cy;
+    }
   }
   std::uniform_real_distribution<double> pos(0.08 * size, 0.92 * size);
   for (int k = 0; k < 400; ++k) {
@@ -158,7 +163,7 @@ void CheckCarving(const Mesh& m, const std::vector<Poly>& holes, double size, st
       inHole = inHole || Inside(h, x, y);
       distance = std::min(distance, DistanceToOutline(h, x, y));
     }
-    onOutline = distance < 1e-6 * size;
+    onOutline = distance < std::max(1e-6 * size, band);
     if (onOutline) continue;
     EXPECT_EQ(Covered(m, x, y), !inHole) << "point " << x << " " << y;
   }
@@ -219,6 +224,31 @@ TEST(CarveHoles, SegmentsThroughMeshVertices) {
     const Mesh m = job.Read();
     ASSERT_GT(m.triangles.size(), 100u);
     CheckCarving(m, holes, size, rng);
+  }
+}
+
+// A hole point on a grid vertex moves to the centroid of a triangle at that vertex. Here the
+// corner (9, 6.5) could move below (9, 6.25), the point before it on the same side: the outline
+// then crossed itself and the flood removed the whole terrain. The centroids are now chosen so
+// that the outline does not cross itself.
+TEST(CarveHoles, SnappedOutlinePointsDoNotFoldTheOutline) {
+  std::mt19937 rng(5);
+  Job job;
+  const double size = 10.0;
+  job.Write("v.txt", Terrain(rng, size, 20, 0.0));
+  const Poly hole = {{8, 5.5}, {9, 5.5}, {9, 6.25}, {9, 6.5}, {8, 6.5}};
+  job.Write("o.txt", Records(hole, "Hole1"));
+  for (int seed = 0; seed < 8; ++seed) {
+    SCOPED_TRACE("shuffle seed " + std::to_string(seed));
+    crt::pin_time(seed);
+    testing::internal::CaptureStderr();
+    job.Run(0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    crt::pin_time(std::nullopt);
+    const Mesh m = job.Read();
+    ASSERT_GT(m.triangles.size(), 600u);
+    // Snapped points lie within a grid step of where they were.
+    CheckCarving(m, {hole}, size, rng, 0.5);
   }
 }
 

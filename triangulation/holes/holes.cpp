@@ -518,21 +518,112 @@ void FloodRemove(CTriangulation& model) {
   model.floodStop = nullptr;
 }
 
+namespace {
+
+struct XY {
+  double x, y;
+};
+
+// a-b and c-d cross at one point inside both (every end strictly on one side of the other).
+bool ProperlyCross(XY a, XY b, XY c, XY d) {
+  const double o1 = Orient(a.x, a.y, b.x, b.y, c.x, c.y), o2 = Orient(a.x, a.y, b.x, b.y, d.x, d.y);
+  const double o3 = Orient(c.x, c.y, d.x, d.y, a.x, a.y), o4 = Orient(c.x, c.y, d.x, d.y, b.x, b.y);
+  return ((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) && ((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0));
+}
+
+// Moves the points of one outline that lie on mesh vertices (see CarveHoles).
+struct OutlineSnap {
+  CTriangulation& model;
+  CVertexList& pts;
+  std::vector<XY> at;  // the current positions; `original` the positions before the snap
+  std::vector<XY> original;
+
+  OutlineSnap(CTriangulation& m, CVertexList& p) : model(m), pts(p) {
+    for (const CVertex* q : pts) at.push_back({q->x, q->y});
+    original = at;
+  }
+
+  // True when moving the points at the original position `from` to `to` makes a carved segment
+  // of the outline (k -> k + 1, k + 1 not starting a ring) cross another one.
+  bool Folds(XY from, XY to) const {
+    const int n = pts.GetSize();
+    auto moved = [&](int k) {
+      return original[static_cast<size_t>(k)].x == from.x && original[static_cast<size_t>(k)].y == from.y;
+    };
+    auto pos = [&](int k) { return moved(k) ? to : at[static_cast<size_t>(k)]; };
+    for (int i = 0; i + 1 < n; ++i) {
+      if (pts[i + 1]->ringStart || !(moved(i) || moved(i + 1))) continue;
+      const XY a = pos(i), b = pos(i + 1);
+      for (int k = 0; k + 1 < n; ++k) {
+        if (k == i || pts[k + 1]->ringStart) continue;
+        if (ProperlyCross(a, b, pos(k), pos(k + 1))) return true;
+      }
+    }
+    return false;
+  }
+
+  void Run() {
+    // Points moved to another triangle than the first: a repeat of one of them (the closing
+    // point of a ring) goes where it went.
+    std::vector<std::pair<XY, CVertex>> diverted;
+    for (int i = 0; i < pts.GetSize(); ++i) {
+      CVertex* q = pts[i];
+      const XY from = original[static_cast<size_t>(i)];
+      bool repeat = false;
+      for (const auto& [was, went] : diverted) {
+        if (was.x != from.x || was.y != from.y) continue;
+        q->x = went.x;
+        q->y = went.y;
+        q->z = went.z;
+        at[static_cast<size_t>(i)] = {went.x, went.y};
+        repeat = true;
+        break;
+      }
+      if (repeat) continue;
+      const LocateResult found = Locate(model, *q);
+      if (found.edge == nullptr || !found.coincident) continue;
+      CEdge* h = found.edge;
+      const CVertex* a = h->dest;
+      const CVertex* b = h->origin;
+      const CVertex* c = h->next != nullptr ? h->next->dest : a;
+      CVertex to((a->x + b->x + c->x) / 3.0, (a->y + b->y + c->y) / 3.0, (a->z + b->z + c->z) / 3.0);
+      // On a regular grid the centroid can lie beyond the next outline point, and the outline
+      // then crosses itself: the flood finds the inside on both sides of it and goes out into
+      // the terrain. Then the first triangle at the vertex, turning about it, that keeps the
+      // outline from crossing itself is taken instead; when none does, the first one stays.
+      if (h->next != nullptr && Folds(from, {to.x, to.y})) {
+        const CVertex* m = Coincident(*h->dest, *q) ? h->dest : h->origin;
+        CEdge* out = m == h->origin ? h : h->next;
+        CEdge* e = out;
+        int guard = 0;
+        do {
+          if (e->next == nullptr) break;
+          const CVertex* u = e->dest;
+          const CVertex* w = e->next->dest;
+          const CVertex c2((m->x + u->x + w->x) / 3.0, (m->y + u->y + w->y) / 3.0, (m->z + u->z + w->z) / 3.0);
+          if (e != out && !Folds(from, {c2.x, c2.y})) {
+            to = c2;
+            diverted.emplace_back(from, to);
+            break;
+          }
+          CEdge* back = e->next->next;
+          e = back != nullptr ? back->twin : nullptr;
+        } while (e != nullptr && e != out && ++guard < 100000);
+      }
+      q->x = to.x;
+      q->y = to.y;
+      q->z = to.z;
+      at[static_cast<size_t>(i)] = {to.x, to.y};
+    }
+  }
+};
+
+}  // namespace
+
 void CarveHoles(CTriangulation& model) {
   CBreakLineList& outlines = model.holes.outlines;
   // Snap: a hole point on a mesh vertex moves to the centroid of a triangle at that vertex.
-  for (CBreakLine* line : outlines) {
-    for (CVertex* q : line->points) {
-      const LocateResult found = Locate(model, *q);
-      if (found.edge == nullptr || !found.coincident) continue;
-      const CVertex* a = found.edge->dest;
-      const CVertex* b = found.edge->origin;
-      const CVertex* c = found.edge->next != nullptr ? found.edge->next->dest : a;
-      q->x = (a->x + b->x + c->x) / 3.0;
-      q->y = (a->y + b->y + c->y) / 3.0;
-      q->z = (a->z + b->z + c->z) / 3.0;
-    }
-  }
+  for (CBreakLine* line : outlines) OutlineSnap(model, line->points).Run();
   Carver carver{model};
   for (int o = 0; o < outlines.GetSize(); ++o) {
     CVertexList& pts = outlines[o]->points;
