@@ -320,6 +320,24 @@ TEST(CarveHoles, OutlineWithAPointOutsideTheFrameRemovesNothingInside) {
   EXPECT_TRUE(Covered(m, 90, 90));
 }
 
+// Hole points on one line enclose nothing: such an outline carves nothing (it removed the whole
+// terrain), and says so.
+TEST(CarveHoles, OutlineWithoutAreaCarvesNothing) {
+  std::mt19937 rng(4);
+  Job job;
+  const double size = 10.0;
+  job.Write("v.txt", Terrain(rng, size, 10, 0.0));
+  job.Write("o.txt", Records({{5.5, 5.5}, {5, 5.5}, {4.5, 5.5}}, "Hole1"));
+  crt::pin_time(0);
+  testing::internal::CaptureStderr();
+  const int written = job.Run(0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "CarveHoles: hole outline 0 encloses no area; it carves nothing\n");
+  crt::pin_time(std::nullopt);
+  const Mesh m = job.Read();
+  EXPECT_GT(written, 150);
+  CheckCarving(m, {}, size, rng);
+}
+
 TEST(HoleSteps, NearestHoleHeightAndMergeHeights) {
   CTriangulation& model = Triangulation;
   model.Clear();

@@ -631,6 +631,13 @@ void CarveHoles(CTriangulation& model) {
     if (n < 3) continue;
     double sum = 0.0;
     for (int i = 1; i + 1 < n; ++i) sum += Orient(*pts[0], *pts[i], *pts[i + 1]);
+    // An outline that encloses no area (its points on one line) has no inside: the left of its
+    // segments going out is the outside of its segments coming back, and the flood removed
+    // the whole terrain from there.
+    if (std::fabs(sum) < kCollinear) {
+      std::fprintf(stderr, "CarveHoles: hole outline %d encloses no area; it carves nothing\n", o);
+      continue;
+    }
     if (sum < 0.0) {
       for (int i = 0, j = n - 1; i < j; ++i, --j) {
         CVertex* t = pts[i];
