@@ -252,6 +252,26 @@ TEST(CarveHoles, SnappedOutlinePointsDoNotFoldTheOutline) {
   }
 }
 
+// All four points on grid vertices: a snapped corner could also land on the line of the first
+// segment, so that the last segment ran back along it, and the flood removed the whole terrain.
+TEST(CarveHoles, SnappedOutlinePointsDoNotRunBackAlongTheOutline) {
+  std::mt19937 rng(6);
+  Job job;
+  job.Write("v.txt", Terrain(rng, 5.0, 10, 0.0));
+  job.Write("o.txt", Records({{2.5, 2.5}, {1.5, 2.5}, {1.5, 2}, {2, 2}}, "Hole1"));
+  for (int seed = 0; seed < 8; ++seed) {
+    SCOPED_TRACE("shuffle seed " + std::to_string(seed));
+    crt::pin_time(seed);
+    testing::internal::CaptureStderr();
+    job.Run(0);
+    testing::internal::GetCapturedStderr();
+    crt::pin_time(std::nullopt);
+    const Mesh m = job.Read();
+    EXPECT_GT(m.triangles.size(), 150u);
+    for (const XY p : Poly{{1, 1}, {4, 1}, {4, 4}, {1, 4}, {3.5, 2.25}}) EXPECT_TRUE(Covered(m, p.x, p.y)) << p.x << " " << p.y;
+  }
+}
+
 // Random star-shaped holes, overlapping or not, on random terrains.
 TEST(CarveHoles, RandomHoles) {
   std::mt19937 rng(77);

@@ -524,11 +524,30 @@ struct XY {
   double x, y;
 };
 
-// a-b and c-d cross at one point inside both (every end strictly on one side of the other).
-bool ProperlyCross(XY a, XY b, XY c, XY d) {
+bool Same(XY a, XY b) { return a.x == b.x && a.y == b.y; }
+
+// p lies on the segment a-b (within the collinearity tolerance, between its ends).
+bool OnSegment(XY p, XY a, XY b) {
+  if (!(std::fabs(Orient(a.x, a.y, b.x, b.y, p.x, p.y)) < kCollinear)) return false;
+  return (p.x - a.x) * (p.x - b.x) + (p.y - a.y) * (p.y - b.y) <= 0.0;
+}
+
+// The outline segments a-b and c-d meet where an outline must not: two segments without a
+// common end cross or touch; two with a common end run back along each other.
+bool SegmentsMeet(XY a, XY b, XY c, XY d) {
+  if (Same(a, b) || Same(c, d)) return false;
+  XY shared{}, u{}, w{};
+  if (Same(a, c) || Same(a, d) || Same(b, c) || Same(b, d)) {
+    shared = Same(a, c) || Same(a, d) ? a : b;
+    u = Same(shared, a) ? b : a;
+    w = Same(shared, c) ? d : c;
+    return std::fabs(Orient(shared.x, shared.y, u.x, u.y, w.x, w.y)) < kCollinear &&
+           (u.x - shared.x) * (w.x - shared.x) + (u.y - shared.y) * (w.y - shared.y) > 0.0;
+  }
   const double o1 = Orient(a.x, a.y, b.x, b.y, c.x, c.y), o2 = Orient(a.x, a.y, b.x, b.y, d.x, d.y);
   const double o3 = Orient(c.x, c.y, d.x, d.y, a.x, a.y), o4 = Orient(c.x, c.y, d.x, d.y, b.x, b.y);
-  return ((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) && ((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0));
+  if (((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) && ((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0))) return true;
+  return OnSegment(c, a, b) || OnSegment(d, a, b) || OnSegment(a, c, d) || OnSegment(b, c, d);
 }
 
 // Moves the points of one outline that lie on mesh vertices (see CarveHoles).
@@ -544,7 +563,7 @@ struct OutlineSnap {
   }
 
   // True when moving the points at the original position `from` to `to` makes a carved segment
-  // of the outline (k -> k + 1, k + 1 not starting a ring) cross another one.
+  // of the outline (k -> k + 1, k + 1 not starting a ring) meet another one (SegmentsMeet).
   bool Folds(XY from, XY to) const {
     const int n = pts.GetSize();
     auto moved = [&](int k) {
@@ -556,7 +575,7 @@ struct OutlineSnap {
       const XY a = pos(i), b = pos(i + 1);
       for (int k = 0; k + 1 < n; ++k) {
         if (k == i || pts[k + 1]->ringStart) continue;
-        if (ProperlyCross(a, b, pos(k), pos(k + 1))) return true;
+        if (SegmentsMeet(a, b, pos(k), pos(k + 1))) return true;
       }
     }
     return false;
@@ -587,10 +606,11 @@ struct OutlineSnap {
       const CVertex* b = h->origin;
       const CVertex* c = h->next != nullptr ? h->next->dest : a;
       CVertex to((a->x + b->x + c->x) / 3.0, (a->y + b->y + c->y) / 3.0, (a->z + b->z + c->z) / 3.0);
-      // On a regular grid the centroid can lie beyond the next outline point, and the outline
-      // then crosses itself: the flood finds the inside on both sides of it and goes out into
-      // the terrain. Then the first triangle at the vertex, turning about it, that keeps the
-      // outline from crossing itself is taken instead; when none does, the first one stays.
+      // On a regular grid the centroid can lie beyond the next outline point, or on the line of
+      // another segment, and the outline then crosses or runs back along itself: the flood
+      // finds the inside on both sides of it and goes out into the terrain. Then the first
+      // triangle at the vertex, turning about it, that keeps the outline simple is taken
+      // instead; when none does, the first one stays.
       if (h->next != nullptr && Folds(from, {to.x, to.y})) {
         const CVertex* m = Coincident(*h->dest, *q) ? h->dest : h->origin;
         CEdge* out = m == h->origin ? h : h->next;
