@@ -358,6 +358,23 @@ TEST(CarveHoles, OutlineWithoutAreaCarvesNothing) {
   CheckCarving(m, {}, size, rng);
 }
 
+// A flood inside an outline that crosses itself found the inside on both sides of it and
+// removed nearly the whole terrain; such an outline keeps its border marks only, and says so.
+TEST(CarveHoles, OutlineThatCrossesItselfRemovesNothingOutside) {
+  std::mt19937 rng(8);
+  Job job;
+  job.Write("v.txt", Terrain(rng, 100.0, 30));
+  job.Write("o.txt", Records({{30, 30}, {70, 60}, {70, 30}, {30, 50}}, "Hole1"));
+  crt::pin_time(0);
+  testing::internal::CaptureStderr();
+  const int written = job.Run(0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "CarveHoles: hole outline 0 crosses itself; its inside is not removed\n");
+  crt::pin_time(std::nullopt);
+  const Mesh m = job.Read();
+  EXPECT_GT(written, 1500);
+  for (const XY p : Poly{{10, 10}, {90, 10}, {90, 90}, {10, 90}, {50, 80}}) EXPECT_TRUE(Covered(m, p.x, p.y)) << p.x << " " << p.y;
+}
+
 TEST(HoleSteps, NearestHoleHeightAndMergeHeights) {
   CTriangulation& model = Triangulation;
   model.Clear();

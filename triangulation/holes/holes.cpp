@@ -6,6 +6,7 @@
 // flood then removes every triangle reachable from them without crossing a barrier. A flood
 // through a gap in the border would remove terrain outside the hole, so an outline whose
 // border path does not close is left with its border marks only.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -526,6 +527,13 @@ struct XY {
 
 bool Same(XY a, XY b) { return a.x == b.x && a.y == b.y; }
 
+// a-b and c-d cross at one point inside both (every end strictly on one side of the other).
+bool ProperlyCross(XY a, XY b, XY c, XY d) {
+  const double o1 = Orient(a.x, a.y, b.x, b.y, c.x, c.y), o2 = Orient(a.x, a.y, b.x, b.y, d.x, d.y);
+  const double o3 = Orient(c.x, c.y, d.x, d.y, a.x, a.y), o4 = Orient(c.x, c.y, d.x, d.y, b.x, b.y);
+  return ((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) && ((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0));
+}
+
 // p lies on the segment a-b (within the collinearity tolerance, between its ends).
 bool OnSegment(XY p, XY a, XY b) {
   if (!(std::fabs(Orient(a.x, a.y, b.x, b.y, p.x, p.y)) < kCollinear)) return false;
@@ -544,9 +552,7 @@ bool SegmentsMeet(XY a, XY b, XY c, XY d) {
     return std::fabs(Orient(shared.x, shared.y, u.x, u.y, w.x, w.y)) < kCollinear &&
            (u.x - shared.x) * (w.x - shared.x) + (u.y - shared.y) * (w.y - shared.y) > 0.0;
   }
-  const double o1 = Orient(a.x, a.y, b.x, b.y, c.x, c.y), o2 = Orient(a.x, a.y, b.x, b.y, d.x, d.y);
-  const double o3 = Orient(c.x, c.y, d.x, d.y, a.x, a.y), o4 = Orient(c.x, c.y, d.x, d.y, b.x, b.y);
-  if (((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) && ((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0))) return true;
+  if (ProperlyCross(a, b, c, d)) return true;
   return OnSegment(c, a, b) || OnSegment(d, a, b) || OnSegment(a, c, d) || OnSegment(b, c, d);
 }
 
@@ -638,6 +644,34 @@ struct OutlineSnap {
   }
 };
 
+// True when two carved segments of the outline cross, or two that follow each other run back
+// along each other. Segments are taken in order of their smallest x, each against those whose
+// x range overlaps its own.
+bool CrossesItself(const CVertexList& pts) {
+  struct Segment {
+    XY a, b;
+    double minX, maxX, minY, maxY;
+  };
+  std::vector<Segment> segments;
+  for (int k = 0; k + 1 < pts.GetSize(); ++k) {
+    if (pts[k + 1]->ringStart) continue;
+    const XY a{pts[k]->x, pts[k]->y}, b{pts[k + 1]->x, pts[k + 1]->y};
+    if (Same(a, b)) continue;
+    segments.push_back({a, b, std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y)});
+  }
+  std::sort(segments.begin(), segments.end(), [](const Segment& l, const Segment& r) { return l.minX < r.minX; });
+  for (size_t i = 0; i < segments.size(); ++i) {
+    const Segment& s = segments[i];
+    for (size_t j = i + 1; j < segments.size() && segments[j].minX <= s.maxX; ++j) {
+      const Segment& t = segments[j];
+      if (t.minY > s.maxY || t.maxY < s.minY) continue;
+      const bool shareEnd = Same(s.a, t.a) || Same(s.a, t.b) || Same(s.b, t.a) || Same(s.b, t.b);
+      if (shareEnd ? SegmentsMeet(s.a, s.b, t.a, t.b) : ProperlyCross(s.a, s.b, t.a, t.b)) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void CarveHoles(CTriangulation& model) {
@@ -665,6 +699,9 @@ void CarveHoles(CTriangulation& model) {
         pts[j] = t;
       }
     }
+    // A flood inside an outline that crosses itself finds the inside on both sides of it and
+    // goes out into the terrain; such an outline keeps its border marks only.
+    const bool simple = !CrossesItself(pts);
     bool complete = true;
     for (int k = 0; k + 1 < n; ++k) {
       if (pts[k + 1]->ringStart) continue;
@@ -672,11 +709,13 @@ void CarveHoles(CTriangulation& model) {
     }
     const bool closed = CloseBorderPath(model);
 
-    if (complete && closed) {
+    if (complete && closed && simple) {
       FloodRemove(model);
     } else {
       std::fprintf(stderr, "CarveHoles: hole outline %d %s; its inside is not removed\n", o,
-                   complete ? "does not close in the mesh" : "has a point outside the frame");
+                   !complete ? "has a point outside the frame"
+                   : !closed ? "does not close in the mesh"
+                             : "crosses itself");
     }
     model.borderPath.RemoveAll();
   }
