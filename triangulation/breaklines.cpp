@@ -109,6 +109,20 @@ CEdge* SplitEdge(CTriangulation& model, CEdge* e, CVertex* v) {
   return yV;
 }
 
+CEdge* SplitSideAt(CTriangulation& model, CEdge* edge, CVertex* v) {
+  const CVertex& p = *v;
+  for (CEdge* e = edge; e != nullptr;) {
+    const CVertex& a = *e->origin;
+    const CVertex& b = *e->dest;
+    const double dot = (p.x - a.x) * (b.x - a.x) + (p.y - a.y) * (b.y - a.y);
+    const double len2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
+    if (e->twin != nullptr && Collinear(a, b, p) && dot > 0.0 && dot < len2) return SplitEdge(model, e, v);
+    e = e->next;
+    if (e == edge) break;
+  }
+  return nullptr;
+}
+
 namespace {
 
 double Dist2(const CVertex& a, const CVertex& b) {
@@ -117,11 +131,14 @@ double Dist2(const CVertex& a, const CVertex& b) {
 }
 
 // Appends a copy of point (kind 1) to the vertex list and inserts it without flips; it then
-// becomes kind 2. Returns the new half-edge into it (null when it could not be inserted).
+// becomes kind 2. A point on a side of the triangle that contains it splits that side
+// (SplitSideAt). Returns the new half-edge into it (null when it could not be inserted).
 CEdge* InsertConstraintPoint(CTriangulation& model, const CVertex& point) {
   auto* v = new CVertex(point.x, point.y, point.z, kindData);
   model.vertices.Append(v);
-  CEdge* h = InsertVertex(model, v, true);
+  const LocateResult found = Locate(model, *v);
+  CEdge* h = found.edge != nullptr && !found.coincident ? SplitSideAt(model, found.edge, v) : nullptr;
+  if (h == nullptr) h = InsertVertexAt(model, v, found, true);
   v->kind = kindConstraint;
   return h;
 }

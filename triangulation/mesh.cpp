@@ -202,7 +202,10 @@ LocateResult Locate(CTriangulation& model, const CVertex& p) {
            e0=A->B                     A->B             (C->A, A->P, P->C)
 */
 CEdge* InsertVertex(CTriangulation& model, CVertex* p, bool noFlip) {
-  const LocateResult found = Locate(model, *p);
+  return InsertVertexAt(model, p, Locate(model, *p), noFlip);
+}
+
+CEdge* InsertVertexAt(CTriangulation& model, CVertex* p, const LocateResult& found, bool noFlip) {
   if (found.edge == nullptr || found.coincident) return nullptr;
   CEdge* e0 = found.edge;
   CEdge* e1 = e0->next;
@@ -362,11 +365,70 @@ void CreateFrameAndFan(CTriangulation& model) {
   for (int i = 0; i < 4; ++i) Link(frame[i], in[i], out[(i + 3) % 4]);
 }
 
+namespace {
+
+// The outgoing half-edges of the vertex that `out` leaves, one per triangle at it: turning one
+// way, and when a frame edge opens the ring, the other way from `out` too.
+std::vector<CEdge*> Star(CEdge* out) {
+  std::vector<CEdge*> star;
+  CEdge* h = out;
+  bool closed = false;
+  do {
+    star.push_back(h);
+    CEdge* back = h->next != nullptr ? h->next->next : nullptr;
+    h = back != nullptr ? back->twin : nullptr;
+    closed = h == out;
+  } while (h != nullptr && !closed && star.size() < 100000);
+  if (!closed) {
+    for (h = out->twin != nullptr ? out->twin->next : nullptr; h != nullptr && h != out && star.size() < 200000;
+         h = h->twin != nullptr ? h->twin->next : nullptr) {
+      star.push_back(h);
+    }
+  }
+  return star;
+}
+
+// A data vertex p that was not inserted because it coincides with a skirt vertex takes that
+// skirt vertex's place in the mesh; the skirt vertex is then the one left out. The first
+// vertex of three skirt strips lies exactly on a corner of the data extent, so whenever a data
+// vertex sits on such a corner (every regular grid) and Shuffle puts the skirt vertex first,
+// the data vertex was lost and every triangle at that corner, which uses the skirt vertex, was
+// not written. Inserted in file order, the data vertex comes first and keeps its place: this
+// gives the same mesh. Nothing is changed when p's own coordinates would turn a triangle at
+// the skirt vertex over.
+void TakeSkirtPlace(CVertex* p, const LocateResult& found) {
+  if (found.edge == nullptr || !found.coincident) return;
+  CEdge* e = found.edge;
+  CVertex* m = Coincident(*e->dest, *p) ? e->dest : e->origin;
+  if (m->kind != kindSkirt || !Coincident(*m, *p)) return;
+  CEdge* out = m == e->origin ? e : e->next;
+  if (out == nullptr || out->origin != m) return;
+  const std::vector<CEdge*> star = Star(out);
+  for (const CEdge* h : star) {
+    if (h->next == nullptr || h->next->next == nullptr) return;
+    const CVertex& b = *h->dest;
+    const CVertex& c = *h->next->dest;
+    if ((Orient(*m, b, c) > 0.0) != (Orient(*p, b, c) > 0.0)) return;
+  }
+  for (CEdge* h : star) {
+    h->origin = p;
+    h->next->next->dest = p;
+    Touch(h);
+  }
+}
+
+}  // namespace
+
 void InsertAllAndFlip(CTriangulation& model) {
   CVertexList& v = model.vertices.vertices;
   const long total = v.GetSize();
   for (int i = 5; i < v.GetSize(); ++i) {
-    InsertVertex(model, v[i], false);
+    const LocateResult found = Locate(model, *v[i]);
+    if (found.coincident) {
+      if (v[i]->kind == kindData) TakeSkirtPlace(v[i], found);
+    } else {
+      InsertVertexAt(model, v[i], found, false);
+    }
     if ((i & 0x3FFF) == 0) ReportProgress("inserting vertices", i, total);
   }
   ReportProgress("inserting vertices", total, total);

@@ -26,6 +26,8 @@ LocateResult Locate(CTriangulation& model, const CVertex& p);
 // new half-edge A->p from the first vertex of the split triangle, or null when p lies outside
 // the frame or coincides with a mesh vertex.
 CEdge* InsertVertex(CTriangulation& model, CVertex* p, bool noFlip);
+// The same with the result of a Locate of p made on the current mesh.
+CEdge* InsertVertexAt(CTriangulation& model, CVertex* p, const LocateResult& found, bool noFlip);
 
 // Not the default, for measurements: walks start from a half-edge at the vertex inserted last
 // in the grid cell of the point (when there is one) instead of from the bottom frame edge.
@@ -49,12 +51,20 @@ bool FlipPass(CTriangulation& model);
 // there are four vertices or fewer).
 void CreateFrameAndFan(CTriangulation& model);
 // Inserts vertices 5 to the end in list order, then runs FlipPass until it reports no flip,
-// at most 100 times.
+// at most 100 times. A data vertex that coincides with a skirt vertex inserted before it takes
+// that vertex's place in the mesh, as it has when it is inserted first.
 void InsertAllAndFlip(CTriangulation& model);
 
 // Splits e = O->D at v (on the edge) into four triangles; returns the new half-edge Y->V
 // (Y the apex of e's twin triangle).
 CEdge* SplitEdge(CTriangulation& model, CEdge* e, CVertex* v);
+// When v lies on a side of the triangle of `edge` (Orient within the collinearity tolerance,
+// strictly between the side's ends) and that side has a neighbour, splits the side at v with
+// SplitEdge and returns the new half-edge into v; null, with nothing changed, otherwise.
+// Constraint points go in this way: split into one triangle without flips, a point on a side
+// would leave a flat triangle there that no later step replaces, and the triangle beyond the
+// side without a vertex at the point, so that no segment could leave the point into it.
+CEdge* SplitSideAt(CTriangulation& model, CEdge* edge, CVertex* v);
 
 // True when P->Q and the edge E1-E2 cross at a single interior point (no end collinear).
 bool SegmentsCross(const CVertex& P, const CVertex& Q, const CVertex& E1, const CVertex& E2);

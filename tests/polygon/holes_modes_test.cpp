@@ -137,10 +137,10 @@ Poly Circle(double cx, double cy, double r, int n, bool clockwise = false) {
 }
 
 // No written triangle has its centroid inside a hole; every point well inside the boundary and
-// outside the holes is covered; every point well inside a hole is not.
-// With `near`, coverage is checked only within that distance of a hole outline.
+// outside the holes is covered; every point well inside a hole is not. Points (and centroids)
+// within `band` of a hole outline are not checked.
 void CheckCarving(const Mesh& m, const std::vector<Poly>& holes, double size, std::mt19937& rng,
-                  double near = HUGE_VAL) {
+                  double band = 0.0) {
   for (const auto& t : m.triangles) {
     double cx = 0, cy = 0;
     for (const long i : t) {
@@ -149,7 +149,10 @@ void CheckCarving(const Mesh& m, const std::vector<Poly>& holes, double size, st
       cx += m.vertices[static_cast<size_t>(i)][0] / 3;
       cy += m.vertices[static_cast<size_t>(i)][1] / 3;
     }
-    for (const Poly& h : holes) EXPECT_FALSE(Inside(h, cx, cy)) << "centroid " << cx << " " << cy;
+    for (const Poly& h : holes) {
+      if (band > 0.0 && DistanceToOutline(h, cx, cy) < band) continue;
+      EXPECT_FALSE(Inside(h, cx, cy)) << "centroid " << cx << " " << cy;
+    }
   }
   std::uniform_real_distribution<double> pos(0.08 * size, 0.92 * size);
   for (int k = 0; k < 400; ++k) {
@@ -160,8 +163,8 @@ void CheckCarving(const Mesh& m, const std::vector<Poly>& holes, double size, st
       inHole = inHole || Inside(h, x, y);
       distance = std::min(distance, DistanceToOutline(h, x, y));
     }
-    onOutline = distance < 1e-6 * size;
-    if (onOutline || distance > near) continue;
+    onOutline = distance < std::max(1e-6 * size, band);
+    if (onOutline) continue;
     EXPECT_EQ(Covered(m, x, y), !inHole) << "point " << x << " " << y;
   }
 }
@@ -200,7 +203,8 @@ TEST(CarveHoles, GeneratedTerrainsWithHoles) {
 }
 
 // Hole edges along grid lines of a regular terrain pass through data vertices: each segment
-// goes on beyond every vertex it meets.
+// goes on beyond every vertex it meets. The whole terrain is checked: shuffled, a regular grid
+// has data vertices on the corners of its extent, where skirt strips start.
 TEST(CarveHoles, SegmentsThroughMeshVertices) {
   std::mt19937 rng(3);
   Job job;
@@ -219,9 +223,52 @@ TEST(CarveHoles, SegmentsThroughMeshVertices) {
     crt::pin_time(std::nullopt);
     const Mesh m = job.Read();
     ASSERT_GT(m.triangles.size(), 100u);
-    // A regular grid puts data points on the edges of earlier triangles; coverage far from the
-    // holes is the mesh kernel's business, so only the neighbourhood of the holes is checked.
-    CheckCarving(m, holes, size, rng, 4.0);
+    CheckCarving(m, holes, size, rng);
+  }
+}
+
+// A hole point on a grid vertex moves to the centroid of a triangle at that vertex. Here the
+// corner (9, 6.5) could move below (9, 6.25), the point before it on the same side: the outline
+// then crossed itself and the flood removed the whole terrain. The centroids are now chosen so
+// that the outline does not cross itself.
+TEST(CarveHoles, SnappedOutlinePointsDoNotFoldTheOutline) {
+  std::mt19937 rng(5);
+  Job job;
+  const double size = 10.0;
+  job.Write("v.txt", Terrain(rng, size, 20, 0.0));
+  const Poly hole = {{8, 5.5}, {9, 5.5}, {9, 6.25}, {9, 6.5}, {8, 6.5}};
+  job.Write("o.txt", Records(hole, "Hole1"));
+  for (int seed = 0; seed < 8; ++seed) {
+    SCOPED_TRACE("shuffle seed " + std::to_string(seed));
+    crt::pin_time(seed);
+    testing::internal::CaptureStderr();
+    job.Run(0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    crt::pin_time(std::nullopt);
+    const Mesh m = job.Read();
+    ASSERT_GT(m.triangles.size(), 600u);
+    // Snapped points lie within a grid step of where they were.
+    CheckCarving(m, {hole}, size, rng, 0.5);
+  }
+}
+
+// All four points on grid vertices: a snapped corner could also land on the line of the first
+// segment, so that the last segment ran back along it, and the flood removed the whole terrain.
+TEST(CarveHoles, SnappedOutlinePointsDoNotRunBackAlongTheOutline) {
+  std::mt19937 rng(6);
+  Job job;
+  job.Write("v.txt", Terrain(rng, 5.0, 10, 0.0));
+  job.Write("o.txt", Records({{2.5, 2.5}, {1.5, 2.5}, {1.5, 2}, {2, 2}}, "Hole1"));
+  for (int seed = 0; seed < 8; ++seed) {
+    SCOPED_TRACE("shuffle seed " + std::to_string(seed));
+    crt::pin_time(seed);
+    testing::internal::CaptureStderr();
+    job.Run(0);
+    testing::internal::GetCapturedStderr();
+    crt::pin_time(std::nullopt);
+    const Mesh m = job.Read();
+    EXPECT_GT(m.triangles.size(), 150u);
+    for (const XY p : Poly{{1, 1}, {4, 1}, {4, 4}, {1, 4}, {3.5, 2.25}}) EXPECT_TRUE(Covered(m, p.x, p.y)) << p.x << " " << p.y;
   }
 }
 
@@ -291,6 +338,41 @@ TEST(CarveHoles, OutlineWithAPointOutsideTheFrameRemovesNothingInside) {
   EXPECT_TRUE(Covered(m, 10, 10));
   EXPECT_TRUE(Covered(m, 45, 45));
   EXPECT_TRUE(Covered(m, 90, 90));
+}
+
+// Hole points on one line enclose nothing: such an outline carves nothing (it removed the whole
+// terrain), and says so.
+TEST(CarveHoles, OutlineWithoutAreaCarvesNothing) {
+  std::mt19937 rng(4);
+  Job job;
+  const double size = 10.0;
+  job.Write("v.txt", Terrain(rng, size, 10, 0.0));
+  job.Write("o.txt", Records({{5.5, 5.5}, {5, 5.5}, {4.5, 5.5}}, "Hole1"));
+  crt::pin_time(0);
+  testing::internal::CaptureStderr();
+  const int written = job.Run(0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "CarveHoles: hole outline 0 encloses no area; it carves nothing\n");
+  crt::pin_time(std::nullopt);
+  const Mesh m = job.Read();
+  EXPECT_GT(written, 150);
+  CheckCarving(m, {}, size, rng);
+}
+
+// A flood inside an outline that crosses itself found the inside on both sides of it and
+// removed nearly the whole terrain; such an outline keeps its border marks only, and says so.
+TEST(CarveHoles, OutlineThatCrossesItselfRemovesNothingOutside) {
+  std::mt19937 rng(8);
+  Job job;
+  job.Write("v.txt", Terrain(rng, 100.0, 30));
+  job.Write("o.txt", Records({{30, 30}, {70, 60}, {70, 30}, {30, 50}}, "Hole1"));
+  crt::pin_time(0);
+  testing::internal::CaptureStderr();
+  const int written = job.Run(0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "CarveHoles: hole outline 0 crosses itself; its inside is not removed\n");
+  crt::pin_time(std::nullopt);
+  const Mesh m = job.Read();
+  EXPECT_GT(written, 1500);
+  for (const XY p : Poly{{10, 10}, {90, 10}, {90, 90}, {10, 90}, {50, 80}}) EXPECT_TRUE(Covered(m, p.x, p.y)) << p.x << " " << p.y;
 }
 
 TEST(HoleSteps, NearestHoleHeightAndMergeHeights) {

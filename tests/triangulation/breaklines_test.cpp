@@ -211,3 +211,45 @@ TEST_F(BreakLineTest, BundledSampleSurvey) {
 
 }  // namespace
 }  // namespace trivola_test
+
+namespace trivola_test {
+namespace {
+
+// Break-line points that lie exactly on a mesh edge, as on every regular grid. Inserted into
+// one of the two triangles at the edge without flips, such a point left a flat triangle there
+// and the triangle across the edge without a vertex at the point, so a segment leaving the
+// point into that triangle was not forced at all. The point now splits the edge.
+TEST_F(BreakLineTest, PointsOnMeshEdgesSplitThemAndTheirSegmentsAreForced) {
+  struct Row {
+    const char* name;
+    std::vector<Xyz> line;
+  };
+  const Row rows[] = {
+      {"upwards from a row edge", {{1.5, 1, 1}, {1.5, 2, 1}}},
+      {"downwards onto a row edge", {{1.5, 2.5, 1}, {1.5, 1, 1}}},
+      {"column edge to column edge", {{1, 1.5, 1}, {2, 1.25, 1}}},
+      {"interior point on an edge", {{1.3, 0.6, 1}, {1.5, 2, 1}, {2.5, 1.7, 1}}},
+  };
+  std::string grid;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) grid += std::to_string(i) + " " + std::to_string(j) + " 1\n";
+  }
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    // File order (a boundary around everything) and shuffled orders.
+    for (int seed = -1; seed < 4; ++seed) {
+      SCOPED_TRACE("seed " + std::to_string(seed));
+      crt::pin_time(seed < 0 ? 12345 : seed);
+      Load(grid, (seed < 0 ? BoundaryText({{-5, -5}, {8, -5}, {8, 8}, {-5, 8}}) : std::string()) +
+                     LineText(row.line, "Line1"));
+      model.TrivolaIt();
+      EXPECT_EQ(trivola::ValidateMesh(model), "");
+      ExpectBreakLinesInMesh(model);
+      ExpectWrittenTrianglesValid(model, WriteResult());  // no flat triangle either
+      model.Clear();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace trivola_test

@@ -51,7 +51,8 @@ TEST_P(MeshInvariants, ValidDelaunayCounterClockwise) {
   EXPECT_EQ(static_cast<int>(Lines(ReadAll(vertexOut)).size()), accepted + 800);
   EXPECT_EQ(static_cast<int>(triangles.size()), model.trianglesWritten);
   // Every vertex left out of the mesh repeats (within 0.0001) one that is in it; that includes
-  // skirt vertices that start on a data corner.
+  // skirt vertices that start on a data corner. A data vertex left out repeats a data vertex:
+  // it never gives way to the skirt vertex on its corner, whichever went in first.
   std::vector<const CVertex*> used;
   for (const CEdge* e : model.edges.edges) used.push_back(e->origin);
   std::sort(used.begin(), used.end());
@@ -59,7 +60,9 @@ TEST_P(MeshInvariants, ValidDelaunayCounterClockwise) {
   for (const CVertex* v : model.vertices.vertices) {
     if (std::binary_search(used.begin(), used.end(), v)) continue;
     bool repeat = false;
-    for (const CVertex* u : used) repeat = repeat || trivola::Coincident(*u, *v);
+    for (const CVertex* u : used) {
+      repeat = repeat || (trivola::Coincident(*u, *v) && (v->kind != kindData || u->kind != kindSkirt));
+    }
     EXPECT_TRUE(repeat) << "vertex " << v->id << " at " << v->x << ", " << v->y << " is in no triangle";
   }
 }
@@ -82,6 +85,50 @@ TEST_F(MeshTest, RepeatedPointIsListedButInNoTriangle) {
     for (long i : t) EXPECT_NE(VertexOfLine(i).z, 9.0);
   }
   for (const CEdge* e : model.edges.edges) EXPECT_NE(e->origin->z, 9.0);
+}
+
+double WrittenArea(CTriangulation& model, const std::vector<std::array<long, 3>>& triangles) {
+  double area = 0.0;
+  for (const auto& t : triangles) {
+    const CVertexList& v = model.vertices.vertices;
+    area += trivola::Orient(*v[static_cast<int>(t[0]) + 4], *v[static_cast<int>(t[1]) + 4], *v[static_cast<int>(t[2]) + 4]) / 2;
+  }
+  return area;
+}
+
+// Three skirt strips start exactly on corners of the data extent, so on a regular grid three
+// data vertices coincide with skirt vertices. Inserted in file order the data vertex comes
+// first; after Shuffle the skirt vertex often did, the data vertex was left out and the
+// triangles at that corner (now using a skirt vertex) were not written. A 3 x 3 grid is the
+// smallest that writes triangles; depending on the seed it lost up to all of them.
+TEST_F(MeshTest, ShuffledGridKeepsTheDataVerticesOnItsExtentCorners) {
+  std::string grid;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) grid += std::to_string(i) + " " + std::to_string(j) + " 1\n";
+  }
+  // File order: a boundary around everything and no holes.
+  Load(grid, BoundaryText({{-10, -10}, {12, -10}, {12, 12}, {-10, 12}}));
+  model.TrivolaIt();
+  const double fileOrderArea = WrittenArea(model, WriteResult());
+  EXPECT_GT(fileOrderArea, 0.0);
+  model.Clear();
+  for (int seed = 0; seed < 16; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    crt::pin_time(seed);
+    Load(grid, "");
+    model.TrivolaIt();
+    EXPECT_EQ(trivola::ValidateMesh(model), "");
+    std::vector<const CVertex*> used;
+    for (const CEdge* e : model.edges.edges) used.push_back(e->origin);
+    for (const CVertex* v : model.vertices.vertices) {
+      if (v->kind != kindData) continue;
+      EXPECT_NE(std::count(used.begin(), used.end(), v), 0) << v->x << ", " << v->y << " is in no triangle";
+    }
+    const auto triangles = WriteResult();
+    ExpectWrittenTrianglesValid(model, triangles);
+    EXPECT_EQ(WrittenArea(model, triangles), fileOrderArea);
+    model.Clear();
+  }
 }
 
 TEST_F(MeshTest, SingleDataVertexWritesNoTriangle) {

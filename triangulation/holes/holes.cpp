@@ -6,6 +6,7 @@
 // flood then removes every triangle reachable from them without crossing a barrier. A flood
 // through a gap in the border would remove terrain outside the hole, so an outline whose
 // border path does not close is left with its border marks only.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -389,19 +390,7 @@ struct Carver {
     auto* v = new CVertex(p.x, p.y, p.z, kindData);
     model.vertices.Append(v);
     CEdge* h = nullptr;
-    for (CEdge* e = found.edge; e != nullptr;) {
-      const CVertex& a = *e->origin;
-      const CVertex& b = *e->dest;
-      const double dot = (p.x - a.x) * (b.x - a.x) + (p.y - a.y) * (b.y - a.y);
-      const double len2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
-      if (e->twin != nullptr && std::fabs(Orient(a, b, p)) < kOnLine && dot > 0.0 && dot < len2) {
-        CEdge* yV = SplitEdge(model, e, v);
-        if (yV != nullptr) h = yV->twin;
-        break;
-      }
-      e = e->next;
-      if (e == found.edge) break;
-    }
+    if (CEdge* yV = SplitSideAt(model, found.edge, v)) h = yV->twin;
     if (h == nullptr) {
       h = InsertVertex(model, v, true);
       if (h != nullptr) h = h->next;
@@ -530,21 +519,165 @@ void FloodRemove(CTriangulation& model) {
   model.floodStop = nullptr;
 }
 
+namespace {
+
+struct XY {
+  double x, y;
+};
+
+bool Same(XY a, XY b) { return a.x == b.x && a.y == b.y; }
+
+// a-b and c-d cross at one point inside both (every end strictly on one side of the other).
+bool ProperlyCross(XY a, XY b, XY c, XY d) {
+  const double o1 = Orient(a.x, a.y, b.x, b.y, c.x, c.y), o2 = Orient(a.x, a.y, b.x, b.y, d.x, d.y);
+  const double o3 = Orient(c.x, c.y, d.x, d.y, a.x, a.y), o4 = Orient(c.x, c.y, d.x, d.y, b.x, b.y);
+  return ((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) && ((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0));
+}
+
+// p lies on the segment a-b (within the collinearity tolerance, between its ends).
+bool OnSegment(XY p, XY a, XY b) {
+  if (!(std::fabs(Orient(a.x, a.y, b.x, b.y, p.x, p.y)) < kCollinear)) return false;
+  return (p.x - a.x) * (p.x - b.x) + (p.y - a.y) * (p.y - b.y) <= 0.0;
+}
+
+// The outline segments a-b and c-d meet where an outline must not: two segments without a
+// common end cross or touch; two with a common end run back along each other.
+bool SegmentsMeet(XY a, XY b, XY c, XY d) {
+  if (Same(a, b) || Same(c, d)) return false;
+  XY shared{}, u{}, w{};
+  if (Same(a, c) || Same(a, d) || Same(b, c) || Same(b, d)) {
+    shared = Same(a, c) || Same(a, d) ? a : b;
+    u = Same(shared, a) ? b : a;
+    w = Same(shared, c) ? d : c;
+    return std::fabs(Orient(shared.x, shared.y, u.x, u.y, w.x, w.y)) < kCollinear &&
+           (u.x - shared.x) * (w.x - shared.x) + (u.y - shared.y) * (w.y - shared.y) > 0.0;
+  }
+  if (ProperlyCross(a, b, c, d)) return true;
+  return OnSegment(c, a, b) || OnSegment(d, a, b) || OnSegment(a, c, d) || OnSegment(b, c, d);
+}
+
+// Moves the points of one outline that lie on mesh vertices (see CarveHoles).
+struct OutlineSnap {
+  CTriangulation& model;
+  CVertexList& pts;
+  std::vector<XY> at;  // the current positions; `original` the positions before the snap
+  std::vector<XY> original;
+
+  OutlineSnap(CTriangulation& m, CVertexList& p) : model(m), pts(p) {
+    for (const CVertex* q : pts) at.push_back({q->x, q->y});
+    original = at;
+  }
+
+  // True when moving the points at the original position `from` to `to` makes a carved segment
+  // of the outline (k -> k + 1, k + 1 not starting a ring) meet another one (SegmentsMeet).
+  bool Folds(XY from, XY to) const {
+    const int n = pts.GetSize();
+    auto moved = [&](int k) {
+      return original[static_cast<size_t>(k)].x == from.x && original[static_cast<size_t>(k)].y == from.y;
+    };
+    auto pos = [&](int k) { return moved(k) ? to : at[static_cast<size_t>(k)]; };
+    for (int i = 0; i + 1 < n; ++i) {
+      if (pts[i + 1]->ringStart || !(moved(i) || moved(i + 1))) continue;
+      const XY a = pos(i), b = pos(i + 1);
+      for (int k = 0; k + 1 < n; ++k) {
+        if (k == i || pts[k + 1]->ringStart) continue;
+        if (SegmentsMeet(a, b, pos(k), pos(k + 1))) return true;
+      }
+    }
+    return false;
+  }
+
+  void Run() {
+    // Points moved to another triangle than the first: a repeat of one of them (the closing
+    // point of a ring) goes where it went.
+    std::vector<std::pair<XY, CVertex>> diverted;
+    for (int i = 0; i < pts.GetSize(); ++i) {
+      CVertex* q = pts[i];
+      const XY from = original[static_cast<size_t>(i)];
+      bool repeat = false;
+      for (const auto& [was, went] : diverted) {
+        if (was.x != from.x || was.y != from.y) continue;
+        q->x = went.x;
+        q->y = went.y;
+        q->z = went.z;
+        at[static_cast<size_t>(i)] = {went.x, went.y};
+        repeat = true;
+        break;
+      }
+      if (repeat) continue;
+      const LocateResult found = Locate(model, *q);
+      if (found.edge == nullptr || !found.coincident) continue;
+      CEdge* h = found.edge;
+      const CVertex* a = h->dest;
+      const CVertex* b = h->origin;
+      const CVertex* c = h->next != nullptr ? h->next->dest : a;
+      CVertex to((a->x + b->x + c->x) / 3.0, (a->y + b->y + c->y) / 3.0, (a->z + b->z + c->z) / 3.0);
+      // On a regular grid the centroid can lie beyond the next outline point, or on the line of
+      // another segment, and the outline then crosses or runs back along itself: the flood
+      // finds the inside on both sides of it and goes out into the terrain. Then the first
+      // triangle at the vertex, turning about it, that keeps the outline simple is taken
+      // instead; when none does, the first one stays.
+      if (h->next != nullptr && Folds(from, {to.x, to.y})) {
+        const CVertex* m = Coincident(*h->dest, *q) ? h->dest : h->origin;
+        CEdge* out = m == h->origin ? h : h->next;
+        CEdge* e = out;
+        int guard = 0;
+        do {
+          if (e->next == nullptr) break;
+          const CVertex* u = e->dest;
+          const CVertex* w = e->next->dest;
+          const CVertex c2((m->x + u->x + w->x) / 3.0, (m->y + u->y + w->y) / 3.0, (m->z + u->z + w->z) / 3.0);
+          if (e != out && !Folds(from, {c2.x, c2.y})) {
+            to = c2;
+            diverted.emplace_back(from, to);
+            break;
+          }
+          CEdge* back = e->next->next;
+          e = back != nullptr ? back->twin : nullptr;
+        } while (e != nullptr && e != out && ++guard < 100000);
+      }
+      q->x = to.x;
+      q->y = to.y;
+      q->z = to.z;
+      at[static_cast<size_t>(i)] = {to.x, to.y};
+    }
+  }
+};
+
+// True when two carved segments of the outline cross, or two that follow each other run back
+// along each other. Segments are taken in order of their smallest x, each against those whose
+// x range overlaps its own.
+bool CrossesItself(const CVertexList& pts) {
+  struct Segment {
+    XY a, b;
+    double minX, maxX, minY, maxY;
+  };
+  std::vector<Segment> segments;
+  for (int k = 0; k + 1 < pts.GetSize(); ++k) {
+    if (pts[k + 1]->ringStart) continue;
+    const XY a{pts[k]->x, pts[k]->y}, b{pts[k + 1]->x, pts[k + 1]->y};
+    if (Same(a, b)) continue;
+    segments.push_back({a, b, std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y)});
+  }
+  std::sort(segments.begin(), segments.end(), [](const Segment& l, const Segment& r) { return l.minX < r.minX; });
+  for (size_t i = 0; i < segments.size(); ++i) {
+    const Segment& s = segments[i];
+    for (size_t j = i + 1; j < segments.size() && segments[j].minX <= s.maxX; ++j) {
+      const Segment& t = segments[j];
+      if (t.minY > s.maxY || t.maxY < s.minY) continue;
+      const bool shareEnd = Same(s.a, t.a) || Same(s.a, t.b) || Same(s.b, t.a) || Same(s.b, t.b);
+      if (shareEnd ? SegmentsMeet(s.a, s.b, t.a, t.b) : ProperlyCross(s.a, s.b, t.a, t.b)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 void CarveHoles(CTriangulation& model) {
   CBreakLineList& outlines = model.holes.outlines;
   // Snap: a hole point on a mesh vertex moves to the centroid of a triangle at that vertex.
-  for (CBreakLine* line : outlines) {
-    for (CVertex* q : line->points) {
-      const LocateResult found = Locate(model, *q);
-      if (found.edge == nullptr || !found.coincident) continue;
-      const CVertex* a = found.edge->dest;
-      const CVertex* b = found.edge->origin;
-      const CVertex* c = found.edge->next != nullptr ? found.edge->next->dest : a;
-      q->x = (a->x + b->x + c->x) / 3.0;
-      q->y = (a->y + b->y + c->y) / 3.0;
-      q->z = (a->z + b->z + c->z) / 3.0;
-    }
-  }
+  for (CBreakLine* line : outlines) OutlineSnap(model, line->points).Run();
   Carver carver{model};
   for (int o = 0; o < outlines.GetSize(); ++o) {
     CVertexList& pts = outlines[o]->points;
@@ -552,6 +685,13 @@ void CarveHoles(CTriangulation& model) {
     if (n < 3) continue;
     double sum = 0.0;
     for (int i = 1; i + 1 < n; ++i) sum += Orient(*pts[0], *pts[i], *pts[i + 1]);
+    // An outline that encloses no area (its points on one line) has no inside: the left of its
+    // segments going out is the outside of its segments coming back, and the flood removed
+    // the whole terrain from there.
+    if (std::fabs(sum) < kCollinear) {
+      std::fprintf(stderr, "CarveHoles: hole outline %d encloses no area; it carves nothing\n", o);
+      continue;
+    }
     if (sum < 0.0) {
       for (int i = 0, j = n - 1; i < j; ++i, --j) {
         CVertex* t = pts[i];
@@ -559,6 +699,9 @@ void CarveHoles(CTriangulation& model) {
         pts[j] = t;
       }
     }
+    // A flood inside an outline that crosses itself finds the inside on both sides of it and
+    // goes out into the terrain; such an outline keeps its border marks only.
+    const bool simple = !CrossesItself(pts);
     bool complete = true;
     for (int k = 0; k + 1 < n; ++k) {
       if (pts[k + 1]->ringStart) continue;
@@ -566,11 +709,13 @@ void CarveHoles(CTriangulation& model) {
     }
     const bool closed = CloseBorderPath(model);
 
-    if (complete && closed) {
+    if (complete && closed && simple) {
       FloodRemove(model);
     } else {
       std::fprintf(stderr, "CarveHoles: hole outline %d %s; its inside is not removed\n", o,
-                   complete ? "does not close in the mesh" : "has a point outside the frame");
+                   !complete ? "has a point outside the frame"
+                   : !closed ? "does not close in the mesh"
+                             : "crosses itself");
     }
     model.borderPath.RemoveAll();
   }
