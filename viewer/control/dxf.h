@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,6 +29,7 @@
 #include "platform/activex/property_bag.h"
 #include "viewer/control/drawing_pass.h"
 #include "viewer/control/errors.h"
+#include "viewer/control/events.h"
 #include "viewer/control/layers.h"
 #include "viewer/control/view_transforms.h"
 #include "viewer/store/records.h"
@@ -343,6 +345,47 @@ class DXF {
   void PictureBackColorChanged();            // mBackColor now holds the background colour
   void PictureResize(float width, float height);  // picPictor: full height of the control
 
+  // ===== Redlines (redline.cpp), zoom tools (zoom_tools.cpp), text search (find.cpp) =====
+  // Redline line from pixel (X1, Y1) to (X2, Y2) on LAYERNAME; the new row of gLines.
+  std::int32_t DXFAddLine(std::int16_t X1, std::int16_t Y1, std::int16_t X2, std::int16_t Y2,
+                          std::string_view LayerName);
+  // Redline circle about pixel (CenterX, CenterY) through (RadiusX, RadiusY); the new row.
+  std::int32_t DXFAddCircle(std::int16_t CenterX, std::int16_t CenterY, std::int16_t RadiusX,
+                            std::int16_t RadiusY, std::string_view LayerName);
+  // Redline text at (X1, Y1) in pixels (dxfPixel) or drawing units; the new row of gTexts.
+  std::int32_t DXFAddText(float X1, float Y1, std::string_view Text, std::string_view LayerName,
+                          CoordSystem CoordinateSystem, std::optional<float> TextHeight = {},
+                          std::optional<std::int32_t> HorzAlignment = {},
+                          std::optional<std::int32_t> TextColor = {});
+  // Writes the loaded file with the redline entities as NEWFILENAME; True.
+  std::int16_t Save(const std::string& NewFileName);
+
+  std::int16_t ZoomInitiate(float X, float Y);
+  void ZoomFeedback(float X, float Y);
+  std::int16_t ZoomEnd();
+  std::int16_t OnTheSpotZoom(float X, float Y, std::int16_t Button = 0);
+  std::int16_t ZoomPrevious();
+  // The host's event sink (may be null).
+  void SetEventSink(DXFEvents* sink) { mEvents = sink; }
+  // The picture box's mouse events (the host window calls these); raised to the host.
+  void picPictor_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y);
+  void picPictor_MouseMove(std::int16_t Button, std::int16_t Shift, float X, float Y);
+  void picPictor_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y);
+
+  // The next text equal to TEXTTOFIND (upper-cased in place) on LAYERID (0: any layer),
+  // optionally panned to; its row of gTexts, 0 when none.
+  std::int32_t Find(std::string& TextToFind, std::int16_t LayerID, bool Pan = false);
+  std::int16_t DXFReplaceText(std::int32_t StringID, std::string_view NewText);
+
+  // Zoom-tool state: the rubber band's end point and anchor (pixels), the drag flag and the
+  // window a tool computed.
+  struct RubberBand {
+    std::int16_t EndX = 0, AnchorX = 0, EndY = 0, AnchorY = 0;
+  };
+  RubberBand gRubberBand;
+  bool gZoomInProgress = false;
+  ZoomRect gNewZoom;
+
   // ===== Error convention ===================================================================
   // The standard handler: mouse pointer to the default, picPictor cleared, " ->  ROUTINE."
   // appended, raised again with the control's number. Call inside a catch block.
@@ -363,6 +406,15 @@ class DXF {
   int OpenSpoolForReading(std::int32_t block);
   void DispatchLine(int before, bool& status, bool& firstLayer);
   bool PlacePendingInserts();
+
+  bool StationaryZoom(float X, float Y, std::int16_t percent, activex::PictureBox& target);
+  void AddToPrevZoomStack(const ZoomRect& window);
+  void DrawRubberLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
+  void DrawRubberCircle(std::int16_t cx, std::int16_t cy, std::int16_t rx, std::int16_t ry);
+  // Per-instance search state of Find.
+  std::int32_t mFindLastFound = 0;
+  std::int16_t mFindLastLayer = 0;
+  DXFEvents* mEvents = nullptr;
 
   // Property values.
   float mOnTheSpotZoomPctLeft = 200;
