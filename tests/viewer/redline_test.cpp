@@ -231,6 +231,9 @@ TEST(Redline, LayerEntryEntitiesAndHandlesTable) {
       {"no layer table", seed + Section("ENTITIES", ents) + Pairs({{0, "EOF"}}), false, "", 3, "1FF", "202"},
       {"no ENTITIES section", seed + r12Table + Section("BLOCKS", Pairs({{0, "BLOCK"}, {2, "B"}, {10, "0"}, {20, "0"}}) + ents + Pairs({{0, "ENDBLK"}})) + Pairs({{0, "EOF"}}),
        true, "2", 0, "(none)", "202"},  // the seed moves on by the entities there were to write
+      // A stale seed below a handle in use: the redlines go past the largest handle.
+      {"stale seed", seed + r12Table + Section("ENTITIES", Pairs({{0, "POINT"}, {8, "0"}, {5, "300"}, {10, "0"}, {20, "0"}}) + ents) + Pairs({{0, "EOF"}}),
+       true, "2", 3, "301", "304"},
       {"decoys", decoys + r12Table + Section("ENTITIES", decoyText + ents) + Pairs({{0, "EOF"}}), true, "2", 3, "A", "D"},
   };
   for (const PlacementRow& row : rows) {

@@ -147,6 +147,43 @@ bool SameFile(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
+// The first handle the redline entities may take: the drawing's $HANDSEED, or one past the
+// largest handle (group 5 or 105) the file holds when its seed is stale (some writers leave
+// a seed below handles in use, and handles from it would repeat them). Zero: the drawing
+// has no handles.
+std::uint64_t FirstFreeHandle(const std::string& loadedFile) {
+  InputFile in(loadedFile);
+  const int h = in.handle();
+  bool codeLine = true, seedNext = false, inHeader = false, sectionName = false;
+  int code = -1;
+  std::uint64_t seed = 0, largest = 0;
+  while (!vb::Eof(h)) {
+    const std::string_view line = vb::LineInput(h);
+    if (codeLine) {
+      code = GroupCode(line);
+      codeLine = false;
+      continue;
+    }
+    codeLine = true;
+    std::uint64_t value = 0;
+    if (code == 0) {
+      sectionName = line == "SECTION";
+    } else if (code == 2 && sectionName) {
+      inHeader = line == "HEADER";
+      sectionName = false;
+    } else if (code == 9) {
+      seedNext = line == "$HANDSEED";
+    } else if (seedNext) {
+      seedNext = false;
+      if (!ParseHandle(line, seed)) seed = 0;
+    } else if ((code == 5 || code == 105) && !inHeader && ParseHandle(line, value) && value > largest) {
+      largest = value;
+    }
+  }
+  if (seed == 0) return 0;
+  return largest >= seed ? largest + 1 : seed;
+}
+
 void WriteLayerEntry(TemporaryCopy& out) {
   out.Line("0");
   out.Line("LAYER");
@@ -206,6 +243,8 @@ void WriteRedlineCopy(const std::string& loadedFile, const std::string& newFile,
     if (source.RedlineAt(i, entity)) ++redlines;
   }
 
+  const std::uint64_t firstHandle = redlines > 0 ? FirstFreeHandle(loadedFile) : 0;
+
   TemporaryCopy out(target);
   bool codeLine = true;      // lines alternate: group code, value
   int code = -1;             // the code of the group whose value comes next
@@ -231,8 +270,10 @@ void WriteRedlineCopy(const std::string& loadedFile, const std::string& newFile,
     codeLine = true;
     if (seedNext && code != 9) {
       seedNext = false;
-      seedKnown = ParseHandle(line, seed);
+      // A seed of 0 is that of a drawing without handles ($HANDLING 0): 0 is no handle.
+      seedKnown = ParseHandle(line, seed) && seed != 0;
       if (seedKnown && redlines > 0) {
+        seed = firstHandle;
         out.Line(HandleText(seed + static_cast<std::uint64_t>(redlines)));
         continue;
       }
