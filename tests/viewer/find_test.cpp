@@ -1,6 +1,8 @@
 // Text search and replacement: Find's per-instance state, whole-text matching, trimming, the
 // pan onto a found text, and DXFReplaceText.
 #include "tests/viewer/viewer_util.h"
+#include "viewer/control/control_view.h"
+#include "viewer/store/drawing_store.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ struct Loaded {
 
 TEST(Find, AllLayersWrapsAfterTheLastText) {
   Loaded l;
-  ASSERT_EQ(l.dxf.gTexts[3].LayerID, 2);
+  ASSERT_EQ(l.dxf.Store().gTexts[3].LayerID, 2);
   EXPECT_EQ(l.Find("a", 0), 1);
   EXPECT_EQ(l.Find("a", 0), 3);
   EXPECT_EQ(l.Find("a", 0), 1);
@@ -58,8 +60,8 @@ TEST(Find, UpperCasesTheCallersTextAndMatchesWholeTrimmedTexts) {
   std::string search = "ab";
   EXPECT_EQ(l.dxf.Find(search, 0), 4);
   EXPECT_EQ(search, "AB");
-  EXPECT_EQ(l.dxf.gTexts[4].Text.trimmed(), "Ab");  // stored without the blanks
-  EXPECT_EQ(l.dxf.gTexts[4].Text.view().size(), 100u);
+  EXPECT_EQ(l.dxf.Store().gTexts[4].Text.trimmed(), "Ab");  // stored without the blanks
+  EXPECT_EQ(l.dxf.Store().gTexts[4].Text.view().size(), 100u);
   EXPECT_EQ(l.Find("ab", 0), 0);  // ABC is not AB
 }
 
@@ -93,9 +95,9 @@ TEST(Find, ReplaceText) {
   Loaded l;
   const std::string longText(150, 'x');
   EXPECT_EQ(l.dxf.DXFReplaceText(2, longText), pictor::kTrue);
-  EXPECT_EQ(l.dxf.gTexts[2].Text.view(), std::string(100, 'x'));
+  EXPECT_EQ(l.dxf.Store().gTexts[2].Text.view(), std::string(100, 'x'));
   EXPECT_EQ(l.dxf.DXFReplaceText(1, "NEW"), pictor::kTrue);
-  EXPECT_EQ(l.dxf.gTexts[1].Text.view(), "NEW" + std::string(97, ' '));
+  EXPECT_EQ(l.dxf.Store().gTexts[1].Text.view(), "NEW" + std::string(97, ' '));
   EXPECT_EQ(l.Find("new", 0), 1);
   EXPECT_EQ(l.dxf.DXFReplaceText(4, "X"), pictor::kFalse);
   EXPECT_EQ(l.dxf.DXFReplaceText(0, "ROW ZERO"), pictor::kTrue);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "tests/viewer/viewer_util.h"
+#include "viewer/control/control_view.h"
+#include "viewer/store/drawing_store.h"
 #include "viewer/store/redline_writer.h"
 
 namespace {
@@ -96,16 +98,16 @@ TEST(Redline, AddLineStoresTheSecondPointFirstAndSavesFromTheFirst) {
   Loaded l(Plan());
   const std::int32_t row = l.dxf.DXFAddLine(10, 20, 110, 20, "MARKUP");
   ASSERT_EQ(row, 2);
-  const pictor::LineRec& r = l.dxf.gLines[row];
+  const pictor::LineRec& r = l.dxf.Store().gLines[row];
   EXPECT_FLOAT_EQ(r.X1, 55);   // pixel 110
   EXPECT_FLOAT_EQ(r.X2, 5);    // pixel 10
   EXPECT_FLOAT_EQ(r.Y1, 290);  // pixel row 20 of 600
   EXPECT_EQ(r.Color, 255);
   EXPECT_EQ(r.Redline, pictor::kTrue);
   EXPECT_EQ(l.dxf.Layers().Item(r.LayerID).LayerName, "MARKUP");
-  EXPECT_EQ(l.dxf.gSeqArray.UBound(), l.dxf.gSeqCount);
-  EXPECT_EQ(l.dxf.gLines.UBound(), l.dxf.gLineCount);
-  EXPECT_EQ(l.dxf.ValidateStore(), "");
+  EXPECT_EQ(l.dxf.Store().gSeqArray.UBound(), l.dxf.Store().gSeqCount);
+  EXPECT_EQ(l.dxf.Store().gLines.UBound(), l.dxf.Store().gLineCount);
+  EXPECT_EQ(l.dxf.Store().ValidateStore(), "");
 
   const std::string out = l.scratch.Path("copy.dxf");
   EXPECT_EQ(l.dxf.Save(out), pictor::kTrue);
@@ -120,7 +122,7 @@ TEST(Redline, AddLineStoresTheSecondPointFirstAndSavesFromTheFirst) {
 TEST(Redline, AddCircleRadiusIsTheRimDistanceInDrawingUnits) {
   Loaded l(Plan());
   const std::int32_t row = l.dxf.DXFAddCircle(50, 50, 53, 54, "MARKUP");
-  const pictor::CircleRec& c = l.dxf.gCircles[row];
+  const pictor::CircleRec& c = l.dxf.Store().gCircles[row];
   EXPECT_FLOAT_EQ(c.Radius, 2.5f);  // five pixels at two pixels a unit
   EXPECT_FLOAT_EQ(c.X, 25);
   EXPECT_FLOAT_EQ(c.Y, 275);
@@ -135,7 +137,7 @@ TEST(Redline, AddTextDefaultsAndHeights) {
                                    {0, "TEXT"}, {8, "WALLS"}, {10, "1"}, {20, "1"}, {40, "1.5"}, {1, "B"}});
   Loaded l(Plan(texts));
   std::int32_t row = l.dxf.DXFAddText(7, 8, "NOTE", "MARKUP", pictor::dxfRealWorld);
-  const pictor::TextRec& t = l.dxf.gTexts[row];
+  const pictor::TextRec& t = l.dxf.Store().gTexts[row];
   EXPECT_FLOAT_EQ(t.Height, 2.5f);  // the largest height of the file
   EXPECT_FLOAT_EQ(t.X, 7);
   EXPECT_EQ(t.Color, 255);
@@ -144,7 +146,7 @@ TEST(Redline, AddTextDefaultsAndHeights) {
   EXPECT_EQ(t.FontScalar, 1);
   EXPECT_EQ(t.Rotation, 0);
   row = l.dxf.DXFAddText(10, 20, "P", "MARKUP", pictor::dxfPixel, 4.0f, pictor::dxfRight, 0x00FF00);
-  const pictor::TextRec& p = l.dxf.gTexts[row];
+  const pictor::TextRec& p = l.dxf.Store().gTexts[row];
   EXPECT_FLOAT_EQ(p.X, 5);
   EXPECT_FLOAT_EQ(p.Y, 290);
   EXPECT_FLOAT_EQ(p.Height, 4);
@@ -153,7 +155,7 @@ TEST(Redline, AddTextDefaultsAndHeights) {
 
   Loaded none(Plan());
   row = none.dxf.DXFAddText(7, 8, "NOTE", "MARKUP", pictor::dxfRealWorld);
-  EXPECT_EQ(none.dxf.gTexts[row].Height, 0);  // a file without texts
+  EXPECT_EQ(none.dxf.Store().gTexts[row].Height, 0);  // a file without texts
 }
 
 TEST(Redline, TextIsWrittenPaddedToOneHundredCharacters) {
@@ -239,7 +241,7 @@ TEST(Redline, LayerEntryEntitiesAndHandlesTable) {
   for (const PlacementRow& row : rows) {
     SCOPED_TRACE(row.name);
     Loaded l(row.text);
-    l.dxf.gScale = 1;  // pixel conversions without a drawing pass
+    l.dxf.View().gScale = 1;  // pixel conversions without a drawing pass
     l.dxf.DXFAddLine(0, 0, 10, 10, "RED");
     l.dxf.DXFAddCircle(0, 0, 3, 4, "RED");
     l.dxf.DXFAddText(1, 1, "T", "RED", pictor::dxfRealWorld, 1.0f);
@@ -285,9 +287,9 @@ TEST(Redline, LayerEntryEntitiesAndHandlesTable) {
 TEST(Redline, HostTextsCannotAddGroups) {
   Loaded l(Plan(Pairs({{0, "TEXT"}, {8, "WALLS"}, {10, "1"}, {20, "1"}, {40, "1"}, {1, "OLD"}})));
   const std::int32_t row = l.dxf.DXFAddText(1, 1, "A\r\n  0\nLINE\t\x01", "MARKUP", pictor::dxfRealWorld, 1.0f);
-  EXPECT_EQ(l.dxf.gTexts[row].Text.trimmed(), "A    0 LINE");
+  EXPECT_EQ(l.dxf.Store().gTexts[row].Text.trimmed(), "A    0 LINE");
   EXPECT_EQ(l.dxf.DXFReplaceText(1, "B\r\n0\r\nCIRCLE"), pictor::kTrue);
-  EXPECT_EQ(l.dxf.gTexts[1].Text.trimmed(), "B  0  CIRCLE");
+  EXPECT_EQ(l.dxf.Store().gTexts[1].Text.trimmed(), "B  0  CIRCLE");
   const std::string out = l.scratch.Path("copy.dxf");
   l.dxf.Save(out);
   const auto lines = CopyLines(out);
@@ -366,7 +368,7 @@ TEST(Redline, DrawingsBeyondTheIntegerRangeSave) {
   std::string body;
   for (int i = 0; i < 33000; ++i) body += "0\r\nPOINT\r\n8\r\n0\r\n10\r\n1\r\n20\r\n1\r\n";
   Loaded l(Plan(body));
-  ASSERT_GT(l.dxf.gSeqCount, 32767);
+  ASSERT_GT(l.dxf.Store().gSeqCount, 32767);
   l.dxf.DXFAddLine(0, 0, 10, 10, "RED");  // entry 33 002
   const std::string out = l.scratch.Path("copy.dxf");
   EXPECT_EQ(l.dxf.Save(out), pictor::kTrue);

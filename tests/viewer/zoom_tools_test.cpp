@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "tests/viewer/viewer_util.h"
+#include "viewer/control/control_view.h"
+#include "viewer/store/drawing_store.h"
 
 namespace {
 
@@ -56,7 +58,7 @@ void ExpectRect(const ZoomRect& z, float l, float t, float r, float b) {
 
 TEST(ZoomTools, LoadFillsThePreviousStackWithTheExtents) {
   Loaded l;
-  for (int i = 0; i <= 3; ++i) ExpectRect(l.dxf.gPrevZoom[static_cast<std::size_t>(i)], 0, 300, 400, 0);
+  for (int i = 0; i <= 3; ++i) ExpectRect(l.dxf.View().gPrevZoom[static_cast<std::size_t>(i)], 0, 300, 400, 0);
 }
 
 TEST(ZoomTools, WindowZoomSpansTheDraggedPixels) {
@@ -64,10 +66,10 @@ TEST(ZoomTools, WindowZoomSpansTheDraggedPixels) {
   EXPECT_EQ(l.Drag(pictor::dxfWindow, 10, 10, 200, 150), pictor::kTrue);
   // Pixels 10..200 across and 10..150 down of the old view at two pixels a unit.
   ExpectRect(l.Current(), 5, 295, 100, 225);
-  ExpectRect(l.dxf.gPrevZoom[0], 5, 295, 100, 225);
-  ExpectRect(l.dxf.gPrevZoom[1], 0, 300, 400, 0);
-  EXPECT_TRUE(l.dxf.picPictor.AutoRedraw());
-  EXPECT_FALSE(l.dxf.gZoomInProgress);
+  ExpectRect(l.dxf.View().gPrevZoom[0], 5, 295, 100, 225);
+  ExpectRect(l.dxf.View().gPrevZoom[1], 0, 300, 400, 0);
+  EXPECT_TRUE(l.dxf.View().picPictor.AutoRedraw());
+  EXPECT_FALSE(l.dxf.ZoomTools().gZoomInProgress);
   // Dragged the other way round, the box is the same.
   Loaded m;
   m.Drag(pictor::dxfWindow, 200, 150, 10, 10);
@@ -96,7 +98,7 @@ TEST(ZoomTools, TooSmallWindowIsRefusedWithTheZoomAreaMessage) {
       EXPECT_EQ(l.boxes.calls[0].title, "Zoom area");
       EXPECT_EQ(l.boxes.calls[0].buttons, activex::vbExclamation);
       ExpectRect(l.Current(), before.Left, before.Top, before.Right, before.Bottom);
-      ExpectRect(l.dxf.gPrevZoom[0], 0, 300, 400, 0);
+      ExpectRect(l.dxf.View().gPrevZoom[0], 0, 300, 400, 0);
     }
   }
 }
@@ -113,7 +115,7 @@ TEST(ZoomTools, FiveWindowZoomsThenFivePrevious) {
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(l.dxf.ZoomPrevious(), pictor::kTrue);
-    ExpectRect(l.dxf.gPrevZoom[0], expected[i].Left, expected[i].Top, expected[i].Right, expected[i].Bottom);
+    ExpectRect(l.dxf.View().gPrevZoom[0], expected[i].Left, expected[i].Top, expected[i].Right, expected[i].Bottom);
     EXPECT_FLOAT_EQ(l.Current().Left, expected[i].Left);
     EXPECT_FLOAT_EQ(l.Current().Bottom, expected[i].Bottom);
   }
@@ -127,7 +129,7 @@ TEST(ZoomTools, ZoomExtentsLeavesTheStackAlone) {
   EXPECT_TRUE(l.dxf.ZoomExtents());
   ExpectRect(l.Current(), 0, 300, 400, 0);
   l.dxf.ZoomPrevious();
-  ExpectRect(l.dxf.gPrevZoom[0], first.Left, first.Top, first.Right, first.Bottom);
+  ExpectRect(l.dxf.View().gPrevZoom[0], first.Left, first.Top, first.Right, first.Bottom);
 }
 
 TEST(ZoomTools, OnTheSpotZoomAboutThePoint) {
@@ -148,7 +150,7 @@ TEST(ZoomTools, OnTheSpotZoomAboutThePoint) {
     SCOPED_TRACE(row.name);
     Loaded l;
     EXPECT_EQ(l.dxf.OnTheSpotZoom(row.x, row.y, row.button), pictor::kTrue);
-    ExpectRect(l.dxf.gPrevZoom[0], row.expected.Left, row.expected.Top, row.expected.Right, row.expected.Bottom);
+    ExpectRect(l.dxf.View().gPrevZoom[0], row.expected.Left, row.expected.Top, row.expected.Right, row.expected.Bottom);
     ExpectRect(l.Current(), row.expected.Left, row.expected.Top, row.expected.Right, row.expected.Bottom);
   }
   Loaded l;
@@ -163,8 +165,8 @@ TEST(ZoomTools, PanMovesTheDrawingWithTheMouse) {
   // drawing moves right and down.
   EXPECT_EQ(l.Drag(pictor::dxfPan, 100, 100, 140, 120), pictor::kTrue);
   ExpectRect(l.Current(), -20, 310, 380, 10);
-  ExpectRect(l.dxf.gPrevZoom[0], -20, 310, 380, 10);
-  EXPECT_TRUE(l.dxf.picPictor.AutoRedraw());
+  ExpectRect(l.dxf.View().gPrevZoom[0], -20, 310, 380, 10);
+  EXPECT_TRUE(l.dxf.View().picPictor.AutoRedraw());
   // A pixel difference beyond the Integer range.
   Loaded m;
   EXPECT_EQ(ErrorOf([&] { m.Drag(pictor::dxfPan, -32768, 0, 32767, 0); }), "Overflow\n ->  ZoomEnd.");
@@ -182,31 +184,31 @@ TEST(ZoomTools, WithoutAScaleWindowAndPanRefuse) {
 
 TEST(ZoomTools, RedlineLineAndCircleTools) {
   Loaded l;
-  const std::int32_t lines = l.dxf.gLineCount, circles = l.dxf.gCircleCount;
+  const std::int32_t lines = l.dxf.Store().gLineCount, circles = l.dxf.Store().gCircleCount;
   EXPECT_EQ(l.Drag(pictor::dxfRedLineLine, 10, 20, 110, 20), pictor::kTrue);
-  ASSERT_EQ(l.dxf.gLineCount, lines + 1);
-  const pictor::LineRec& line = l.dxf.gLines[l.dxf.gLineCount];
+  ASSERT_EQ(l.dxf.Store().gLineCount, lines + 1);
+  const pictor::LineRec& line = l.dxf.Store().gLines[l.dxf.Store().gLineCount];
   EXPECT_FLOAT_EQ(line.X1, 55);  // the end point is stored first
   EXPECT_FLOAT_EQ(line.X2, 5);
   EXPECT_EQ(l.dxf.Layers().Item(line.LayerID).LayerName, "REDLINE");
   EXPECT_EQ(l.Drag(pictor::dxfRedLineCircle, 50, 50, 53, 54), pictor::kTrue);
-  ASSERT_EQ(l.dxf.gCircleCount, circles + 1);
-  EXPECT_FLOAT_EQ(l.dxf.gCircles[l.dxf.gCircleCount].Radius, 2.5f);
-  EXPECT_FALSE(l.dxf.gZoomInProgress);
+  ASSERT_EQ(l.dxf.Store().gCircleCount, circles + 1);
+  EXPECT_FLOAT_EQ(l.dxf.Store().gCircles[l.dxf.Store().gCircleCount].Radius, 2.5f);
+  EXPECT_FALSE(l.dxf.ZoomTools().gZoomInProgress);
 }
 
 TEST(ZoomTools, RedlineTextToolChangesOnlyThePointsAndPersistentDrawing) {
   Loaded l;
-  const auto before = Screen(l.dxf.picPictor);
+  const auto before = Screen(l.dxf.View().picPictor);
   const ZoomRect view = l.Current();
-  const std::int32_t entries = l.dxf.gSeqCount;
+  const std::int32_t entries = l.dxf.Store().gSeqCount;
   EXPECT_EQ(l.Drag(pictor::dxfRedLineText, 10, 10, 200, 150), pictor::kTrue);
-  EXPECT_EQ(Screen(l.dxf.picPictor), before);
+  EXPECT_EQ(Screen(l.dxf.View().picPictor), before);
   ExpectRect(l.Current(), view.Left, view.Top, view.Right, view.Bottom);
-  EXPECT_EQ(l.dxf.gSeqCount, entries);
-  EXPECT_EQ(l.dxf.gRubberBand.AnchorX, 10);
-  EXPECT_EQ(l.dxf.gRubberBand.EndY, 150);
-  EXPECT_FALSE(l.dxf.picPictor.AutoRedraw());
+  EXPECT_EQ(l.dxf.Store().gSeqCount, entries);
+  EXPECT_EQ(l.dxf.ZoomTools().gRubberBand.AnchorX, 10);
+  EXPECT_EQ(l.dxf.ZoomTools().gRubberBand.EndY, 150);
+  EXPECT_FALSE(l.dxf.View().picPictor.AutoRedraw());
 }
 
 // A rubber band drawn again erases itself: after moving it from P to Q the screen equals the
@@ -215,31 +217,31 @@ TEST(ZoomTools, RubberBandsInvertAndRestoreTheScreen) {
   for (const auto tool : {pictor::dxfWindow, pictor::dxfPan, pictor::dxfRedLineLine, pictor::dxfRedLineCircle}) {
     SCOPED_TRACE(tool);
     Loaded moved(200, 150), direct(200, 150);
-    const auto picture = Screen(moved.dxf.picPictor);
+    const auto picture = Screen(moved.dxf.View().picPictor);
     for (Loaded* l : {&moved, &direct}) {
       l->dxf.ZoomFunction(tool);
       l->dxf.ZoomInitiate(20, 30);
     }
     moved.dxf.ZoomFeedback(150, 100);
-    EXPECT_NE(Screen(moved.dxf.picPictor), picture);
+    EXPECT_NE(Screen(moved.dxf.View().picPictor), picture);
     moved.dxf.ZoomFeedback(60, 70);
     direct.dxf.ZoomFeedback(60, 70);
-    EXPECT_EQ(Screen(moved.dxf.picPictor), Screen(direct.dxf.picPictor));
-    EXPECT_NE(Screen(direct.dxf.picPictor), picture);
+    EXPECT_EQ(Screen(moved.dxf.View().picPictor), Screen(direct.dxf.View().picPictor));
+    EXPECT_NE(Screen(direct.dxf.View().picPictor), picture);
     // Back onto the anchor's own band twice: the second band erases the first.
     direct.dxf.ZoomFeedback(60, 70);
-    EXPECT_EQ(Screen(direct.dxf.picPictor), Screen(moved.dxf.picPictor));
-    EXPECT_EQ(moved.dxf.picPictor.DrawMode(), activex::vbCopyPen);
+    EXPECT_EQ(Screen(direct.dxf.View().picPictor), Screen(moved.dxf.View().picPictor));
+    EXPECT_EQ(moved.dxf.View().picPictor.DrawMode(), activex::vbCopyPen);
   }
 }
 
 TEST(ZoomTools, FeedbackAfterEndDrawsNothing) {
   Loaded l(200, 150);
   l.Drag(pictor::dxfRedLineLine, 10, 10, 100, 100);
-  const auto after = Screen(l.dxf.picPictor);
+  const auto after = Screen(l.dxf.View().picPictor);
   l.dxf.ZoomFeedback(150, 20);
-  EXPECT_EQ(Screen(l.dxf.picPictor), after);
-  EXPECT_EQ(l.dxf.gRubberBand.EndX, 100);
+  EXPECT_EQ(Screen(l.dxf.View().picPictor), after);
+  EXPECT_EQ(l.dxf.ZoomTools().gRubberBand.EndX, 100);
 }
 
 struct RecordingEvents : pictor::DXFEvents {

@@ -17,6 +17,7 @@
 
 #include "platform/activex/host.h"
 #include "tools/pictor/commands.h"
+#include "viewer/control/control_view.h"
 #include "viewer/control/dxf.h"
 #include "viewer/store/redline_writer.h"
 
@@ -233,7 +234,7 @@ const Step kSteps[] = {
     {"png", "OUT.png", NonEmpty,
      [](DXF& c, std::string_view a) {
        std::string error;
-       if (!c.picPictor.SaveScreenPng(std::string(a), &error)) throw StepFailure{error};
+       if (!c.View().picPictor.SaveScreenPng(std::string(a), &error)) throw StepFailure{error};
        return StepResult::Boolean(true);
      }},
 };
@@ -437,10 +438,10 @@ int StepsCommand(int argc, char** argv) {
     control.filename(input);
     control.Regen(pictor::dxfMergeNew);
     if (haveWindow) {
-      control.PictureBringToFront();
-      control.PicturePrepare();
-      control.Zoom(window);
-      control.PictureRefresh();
+      control.View().PictureBringToFront();
+      control.View().PicturePrepare();
+      control.View().Zoom(window);
+      control.View().PictureRefresh();
     }
   } catch (const vb::Error& e) {
     std::fprintf(stderr, "pictor steps: %s\n", e.description().c_str());

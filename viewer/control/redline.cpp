@@ -4,6 +4,7 @@
 
 #include "platform/activex/host.h"
 #include "viewer/control/dxf.h"
+#include "viewer/store/drawing_store.h"
 #include "viewer/store/redline_writer.h"
 
 namespace pictor {
@@ -23,15 +24,15 @@ std::string HostText(std::string_view text) {
 // Appends REC as the new last row of TABLE and of the drawing order, both dimensioned to
 // exactly their new counts; returns the new row.
 template <typename Rec>
-std::int32_t AppendRedlineRow(DXF& dxf, Table<Rec>& table, std::int32_t& count, const Rec& rec,
+std::int32_t AppendRedlineRow(DrawingStore& store, Table<Rec>& table, std::int32_t& count, const Rec& rec,
                               EntityTypeCode type) {
-  const std::int32_t seq = dxf.gSeqCount + 1;
+  const std::int32_t seq = store.gSeqCount + 1;
   const std::int32_t row = count + 1;
-  dxf.gSeqArray.ReDimPreserve(seq);
+  store.gSeqArray.ReDimPreserve(seq);
   table.ReDimPreserve(row);
-  dxf.gSeqCount = seq;
+  store.gSeqCount = seq;
   count = row;
-  dxf.gSeqArray[seq] = SeqEntry{type, row};
+  store.gSeqArray[seq] = SeqEntry{type, row};
   table[row] = rec;
   return row;
 }
@@ -39,13 +40,13 @@ std::int32_t AppendRedlineRow(DXF& dxf, Table<Rec>& table, std::int32_t& count, 
 // The store's drawing order as the copy writer reads it.
 class StoreRedlines : public RedlineSource {
  public:
-  explicit StoreRedlines(const DXF& dxf) : dxf_(dxf) {}
-  std::int32_t EntryCount() const override { return dxf_.gSeqCount; }
+  explicit StoreRedlines(const DrawingStore& store) : store_(store) {}
+  std::int32_t EntryCount() const override { return store_.gSeqCount; }
   bool RedlineAt(std::int32_t i, RedlineEntity& out) const override {
-    const SeqEntry& e = dxf_.gSeqArray[i];
+    const SeqEntry& e = store_.gSeqArray[i];
     switch (e.EntityType) {
       case kLine: {
-        const LineRec& r = dxf_.gLines[e.Index];
+        const LineRec& r = store_.gLines[e.Index];
         if (r.Redline == kFalse) return false;
         // The record keeps the caller's second point first: the copy's LINE runs from the
         // record's second point (groups 10/20) to its first (11/21).
@@ -53,13 +54,13 @@ class StoreRedlines : public RedlineSource {
         return true;
       }
       case kCircle: {
-        const CircleRec& r = dxf_.gCircles[e.Index];
+        const CircleRec& r = store_.gCircles[e.Index];
         if (r.Redline == kFalse) return false;
         out = RedlineEntity{kCircle, r.X, r.Y, 0, 0, r.Radius, {}};
         return true;
       }
       case kText: {
-        const TextRec& r = dxf_.gTexts[e.Index];
+        const TextRec& r = store_.gTexts[e.Index];
         if (r.Redline == kFalse) return false;
         out = RedlineEntity{kText, r.X, r.Y, 0, 0, r.Height, r.Text.view()};
         return true;
@@ -70,7 +71,7 @@ class StoreRedlines : public RedlineSource {
   }
 
  private:
-  const DXF& dxf_;
+  const DrawingStore& store_;
 };
 
 }  // namespace
@@ -86,8 +87,8 @@ std::int32_t DXF::DXFAddLine(std::int16_t X1, std::int16_t Y1, std::int16_t X2, 
     rec.Color = 255;
     rec.LineType = 0;
     rec.Redline = kTrue;
-    rec.LayerID = SetLayerID(LayerName);
-    const std::int32_t row = AppendRedlineRow(*this, gLines, gLineCount, rec, kLine);
+    rec.LayerID = Store().SetLayerID(LayerName);
+    const std::int32_t row = AppendRedlineRow(Store(), Store().gLines, Store().gLineCount, rec, kLine);
     DXFRefresh();
     return row;
   } catch (...) {
@@ -111,8 +112,8 @@ std::int32_t DXF::DXFAddCircle(std::int16_t CenterX, std::int16_t CenterY, std::
     rec.Color = 255;
     rec.LineType = 0;
     rec.Redline = kTrue;
-    rec.LayerID = SetLayerID(LayerName);
-    const std::int32_t row = AppendRedlineRow(*this, gCircles, gCircleCount, rec, kCircle);
+    rec.LayerID = Store().SetLayerID(LayerName);
+    const std::int32_t row = AppendRedlineRow(Store(), Store().gCircles, Store().gCircleCount, rec, kCircle);
     DXFRefresh();
     return row;
   } catch (...) {
@@ -142,8 +143,8 @@ std::int32_t DXF::DXFAddText(float X1, float Y1, std::string_view Text, std::str
     rec.FontName = "Arial";
     rec.FontScalar = 1;
     rec.Redline = kTrue;
-    rec.LayerID = SetLayerID(LayerName);
-    const std::int32_t row = AppendRedlineRow(*this, gTexts, gTextCount, rec, kText);
+    rec.LayerID = Store().SetLayerID(LayerName);
+    const std::int32_t row = AppendRedlineRow(Store(), Store().gTexts, Store().gTextCount, rec, kText);
     DXFRefresh();
     return row;
   } catch (...) {
@@ -154,7 +155,7 @@ std::int32_t DXF::DXFAddText(float X1, float Y1, std::string_view Text, std::str
 std::int16_t DXF::Save(const std::string& NewFileName) {
   try {
     activex::SetMousePointer(activex::vbHourglass);
-    WriteRedlineCopy(gCurrentFile, NewFileName, StoreRedlines(*this));
+    WriteRedlineCopy(Store().gCurrentFile, NewFileName, StoreRedlines(Store()));
     activex::SetMousePointer(activex::vbDefault);
     return kTrue;
   } catch (...) {
@@ -164,8 +165,9 @@ std::int16_t DXF::Save(const std::string& NewFileName) {
 
 std::int16_t DXF::DXFReplaceText(std::int32_t StringID, std::string_view NewText) {
   try {
-    if (StringID > gTextCount) return kFalse;
-    gTexts[StringID].Text = HostText(NewText);
+    DrawingStore& store = Store();
+    if (StringID > store.gTextCount) return kFalse;
+    store.gTexts[StringID].Text = HostText(NewText);
     return kTrue;
   } catch (...) {
     Fail("DXFReplaceText");

@@ -1,7 +1,7 @@
 // Zoom tools and mouse interaction: the drag tools driven by the host's mouse handlers, the
 // one-click zoom about a point, the previous-zoom stack and the mouse events.
 //
-// A drag is a small state machine on gZoomInProgress:
+// A drag is a small state machine on mZoomTools.gZoomInProgress:
 //   idle --ZoomInitiate--> dragging: persistent drawing off, anchor = end = the point
 //   dragging --ZoomFeedback--> dragging: the rubber band of the tool is drawn again (which
 //       erases it, invert mode) and drawn to the new end point
@@ -12,7 +12,9 @@
 #include <limits>
 
 #include "platform/activex/host.h"
+#include "viewer/control/control_view.h"
 #include "viewer/control/dxf.h"
+#include "viewer/store/drawing_store.h"
 
 namespace pictor {
 
@@ -32,14 +34,14 @@ bool ZeroSized(const ZoomRect& w) { return w.Left - w.Right == 0.0f || w.Bottom 
 
 std::int16_t DXF::ZoomInitiate(float X, float Y) {
   try {
-    picPictor.SetAutoRedraw(false);
+    View().picPictor.SetAutoRedraw(false);
     const std::int16_t x = vb::CInt(X);
     const std::int16_t y = vb::CInt(Y);
-    gRubberBand.AnchorX = x;
-    gRubberBand.AnchorY = y;
-    gRubberBand.EndX = x;
-    gRubberBand.EndY = y;
-    gZoomInProgress = true;
+    mZoomTools.gRubberBand.AnchorX = x;
+    mZoomTools.gRubberBand.AnchorY = y;
+    mZoomTools.gRubberBand.EndX = x;
+    mZoomTools.gRubberBand.EndY = y;
+    mZoomTools.gZoomInProgress = true;
     return kTrue;
   } catch (...) {
     Fail("ZoomInitiate");
@@ -48,10 +50,10 @@ std::int16_t DXF::ZoomInitiate(float X, float Y) {
 
 void DXF::ZoomFeedback(float X, float Y) {
   try {
-    if (!gZoomInProgress) return;
+    if (!mZoomTools.gZoomInProgress) return;
     const std::int16_t x = vb::CInt(X);
     const std::int16_t y = vb::CInt(Y);
-    RubberBand& b = gRubberBand;
+    ZoomToolState::RubberBand& b = mZoomTools.gRubberBand;
     switch (gZoomFunction) {
       case dxfWindow:
       case dxfPan:
@@ -74,33 +76,33 @@ void DXF::ZoomFeedback(float X, float Y) {
 }
 
 void DXF::DrawRubberLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
-  const int saved = picPictor.DrawMode();
-  picPictor.SetDrawMode(activex::vbInvert);
+  const int saved = View().picPictor.DrawMode();
+  View().picPictor.SetDrawMode(activex::vbInvert);
   if (gZoomFunction == dxfWindow) {
-    picPictor.Line(x1, y1, x2, y2, -1, true);
+    View().picPictor.Line(x1, y1, x2, y2, -1, true);
   } else if (gZoomFunction == dxfPan || gZoomFunction == dxfRedLineLine) {
-    picPictor.Line(x1, y1, x2, y2);
+    View().picPictor.Line(x1, y1, x2, y2);
   }
-  picPictor.SetDrawMode(saved);
+  View().picPictor.SetDrawMode(saved);
 }
 
 void DXF::DrawRubberCircle(std::int16_t cx, std::int16_t cy, std::int16_t rx, std::int16_t ry) {
   const std::int16_t dx = IntegerDifference(rx, cx);
   const std::int16_t dy = IntegerDifference(ry, cy);
   const double radius = std::nearbyint(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
-  const int saved = picPictor.DrawMode();
-  picPictor.SetDrawMode(activex::vbInvert);
-  picPictor.Circle(cx, cy, radius);
-  picPictor.SetDrawMode(saved);
+  const int saved = View().picPictor.DrawMode();
+  View().picPictor.SetDrawMode(activex::vbInvert);
+  View().picPictor.Circle(cx, cy, radius);
+  View().picPictor.SetDrawMode(saved);
 }
 
 std::int16_t DXF::ZoomEnd() {
   try {
-    const RubberBand& b = gRubberBand;
+    const ZoomToolState::RubberBand& b = mZoomTools.gRubberBand;
     switch (gZoomFunction) {
       case dxfWindow: {
-        picPictor.SetAutoRedraw(true);
-        gZoomInProgress = false;
+        View().picPictor.SetAutoRedraw(true);
+        mZoomTools.gZoomInProgress = false;
         const std::int32_t minX = std::min(b.AnchorX, b.EndX), maxX = std::max(b.AnchorX, b.EndX);
         const std::int32_t minY = std::min(b.AnchorY, b.EndY), maxY = std::max(b.AnchorY, b.EndY);
         if (maxX - minX < 3 && maxY - minY < 3) {
@@ -108,48 +110,48 @@ std::int16_t DXF::ZoomEnd() {
                           activex::vbExclamation, "Zoom area");
           return kFalse;
         }
-        if (gScale == 0) return kFalse;
-        const double h = picPictor.ScaleHeight();
-        gNewZoom.Left = static_cast<float>(gCurrentZoom.Left + minX / static_cast<double>(gScale));
-        gNewZoom.Right = static_cast<float>(gCurrentZoom.Left + maxX / static_cast<double>(gScale));
-        gNewZoom.Top = static_cast<float>(gCurrentZoom.Bottom + (h - minY) / gScale);
-        gNewZoom.Bottom = static_cast<float>(gCurrentZoom.Bottom + (h - maxY) / gScale);
-        PictureCls();
-        if (!ZeroSized(gNewZoom)) {
-          gDrawingShown = Zoom(gNewZoom);
-          PictureRefresh();
+        if (View().gScale == 0) return kFalse;
+        const double h = View().picPictor.ScaleHeight();
+        mZoomTools.gNewZoom.Left = static_cast<float>(View().gCurrentZoom.Left + minX / static_cast<double>(View().gScale));
+        mZoomTools.gNewZoom.Right = static_cast<float>(View().gCurrentZoom.Left + maxX / static_cast<double>(View().gScale));
+        mZoomTools.gNewZoom.Top = static_cast<float>(View().gCurrentZoom.Bottom + (h - minY) / View().gScale);
+        mZoomTools.gNewZoom.Bottom = static_cast<float>(View().gCurrentZoom.Bottom + (h - maxY) / View().gScale);
+        View().PictureCls();
+        if (!ZeroSized(mZoomTools.gNewZoom)) {
+          View().gDrawingShown = View().Zoom(mZoomTools.gNewZoom);
+          View().PictureRefresh();
         }
-        gCurrentZoom = gNewZoom;
-        AddToPrevZoomStack(gNewZoom);
+        View().gCurrentZoom = mZoomTools.gNewZoom;
+        AddToPrevZoomStack(mZoomTools.gNewZoom);
         return kTrue;
       }
       case dxfPan: {
         const std::int16_t dx = IntegerDifference(b.AnchorX, b.EndX);
         const std::int16_t dy = IntegerDifference(b.EndY, b.AnchorY);
-        if (gScale == 0) return kFalse;
-        const double mx = dx / static_cast<double>(gScale);
-        const double my = dy / static_cast<double>(gScale);
-        gNewZoom.Left = static_cast<float>(gCurrentZoom.Left + mx);
-        gNewZoom.Right = static_cast<float>(gCurrentZoom.Right + mx);
-        gNewZoom.Top = static_cast<float>(gCurrentZoom.Top + my);
-        gNewZoom.Bottom = static_cast<float>(gCurrentZoom.Bottom + my);
-        picPictor.SetAutoRedraw(true);
-        gZoomInProgress = false;
-        PictureCls();
-        if (!ZeroSized(gNewZoom)) {
-          gDrawingShown = Zoom(gNewZoom);
-          PictureRefresh();
+        if (View().gScale == 0) return kFalse;
+        const double mx = dx / static_cast<double>(View().gScale);
+        const double my = dy / static_cast<double>(View().gScale);
+        mZoomTools.gNewZoom.Left = static_cast<float>(View().gCurrentZoom.Left + mx);
+        mZoomTools.gNewZoom.Right = static_cast<float>(View().gCurrentZoom.Right + mx);
+        mZoomTools.gNewZoom.Top = static_cast<float>(View().gCurrentZoom.Top + my);
+        mZoomTools.gNewZoom.Bottom = static_cast<float>(View().gCurrentZoom.Bottom + my);
+        View().picPictor.SetAutoRedraw(true);
+        mZoomTools.gZoomInProgress = false;
+        View().PictureCls();
+        if (!ZeroSized(mZoomTools.gNewZoom)) {
+          View().gDrawingShown = View().Zoom(mZoomTools.gNewZoom);
+          View().PictureRefresh();
         }
-        gCurrentZoom = gNewZoom;
-        AddToPrevZoomStack(gNewZoom);
+        View().gCurrentZoom = mZoomTools.gNewZoom;
+        AddToPrevZoomStack(mZoomTools.gNewZoom);
         return kTrue;
       }
       case dxfRedLineLine:
-        gZoomInProgress = false;
+        mZoomTools.gZoomInProgress = false;
         DXFAddLine(b.AnchorX, b.AnchorY, b.EndX, b.EndY, "REDLINE");
         return kTrue;
       case dxfRedLineCircle:
-        gZoomInProgress = false;
+        mZoomTools.gZoomInProgress = false;
         DXFAddCircle(b.AnchorX, b.AnchorY, b.EndX, b.EndY, "REDLINE");
         return kTrue;
       default:
@@ -163,7 +165,7 @@ std::int16_t DXF::ZoomEnd() {
 std::int16_t DXF::OnTheSpotZoom(float X, float Y, std::int16_t Button) {
   try {
     const float pct = Button == 2 ? OnTheSpotZoomPctRight() : OnTheSpotZoomPctLeft();
-    return StationaryZoom(X, Y, vb::CInt(pct), picPictor) ? kTrue : kFalse;
+    return StationaryZoom(X, Y, vb::CInt(pct), View().picPictor) ? kTrue : kFalse;
   } catch (...) {
     Fail("OnTheSpotZoom");
   }
@@ -172,27 +174,27 @@ std::int16_t DXF::OnTheSpotZoom(float X, float Y, std::int16_t Button) {
 bool DXF::StationaryZoom(float X, float Y, std::int16_t percent, activex::PictureBox& target) {
   try {
     if (percent == 0) vb::Raise(vb::errDivisionByZero);
-    if (gScale == 0) vb::Raise(vb::errDivisionByZero);
-    const ZoomRect& cz = gCurrentZoom;
-    const double cx = cz.Left + X / static_cast<double>(gScale);
-    const double cy = cz.Bottom - (Y - static_cast<double>(gPixelHeight)) / gScale;
+    if (View().gScale == 0) vb::Raise(vb::errDivisionByZero);
+    const ZoomRect& cz = View().gCurrentZoom;
+    const double cx = cz.Left + X / static_cast<double>(View().gScale);
+    const double cy = cz.Bottom - (Y - static_cast<double>(View().gPixelHeight)) / View().gScale;
     const double factor = 100.0 / percent;
     const double newWidth = factor * (static_cast<double>(cz.Right) - cz.Left);
     const double fx = X / target.ScaleWidth();
-    gNewZoom.Left = static_cast<float>(cx - fx * newWidth);
-    gNewZoom.Right = static_cast<float>(cx + (1 - fx) * newWidth);
+    mZoomTools.gNewZoom.Left = static_cast<float>(cx - fx * newWidth);
+    mZoomTools.gNewZoom.Right = static_cast<float>(cx + (1 - fx) * newWidth);
     const double newHeight = factor * (static_cast<double>(cz.Top) - cz.Bottom);
     const double fy = Y / target.ScaleHeight();
-    gNewZoom.Top = static_cast<float>(cy + fy * newHeight);
-    gNewZoom.Bottom = static_cast<float>(cy - (1 - fy) * newHeight);
+    mZoomTools.gNewZoom.Top = static_cast<float>(cy + fy * newHeight);
+    mZoomTools.gNewZoom.Bottom = static_cast<float>(cy - (1 - fy) * newHeight);
     target.Cls();
-    AddToPrevZoomStack(gNewZoom);
+    AddToPrevZoomStack(mZoomTools.gNewZoom);
     bool result = false;
-    if (!ZeroSized(gNewZoom)) {
-      result = Zoom(gNewZoom);
+    if (!ZeroSized(mZoomTools.gNewZoom)) {
+      result = View().Zoom(mZoomTools.gNewZoom);
       target.Refresh();
     }
-    gCurrentZoom = gNewZoom;
+    View().gCurrentZoom = mZoomTools.gNewZoom;
     activex::SetMousePointer(activex::vbDefault);
     return result;
   } catch (...) {
@@ -202,10 +204,10 @@ bool DXF::StationaryZoom(float X, float Y, std::int16_t percent, activex::Pictur
 
 void DXF::AddToPrevZoomStack(const ZoomRect& window) {
   try {
-    gPrevZoom[3] = gPrevZoom[2];
-    gPrevZoom[2] = gPrevZoom[1];
-    gPrevZoom[1] = gPrevZoom[0];
-    gPrevZoom[0] = window;
+    View().gPrevZoom[3] = View().gPrevZoom[2];
+    View().gPrevZoom[2] = View().gPrevZoom[1];
+    View().gPrevZoom[1] = View().gPrevZoom[0];
+    View().gPrevZoom[0] = window;
   } catch (...) {
     Fail("AddToPrevZoomStack");
   }
@@ -213,14 +215,14 @@ void DXF::AddToPrevZoomStack(const ZoomRect& window) {
 
 std::int16_t DXF::ZoomPrevious() {
   try {
-    gPrevZoom[0] = gPrevZoom[1];
-    gPrevZoom[1] = gPrevZoom[2];
-    gPrevZoom[2] = gPrevZoom[3];
-    gPrevZoom[3] = gExtents;
-    PictureCls();
-    const bool result = Zoom(gPrevZoom[0]);
-    gDrawingShown = result;
-    PictureRefresh();
+    View().gPrevZoom[0] = View().gPrevZoom[1];
+    View().gPrevZoom[1] = View().gPrevZoom[2];
+    View().gPrevZoom[2] = View().gPrevZoom[3];
+    View().gPrevZoom[3] = Store().gExtents;
+    View().PictureCls();
+    const bool result = View().Zoom(View().gPrevZoom[0]);
+    View().gDrawingShown = result;
+    View().PictureRefresh();
     return result ? kTrue : kFalse;
   } catch (...) {
     Fail("ZoomPrevious");
