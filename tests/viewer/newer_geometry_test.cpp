@@ -3,9 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/raster_surface.h"
+#include "viewer/control/region_fill.h"
 #include "viewer/store/curves.h"
 #include "viewer/store/mtext_format.h"
 #include "viewer/store/ocs.h"
@@ -244,6 +248,34 @@ TEST(NewerTexts, MTextInlineCodes) {
       EXPECT_EQ(got, c.lines);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Rings filled together: the island of a square with a square hole stays open, and the
+// joining edges between rings leave no trace.
+TEST(NewerRegionFill, RingsFillEvenOddWithoutJoiningEdges) {
+  auto surface = std::make_shared<gdi::RasterSurface>(40, 40, gdi::RGB(255, 255, 255));
+  gdi::HDC dc = gdi::CreateSurfaceDC(surface);
+  const std::vector<gdi::POINT> pts = {{2, 2},  {30, 2},  {30, 30}, {2, 30},   // outer
+                                       {10, 10}, {20, 10}, {20, 20}, {10, 20},  // island
+                                       {33, 33}, {38, 33}, {38, 38}, {33, 38}};  // apart
+  std::vector<gdi::POINT> scratch;
+  pictor::FillRings(dc, pts, {4, 4, 4}, gdi::RGB(0, 0, 255), scratch);
+  const gdi::COLORREF blue = gdi::RGB(0, 0, 255), white = gdi::RGB(255, 255, 255);
+  EXPECT_EQ(gdi::GetPixel(dc, 5, 5), blue);
+  EXPECT_EQ(gdi::GetPixel(dc, 15, 15), white);   // the island
+  EXPECT_EQ(gdi::GetPixel(dc, 35, 35), blue);    // the third ring
+  EXPECT_EQ(gdi::GetPixel(dc, 32, 20), white);   // between the rings
+  // Along the joining edges from (2, 2) to (10, 10) and (33, 33): outside any ring stays white
+  // and inside stays filled.
+  EXPECT_EQ(gdi::GetPixel(dc, 6, 6), blue);
+  EXPECT_EQ(gdi::GetPixel(dc, 31, 31), white);
+  EXPECT_EQ(gdi::GetPixel(dc, 12, 12), white);
+  gdi::DeleteDC(dc);
+  EXPECT_EQ(gdi::LiveObjectCount(), 0);
 }
 
 }  // namespace
