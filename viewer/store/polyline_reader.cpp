@@ -21,11 +21,7 @@ bool DrawingStore::DXFPoly() {
     LoadEntity();
     PolySegRec seg;
     seg.LayerID = SetLayerID(gGroupValue[8]);
-    if (!gGroupValue[62].empty()) {
-      seg.Color = AciToRgb(IntVal(gGroupValue[62]));
-    } else {
-      seg.Color = Layers().Item(seg.LayerID).LayerColor;
-    }
+    seg.Color = ColourOf(seg.LayerID);
     const std::int32_t flags = LngVal(gGroupValue[70]);
     seg.Width = SngVal(gGroupValue[40]);
     float E = SngVal(gGroupValue[230]);

@@ -11,16 +11,11 @@ namespace pictor {
 
 namespace {
 
-// Layer and colour of the entity just read: group 8 through SetLayerID, group 62 through
-// AciToRgb or else the layer's colour at this moment.
+// Layer and colour of the entity just read: group 8 through SetLayerID, the colour by
+// ColourOf (group 62 through AciToRgb or else the layer's colour at this moment).
 void LayerAndColour(DrawingStore& dxf, std::int32_t& layer, std::int32_t& colour) {
   layer = dxf.SetLayerID(dxf.gGroupValue[8]);
-  const std::string& c = dxf.gGroupValue[62];
-  if (!c.empty()) {
-    colour = AciToRgb(IntVal(c));
-  } else {
-    colour = dxf.Layers().Item(layer).LayerColor;
-  }
+  colour = dxf.ColourOf(layer);
 }
 
 float G(const DrawingStore& dxf, int code) { return SngVal(dxf.gGroupValue[code]); }

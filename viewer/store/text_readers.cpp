@@ -80,11 +80,7 @@ bool DrawingStore::DXFText(bool isMText) {
     LoadEntity();
     TextRec r;
     r.LayerID = SetLayerID(gGroupValue[8]);
-    if (!gGroupValue[62].empty()) {
-      r.Color = AciToRgb(IntVal(gGroupValue[62]));
-    } else {
-      r.Color = Layers().Item(r.LayerID).LayerColor;
-    }
+    r.Color = ColourOf(r.LayerID);
     if (isMText) {
       // An MTEXT hangs on groups 10/20; its alignment comes from the attachment point.
       r.HorzAlign = MTextAlign(LngVal(gGroupValue[71]));
@@ -165,7 +161,9 @@ bool DrawingStore::DXFAttrib() {
     }
     AttribRec r;
     r.LayerID = gInsertLayer;
-    if (!gGroupValue[62].empty()) {
+    if (gNewerEntities && !gTrueColour.empty()) {
+      r.Color = ColourOf(0);
+    } else if (!gGroupValue[62].empty()) {
       r.Color = AciToRgb(IntVal(gGroupValue[62]));
     } else if (const DXFLayer* layer = Layers().Find(gInsertLayer)) {
       r.Color = layer->LayerColor;
