@@ -105,7 +105,7 @@ msp.add_text("OCS", dxfattribs={"insert": (5, 5), "height": 1, "rotation": 30, "
 save(doc, "ocs_mirrored")
 
 # True colour wins over the colour number.
-doc, msp = new()
+doc, msp = new("R2010")
 line = msp.add_line((0, 0), (10, 0), dxfattribs={"color": 1})
 line.rgb = (255, 128, 0)
 save(doc, "true_colour")

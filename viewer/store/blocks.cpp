@@ -330,6 +330,19 @@ bool DrawingStore::PlaceBlock(std::int32_t block, double IX, double IY, float R,
         r.LayerID = layerOf(f[3]);
         return keep(r, WriteSpoolPoint);
       }
+      case kHatch: {
+        HatchRec r;
+        if (!ReadSpoolHatch(f, r)) return true;
+        r.LayerID = layerOf(std::to_string(r.LayerID));
+        for (std::size_t i = 0; i + 1 < r.XY.size(); i += 2) {
+          t.Apply(r.XY[i], r.XY[i + 1], r.XY[i], r.XY[i + 1]);
+        }
+        if (gInBlock) {
+          WriteSpoolHatch(gBlockFile, r, 0, 0);
+          return true;
+        }
+        return AppendHatch(r, Growth::Placing);
+      }
       default:
         return true;
     }

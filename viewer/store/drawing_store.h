@@ -154,6 +154,10 @@ class DrawingStore {
   void LoadEntityPairs();
   // LWPOLYLINE, ELLIPSE, SPLINE, TRACE and HATCH.
   bool DXFNewerEntity(std::string_view name);
+  // The polyline segment P-N with bulge BULGE as an arc or a chain (X multiplied by E), into
+  // the store or the spool file of the block being read; false when the store is full.
+  bool StoreBulgedSegment(double px, double py, double nx, double ny, double bulge, double E,
+                          float width, std::int32_t layer, std::int32_t colour);
   // The colour of the entity just read on LAYER: its true colour (when newer entities are
   // read), else group 62 through AciToRgb, else the layer's colour at this moment.
   std::int32_t ColourOf(std::int32_t layer);

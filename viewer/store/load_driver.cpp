@@ -135,6 +135,13 @@ void DrawingStore::DispatchLine(int before, bool& status, bool& firstLayer) {
       LoadEntity();
       gUtf8Texts = AcadVerIsUtf8(gGroupValue[1]);
     }
+    if (gNewerEntities && gExtentsFromHeader &&
+        (gExtents.Left > gExtents.Right || gExtents.Bottom > gExtents.Top)) {
+      // Newer writers mark extents they did not compute with a minimum above the maximum
+      // (1E+20 and -1E+20): the entities give the extents instead.
+      gExtentsFromHeader = kFalse;
+      gExtents = ZoomRect{1e30f, -1e30f, -1e30f, 1e30f};
+    }
     return;
   }
   if (before == 2) {

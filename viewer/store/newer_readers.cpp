@@ -120,6 +120,17 @@ std::int32_t DrawingStore::ColourOf(std::int32_t layer) {
   return Layers().Item(layer).LayerColor;
 }
 
+bool DrawingStore::StoreBulgedSegment(double px, double py, double nx, double ny, double bulge,
+                                      double E, float width, std::int32_t layer,
+                                      std::int32_t colour) {
+  EntityStyle style;
+  style.LayerID = layer;
+  style.Color = colour;
+  StoreSink sink(*this);
+  std::vector<curves::Pt> scratch;
+  return EmitBulgedSegment(curves::Pt{px, py}, curves::Pt{nx, ny}, bulge, E, width, style, sink, scratch);
+}
+
 void DrawingStore::CountSkipped(std::string_view name) {
   const auto it = gSkipped.find(name);
   if (it != gSkipped.end()) {
