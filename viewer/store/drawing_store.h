@@ -23,6 +23,7 @@
 
 #include "viewer/store/group_pairs.h"
 #include "viewer/store/hatch.h"
+#include "viewer/store/ocs.h"
 #include "viewer/store/records.h"
 #include "viewer/store/store_host.h"
 
@@ -158,6 +159,11 @@ class DrawingStore {
   // the store or the spool file of the block being read; false when the store is full.
   bool StoreBulgedSegment(double px, double py, double nx, double ny, double bulge, double E,
                           float width, std::int32_t layer, std::int32_t colour);
+  // The object coordinate system of the entity just read (groups 210, 220, 230).
+  Ocs EntityOcs() const;
+  // A CIRCLE or ARC, a SOLID of a plane other than the world's, in world coordinates.
+  bool StoreOcsCircle(const Ocs& ocs, const CircleRec& r);
+  bool StoreOcsSolid(const Ocs& ocs, const SolidRec& r);
   // The colour of the entity just read on LAYER: its true colour (when newer entities are
   // read), else group 62 through AciToRgb, else the layer's colour at this moment.
   std::int32_t ColourOf(std::int32_t layer);

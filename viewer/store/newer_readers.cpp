@@ -131,6 +131,32 @@ bool DrawingStore::StoreBulgedSegment(double px, double py, double nx, double ny
   return EmitBulgedSegment(curves::Pt{px, py}, curves::Pt{nx, ny}, bulge, E, width, style, sink, scratch);
 }
 
+Ocs DrawingStore::EntityOcs() const {
+  const std::string& z = gGroupValue[230];
+  return Ocs(Vec3{vb::Val(gGroupValue[210]), vb::Val(gGroupValue[220]), z.empty() ? 1.0 : vb::Val(z)});
+}
+
+bool DrawingStore::StoreOcsCircle(const Ocs& ocs, const CircleRec& r) {
+  EntityStyle style;
+  style.LayerID = r.LayerID;
+  style.Color = r.Color;
+  style.LineType = r.LineType;
+  StoreSink sink(*this);
+  return EmitOcsArc(ocs, r.X, r.Y, vb::Val(gGroupValue[30]), r.Radius, r.StartAngle, r.EndAngle, style, sink);
+}
+
+bool DrawingStore::StoreOcsSolid(const Ocs& ocs, const SolidRec& r) {
+  const double z = vb::Val(gGroupValue[30]);
+  SolidRec w = r;
+  double x = 0, y = 0;
+  ocs.ToWorldXY(r.X1, r.Y1, z, x, y); w.X1 = static_cast<float>(x); w.Y1 = static_cast<float>(y);
+  ocs.ToWorldXY(r.X2, r.Y2, z, x, y); w.X2 = static_cast<float>(x); w.Y2 = static_cast<float>(y);
+  ocs.ToWorldXY(r.X3, r.Y3, z, x, y); w.X3 = static_cast<float>(x); w.Y3 = static_cast<float>(y);
+  ocs.ToWorldXY(r.X4, r.Y4, z, x, y); w.X4 = static_cast<float>(x); w.Y4 = static_cast<float>(y);
+  StoreSink sink(*this);
+  return sink.Solid(w);
+}
+
 void DrawingStore::CountSkipped(std::string_view name) {
   const auto it = gSkipped.find(name);
   if (it != gSkipped.end()) {

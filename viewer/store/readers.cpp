@@ -137,6 +137,10 @@ bool DrawingStore::DXFCircle() {
     if (r.EndAngle >= 360) {
       NormalizeAngle(r.EndAngle);
     }
+    if (gNewerEntities) {
+      const Ocs ocs = EntityOcs();
+      if (!ocs.IsWorld()) return StoreOcsCircle(ocs, r);
+    }
     if (!gExtentsFromHeader) {
       CheckExtents(static_cast<double>(r.X) - r.Radius, static_cast<double>(r.Y) - r.Radius,
                    static_cast<double>(r.X) + r.Radius, static_cast<double>(r.Y) + r.Radius);
@@ -169,6 +173,10 @@ bool DrawingStore::DXFSolid() {
     r.X2 = x2; r.Y2 = y2;
     r.X3 = x4; r.Y3 = y4;
     r.X4 = x3; r.Y4 = y3;
+    if (gNewerEntities) {
+      const Ocs ocs = EntityOcs();
+      if (!ocs.IsWorld()) return StoreOcsSolid(ocs, r);
+    }
     if (!gExtentsFromHeader) {
       CheckExtents(x1, y1, x2, y2);
     }
