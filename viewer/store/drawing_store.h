@@ -170,6 +170,9 @@ class DrawingStore {
   // The text of the entity just read, as the store keeps it: Windows-1252 in TEXT (cut to
   // 100 characters), with the whole text as UTF-8 in gUnicodeTexts when it needs more.
   void KeepText(std::string_view utf8, TextRec& r);
+  // The text as a spool file keeps it: Windows-1252 when it has only such characters,
+  // otherwise a 0x01 mark followed by the UTF-8 (only with newer entities).
+  std::string SpoolTextOf(const std::string& text) const;
 
   // Reads FileName into the store (Regen's loading step); True when every reader succeeded.
   std::int32_t LoadDXF(const std::string& FileName);

@@ -8,6 +8,7 @@
 #include "viewer/control/layers.h"
 #include "viewer/store/conversions.h"
 #include "viewer/store/drawing_store.h"
+#include "viewer/store/mtext_format.h"
 #include "viewer/store/newer_entities.h"
 #include "viewer/store/spool.h"
 #include "viewer/store/true_colour.h"
@@ -155,6 +156,24 @@ bool DrawingStore::StoreOcsSolid(const Ocs& ocs, const SolidRec& r) {
   ocs.ToWorldXY(r.X4, r.Y4, z, x, y); w.X4 = static_cast<float>(x); w.Y4 = static_cast<float>(y);
   StoreSink sink(*this);
   return sink.Solid(w);
+}
+
+void DrawingStore::KeepText(std::string_view utf8, TextRec& r) {
+  std::string cp;
+  const bool all = Utf8ToCp1252(utf8, cp);
+  r.Text = cp;
+  r.Unicode = 0;
+  if (!all) {
+    gUnicodeTexts.emplace_back(Utf8Prefix(utf8, TextRec{}.Text.size()));
+    r.Unicode = static_cast<std::int32_t>(gUnicodeTexts.size());
+  }
+}
+
+std::string DrawingStore::SpoolTextOf(const std::string& text) const {
+  if (!gNewerEntities) return text;
+  std::string cp;
+  if (Utf8ToCp1252(text, cp)) return cp;
+  return "\x01" + text;
 }
 
 void DrawingStore::CountSkipped(std::string_view name) {
