@@ -100,6 +100,11 @@ class DXF final : private StoreHost {
   void TmpFileNamePath(std::string_view value) override;
   bool PrintAllBlack() const { return mPrintAllBlack; }
   void PrintAllBlack(bool value);
+  // False (the default): drawings are read by the R12 rules alone. True: the entities of
+  // newer drawings are read too (LWPOLYLINE, ELLIPSE, SPLINE, TRACE, HATCH, bulges as arcs,
+  // object coordinate systems, true colours, Unicode texts, MTEXT formatting, MINSERT).
+  bool NewerEntities() const { return mNewerEntities; }
+  void NewerEntities(bool value);
   // The layer collection (made empty on first use, never replaced).
   DXFLayers& Layers() override;
   // Public Integer: False while a load runs, True after a load ended normally.
@@ -221,6 +226,7 @@ class DXF final : private StoreHost {
   float mMonoFontScalar = 1;
   std::string mTmpFileNamePath;
   bool mPrintAllBlack = false;
+  bool mNewerEntities = false;
   std::int16_t mAbout = 0;
 
   activex::PropertyChangeSink* mNotify = nullptr;
