@@ -403,12 +403,14 @@ void DatabaseImpl::SqlRollback(bool failed) {
   const bool keepAll = checkpointPending_;
   auto exec = [this](const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; };
   if (Grouped()) {
+    // The redo log keeps only what stays of the transaction, whether SQLite still holds the
+    // group or abandoned it (then the whole log is written again).
+    if (!keepAll && txnWrote_) groupRedo_.resize(recording_ ? checkpointRedo_ : txnStart_);
     if (!sqlite3_get_autocommit(db_)) {
       // What of the transaction stays: everything (nothing written since its checkpoint), its
       // work up to the checkpoint (the redo log up to checkpointRedo_), or nothing. The
       // transaction's writes are the end of the group's redo log, from txnStart_ on.
       if (!keepAll && txnWrote_) {
-        groupRedo_.resize(recording_ ? checkpointRedo_ : txnStart_);
         bool ok = exec("ROLLBACK TO jobdb_group");
         if (ok) {
           try {

@@ -58,7 +58,10 @@ void Stmt::Log(char type, int i, const void* data, std::size_t size) {
 }
 
 bool ReplayLog(std::string_view log, Stmt& (*statement)(void* context, std::uint16_t tag), void* context) {
+  // A use without values is a reset before binding (S() resets, and a loop resets again): it
+  // runs nothing. Every write binds its parameters each time it runs.
   Stmt* current = nullptr;
+  bool bound = false;
   std::size_t p = 0;
   while (p < log.size()) {
     constexpr std::size_t kHead = 1 + sizeof(std::uint16_t) + sizeof(std::uint32_t);
@@ -73,12 +76,14 @@ bool ReplayLog(std::string_view log, Stmt& (*statement)(void* context, std::uint
     const std::string_view payload = log.substr(p, n);
     p += n;
     if (type == 'U') {
-      if (current) current->Run();
+      if (current && bound) current->Run();
       current = &statement(context, k);
       current->Use();
+      bound = false;
       continue;
     }
     if (!current) return false;
+    bound = true;
     switch (type) {
       case 'I': {
         std::int64_t v;
@@ -100,7 +105,7 @@ bool ReplayLog(std::string_view log, Stmt& (*statement)(void* context, std::uint
       default: return false;
     }
   }
-  if (current) current->Run();
+  if (current && bound) current->Run();
   return true;
 }
 
