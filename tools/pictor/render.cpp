@@ -20,7 +20,7 @@ namespace {
 void PrintRenderHelp() {
   std::puts(
       "Usage: pictor render FILE -o OUT.png [--size WxH] [--window LEFT,BOTTOM,RIGHT,TOP]\n"
-      "                     [--layer-off NAME]... [--attributes] [--back-color RRGGBB]\n"
+      "                     [--layer-off NAME]... [--attributes] [--back-color RRGGBB] [--r12]\n"
       "Loads the DXF drawing FILE, draws its extents (or the window given, in drawing units)\n"
       "on a picture box of the given size (default 1024x768) and writes the picture as PNG.\n"
       "  -o OUT.png          the picture file to write\n"
@@ -28,7 +28,8 @@ void PrintRenderHelp() {
       "  --window L,B,R,T    draw this window of the drawing instead of its extents\n"
       "  --layer-off NAME    do not draw the layer NAME (case does not matter; repeatable)\n"
       "  --attributes        draw block attributes\n"
-      "  --back-color RRGGBB background colour (default: the window colour, white)");
+      "  --back-color RRGGBB background colour (default: the window colour, white)\n"
+      "  --r12               read by the R12 rules alone (entities of newer drawings skipped)");
 }
 
 int Usage(const std::string& message) {
@@ -96,7 +97,7 @@ bool SameName(std::string_view a, std::string_view b) {
 int RenderCommand(int argc, char** argv) {
   std::string input, output;
   int width = 1024, height = 768;
-  bool haveWindow = false, attributes = false, haveBack = false;
+  bool haveWindow = false, attributes = false, haveBack = false, r12 = false;
   pictor::ZoomRect window;
   std::int32_t back = 0;
   std::vector<std::string> layersOff;
@@ -127,6 +128,8 @@ int RenderCommand(int argc, char** argv) {
       layersOff.emplace_back(v);
     } else if (arg == "--attributes") {
       attributes = true;
+    } else if (arg == "--r12") {
+      r12 = true;
     } else if (arg == "--back-color") {
       const char* v = value("--back-color");
       if (!v || !ParseColour(v, back)) return Usage("--back-color needs RRGGBB in hexadecimal");
@@ -147,6 +150,7 @@ int RenderCommand(int argc, char** argv) {
     control.Resize(static_cast<float>(width), static_cast<float>(height));
     if (haveBack) control.BackColor(back);
     if (attributes) control.DisplayAttributes(pictor::dxfAttribsOn);
+    control.NewerEntities(!r12);
     control.filename(input);
     bool drawn = control.Regen(pictor::dxfMergeNew) != 0;
     bool redraw = false;
