@@ -62,6 +62,17 @@ bool EmitChain(const std::vector<Pt>& pts, float width, const EntityStyle& s, Ro
 
 bool EmitBulgedSegment(Pt p, Pt n, double bulge, double E, float width, const EntityStyle& s,
                        RowSink& sink, std::vector<Pt>& scratch) {
+  if (bulge == 0) {
+    PolySegRec r;
+    r.X1 = F(p.x * E);
+    r.Y1 = F(p.y);
+    r.X2 = F(n.x * E);
+    r.Y2 = F(n.y);
+    r.Width = width;
+    r.LayerID = s.LayerID;
+    r.Color = s.Color;
+    return sink.Segment(r);
+  }
   curves::BulgeArc arc;
   if (width == 0 && (E == 1 || E == -1) && curves::ArcOfBulge(p, n, bulge, arc)) {
     CircleRec c;
