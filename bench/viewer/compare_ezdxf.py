@@ -63,6 +63,8 @@ for name in sorted(os.listdir(corpus)):
         ax = fig.add_axes([0, 0, 1, 1])
         ctx = RenderContext(doc)
         ctx.set_current_layout(doc.modelspace())
+        # A white background (colour 7 then draws black), as pictor draws.
+        ctx.current_layout_properties.set_colors("#ffffff")
         Frontend(ctx, MatplotlibBackend(ax)).draw_layout(doc.modelspace(), finalize=False)
         ax.set_xlim(l, r)
         ax.set_ylim(b, t)
