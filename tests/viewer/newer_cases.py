@@ -92,8 +92,8 @@ ep.add_line((10, 10), (0, 10))
 ep.add_line((0, 10), (0, 0))
 save(doc, "hatch_edges")
 
-# An edge path whose spline edge is followed by more edges.
-doc, msp = new()
+# An edge path whose spline edge (with its fit data count, R2010) is followed by more edges.
+doc, msp = new("R2010")
 h = msp.add_hatch(color=1)
 ep = h.paths.add_edge_path()
 ep.add_spline(control_points=[(0, 0), (3, -2), (7, 2), (10, 0)], degree=3)
