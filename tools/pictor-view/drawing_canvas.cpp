@@ -16,7 +16,7 @@ namespace pictorview {
 namespace {
 
 // Mouse buttons as the control's methods number them: 1 left, 2 right, 4 middle.
-std::int16_t ButtonCode(Qt::MouseButton button) {
+[[maybe_unused]] std::int16_t ButtonCode(Qt::MouseButton button) {
   switch (button) {
     case Qt::LeftButton: return 1;
     case Qt::RightButton: return 2;
@@ -26,7 +26,7 @@ std::int16_t ButtonCode(Qt::MouseButton button) {
 }
 
 // True for the tools that follow a drag (button down, moves, button up).
-bool IsDragTool(pictor::ZoomFunctionEnum tool) {
+[[maybe_unused]] bool IsDragTool(pictor::ZoomFunctionEnum tool) {
   return tool == pictor::dxfWindow || tool == pictor::dxfPan || tool == pictor::dxfRedLineLine ||
          tool == pictor::dxfRedLineCircle;
 }
@@ -70,6 +70,7 @@ void DrawingCanvas::resizeEvent(QResizeEvent* event) {
   emit Resized();
 }
 
+#ifdef PICTOR_VIEW_TOOLS
 void DrawingCanvas::mousePressEvent(QMouseEvent* event) {
   const std::int16_t button = ButtonCode(event->button());
   const auto x = static_cast<float>(event->position().x());
@@ -124,4 +125,10 @@ void DrawingCanvas::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
+#else
+void DrawingCanvas::mousePressEvent(QMouseEvent*) {}
+void DrawingCanvas::mouseMoveEvent(QMouseEvent* event) { emit PointerMoved(static_cast<int>(event->position().x()), static_cast<int>(event->position().y())); }
+void DrawingCanvas::mouseReleaseEvent(QMouseEvent*) {}
+void DrawingCanvas::wheelEvent(QWheelEvent*) {}
+#endif
 }  // namespace pictorview
