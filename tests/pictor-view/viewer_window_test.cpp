@@ -121,8 +121,8 @@ class ViewerWindowTest : public QObject {
   void resizeRedraws() {
     QVERIFY(window_->OpenDrawing(kDrawing));
     window_->resize(700, 500);
-    QTRY_COMPARE(window_->Control().picPictor.PixelWidth(), window_->Canvas().width());
-    QCOMPARE(window_->Control().picPictor.PixelHeight(), window_->Canvas().height());
+    QTRY_COMPARE(window_->Control().View().picPictor.PixelWidth(), window_->Canvas().width());
+    QCOMPARE(window_->Control().View().picPictor.PixelHeight(), window_->Canvas().height());
   }
 
   // A file that is no drawing shows the control's message and leaves no drawing loaded.
@@ -142,3 +142,4 @@ class ViewerWindowTest : public QObject {
 
 QTEST_MAIN(ViewerWindowTest)
 #include "viewer_window_test.moc"
+#include "viewer/control/control_view.h"

@@ -10,6 +10,7 @@
 #include "platform/gdi/raster_surface.h"
 #include "tools/pictor-view/host_bridge.h"
 #include "viewer/control/dxf.h"
+#include "viewer/control/control_view.h"
 
 namespace pictorview {
 
@@ -43,7 +44,7 @@ DrawingCanvas::DrawingCanvas(pictor::DXF& control, QWidget* parent)
 }
 
 void DrawingCanvas::BitmapResized() {
-  const gdi::RasterSurface& screen = control_.picPictor.Screen();
+  const gdi::RasterSurface& screen = control_.View().picPictor.Screen();
   image_ = QImage(reinterpret_cast<const uchar*>(screen.Pixels()), screen.Width(), screen.Height(),
                   static_cast<qsizetype>(screen.StrideWords()) * 4, QImage::Format_RGB32);
   update();

@@ -18,6 +18,7 @@
 #include "platform/activex/property_bag.h"
 #include "tools/pictor-view/drawing_canvas.h"
 #include "tools/pictor-view/layers_panel.h"
+#include "viewer/control/control_view.h"
 
 namespace pictorview {
 
@@ -83,7 +84,7 @@ ViewerWindow::ViewerWindow(QSettings& settings, QWidget* parent)
   statusBar()->addPermanentWidget(progress_);
   statusBar()->addPermanentWidget(position_);
   control_->SetStatusBox(std::make_unique<ProgressStatusBox>(progress_));
-  control_->picPictor.SetRefreshObserver(
+  control_->View().picPictor.SetRefreshObserver(
       [this](const activex::PictureBox&) { canvas_->BitmapChanged(); });
 
   BuildActions();
