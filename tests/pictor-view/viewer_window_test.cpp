@@ -10,6 +10,7 @@
 #include "tools/pictor-view/drawing_canvas.h"
 #include "tools/pictor-view/layers_panel.h"
 #include "tools/pictor-view/viewer_window.h"
+#include "viewer/control/control_view.h"
 
 using pictorview::ViewerWindow;
 
@@ -142,4 +143,3 @@ class ViewerWindowTest : public QObject {
 
 QTEST_MAIN(ViewerWindowTest)
 #include "viewer_window_test.moc"
-#include "viewer/control/control_view.h"
