@@ -17,7 +17,7 @@ namespace pictorview {
 namespace {
 
 // Mouse buttons as the control's methods number them: 1 left, 2 right, 4 middle.
-[[maybe_unused]] std::int16_t ButtonCode(Qt::MouseButton button) {
+std::int16_t ButtonCode(Qt::MouseButton button) {
   switch (button) {
     case Qt::LeftButton: return 1;
     case Qt::RightButton: return 2;
@@ -27,7 +27,7 @@ namespace {
 }
 
 // True for the tools that follow a drag (button down, moves, button up).
-[[maybe_unused]] bool IsDragTool(pictor::ZoomFunctionEnum tool) {
+bool IsDragTool(pictor::ZoomFunctionEnum tool) {
   return tool == pictor::dxfWindow || tool == pictor::dxfPan || tool == pictor::dxfRedLineLine ||
          tool == pictor::dxfRedLineCircle;
 }
@@ -71,7 +71,6 @@ void DrawingCanvas::resizeEvent(QResizeEvent* event) {
   emit Resized();
 }
 
-#ifdef PICTOR_VIEW_TOOLS
 void DrawingCanvas::mousePressEvent(QMouseEvent* event) {
   const std::int16_t button = ButtonCode(event->button());
   const auto x = static_cast<float>(event->position().x());
@@ -82,6 +81,8 @@ void DrawingCanvas::mousePressEvent(QMouseEvent* event) {
   if (tool == pictor::dxfDrillDown) {
     control_.OnTheSpotZoom(x, y, button);
     emit ViewChanged();
+  } else if (tool == pictor::dxfRedLineText && button == 1) {
+    emit TextPlaceChosen(x, y);
   } else if (IsDragTool(tool) && button == 1) {
     control_.ZoomInitiate(x, y);
     dragging_ = true;
@@ -97,7 +98,6 @@ void DrawingCanvas::mouseMoveEvent(QMouseEvent* event) {
     control_.ZoomFeedback(x, y);
     BitmapChanged();
   }
-  emit PointerMoved(static_cast<int>(x), static_cast<int>(y));
 }
 
 void DrawingCanvas::mouseReleaseEvent(QMouseEvent* event) {
@@ -126,10 +126,4 @@ void DrawingCanvas::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
-#else
-void DrawingCanvas::mousePressEvent(QMouseEvent*) {}
-void DrawingCanvas::mouseMoveEvent(QMouseEvent* event) { emit PointerMoved(static_cast<int>(event->position().x()), static_cast<int>(event->position().y())); }
-void DrawingCanvas::mouseReleaseEvent(QMouseEvent*) {}
-void DrawingCanvas::wheelEvent(QWheelEvent*) {}
-#endif
 }  // namespace pictorview

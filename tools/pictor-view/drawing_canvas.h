@@ -23,8 +23,8 @@ class DrawingCanvas : public QWidget {
   void BitmapChanged();
 
  signals:
-  // The pointer moved to (X, Y) pixels of the picture box.
-  void PointerMoved(int x, int y);
+  // With the redline text tool, the user clicked where a text should go (picture pixels).
+  void TextPlaceChosen(float x, float y);
   // The control resized its picture box to the widget's new size.
   void Resized();
   // A zoom tool or a click changed the view (the host updates scroll bars and status).

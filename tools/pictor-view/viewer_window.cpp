@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -17,6 +18,7 @@
 
 #include "platform/activex/property_bag.h"
 #include "tools/pictor-view/drawing_canvas.h"
+#include "tools/pictor-view/find_dialog.h"
 #include "tools/pictor-view/layers_panel.h"
 #include "viewer/control/control_view.h"
 
@@ -89,7 +91,8 @@ ViewerWindow::ViewerWindow(QSettings& settings, QWidget* parent)
 
   BuildActions();
   BuildMenus();
-  connect(canvas_, &DrawingCanvas::PointerMoved, this, &ViewerWindow::ShowPointer);
+  control_->SetEventSink(this);
+  connect(canvas_, &DrawingCanvas::TextPlaceChosen, this, &ViewerWindow::AskRedlineText);
   connect(canvas_, &DrawingCanvas::ViewChanged, this, &ViewerWindow::ViewChanged);
   connect(canvas_, &DrawingCanvas::Resized, this, [this] {
     if (HasDrawing(*control_)) RunControl([this] { control_->DXFRefresh(); });
@@ -123,6 +126,47 @@ void ViewerWindow::BuildActions() {
           &QAction::triggered, this, &QWidget::close);
   connect(make(QStringLiteral("actionZoomExtents"), tr("Zoom &extents"), QKeySequence(Qt::Key_Home)),
           &QAction::triggered, this, &ViewerWindow::ZoomExtents);
+  connect(make(QStringLiteral("actionZoomPrevious"), tr("&Previous zoom"), QKeySequence(Qt::Key_Backspace)),
+          &QAction::triggered, this, &ViewerWindow::ZoomPrevious);
+  connect(make(QStringLiteral("actionSaveCopy"), tr("&Save copy with redlines..."), QKeySequence::SaveAs),
+          &QAction::triggered, this, &ViewerWindow::SaveCopyAs);
+  connect(make(QStringLiteral("actionFind"), tr("&Find text..."), QKeySequence::Find),
+          &QAction::triggered, this, &ViewerWindow::FindText);
+
+  // The six zoom tools, one checked at a time; the control's own default is checked at start.
+  tools_ = new QActionGroup(this);
+  tools_->setExclusive(true);
+  struct ToolEntry {
+    const char* name;
+    const char* text;
+    pictor::ZoomFunctionEnum tool;
+  };
+  static constexpr ToolEntry kTools[] = {
+      {"actionToolWindow", "&Window zoom", pictor::dxfWindow},
+      {"actionToolDrill", "&Drill-down zoom", pictor::dxfDrillDown},
+      {"actionToolPan", "&Pan", pictor::dxfPan},
+      {"actionToolLine", "Redline &line", pictor::dxfRedLineLine},
+      {"actionToolCircle", "Redline &circle", pictor::dxfRedLineCircle},
+      {"actionToolText", "Redline &text", pictor::dxfRedLineText},
+  };
+  for (const ToolEntry& entry : kTools) {
+    QAction* action = make(QString::fromLatin1(entry.name), tr(entry.text));
+    action->setCheckable(true);
+    action->setData(static_cast<int>(entry.tool));
+    action->setChecked(control_->ZoomFunction() == entry.tool);
+    tools_->addAction(action);
+    const pictor::ZoomFunctionEnum tool = entry.tool;
+    connect(action, &QAction::triggered, this, [this, tool] { control_->ZoomFunction(tool); });
+  }
+
+  QAction* newer = make(QStringLiteral("actionNewerEntities"), tr("&Newer entities"));
+  newer->setCheckable(true);
+  newer->setChecked(control_->NewerEntities());
+  connect(newer, &QAction::toggled, this, [this](bool on) {
+    control_->NewerEntities(on);
+    if (!path_.isEmpty()) OpenDrawing(path_);
+  });
+
   QAction* attributes = make(QStringLiteral("actionAttributes"), tr("Display &attributes"));
   attributes->setCheckable(true);
   attributes->setChecked(control_->DisplayAttributes() == pictor::dxfAttribsOn);
@@ -134,18 +178,31 @@ void ViewerWindow::BuildMenus() {
   file->addAction(Action(QStringLiteral("actionOpen")));
   recentMenu_ = file->addMenu(tr("Open &recent"));
   recentMenu_->setObjectName(QStringLiteral("menuRecent"));
+  file->addAction(Action(QStringLiteral("actionSaveCopy")));
   file->addSeparator();
   file->addAction(Action(QStringLiteral("actionQuit")));
 
   QMenu* view = menuBar()->addMenu(tr("&View"));
   view->addAction(Action(QStringLiteral("actionZoomExtents")));
+  view->addAction(Action(QStringLiteral("actionZoomPrevious")));
   view->addSeparator();
   view->addAction(Action(QStringLiteral("actionAttributes")));
+  view->addAction(Action(QStringLiteral("actionNewerEntities")));
+
+  QMenu* tools = menuBar()->addMenu(tr("&Tools"));
+  tools->addActions(tools_->actions());
+  tools->addSeparator();
+  tools->addAction(Action(QStringLiteral("actionFind")));
 
   QToolBar* bar = addToolBar(tr("Tools"));
   bar->setObjectName(QStringLiteral("toolBar"));
   bar->addAction(Action(QStringLiteral("actionOpen")));
   bar->addAction(Action(QStringLiteral("actionZoomExtents")));
+  bar->addAction(Action(QStringLiteral("actionZoomPrevious")));
+  bar->addSeparator();
+  bar->addActions(tools_->actions());
+  bar->addSeparator();
+  bar->addAction(Action(QStringLiteral("actionFind")));
   UpdateRecentMenu();
 }
 
@@ -226,14 +283,16 @@ void ViewerWindow::SelectTool(pictor::ZoomFunctionEnum tool) {
 
 void ViewerWindow::ViewChanged() { canvas_->BitmapChanged(); }
 
-void ViewerWindow::ShowPointer(int x, int y) {
+void ViewerWindow::MouseDown(std::int16_t, std::int16_t, float, float) {}
+
+void ViewerWindow::MouseMove(std::int16_t, std::int16_t, float X, float Y) {
   if (!HasDrawing(*control_)) {
     position_->clear();
     return;
   }
   try {
-    const float rx = control_->IntToRealX(x);
-    const float ry = control_->IntToRealY(y);
+    const float rx = control_->IntToRealX(X);
+    const float ry = control_->IntToRealY(Y);
     position_->setText(QStringLiteral("%1, %2").arg(static_cast<double>(rx), 0, 'f', 3)
                            .arg(static_cast<double>(ry), 0, 'f', 3));
   } catch (const vb::Error&) {
@@ -241,9 +300,82 @@ void ViewerWindow::ShowPointer(int x, int y) {
   }
 }
 
+void ViewerWindow::MouseUp(std::int16_t, std::int16_t, float, float) {}
+
 void ViewerWindow::ZoomExtents() {
   if (!HasDrawing(*control_)) return;
   RunControl([this] { control_->ZoomExtents(); });
+}
+
+void ViewerWindow::ZoomPrevious() {
+  if (!HasDrawing(*control_)) return;
+  RunControl([this] { control_->ZoomPrevious(); });
+}
+
+bool ViewerWindow::SaveCopy(const QString& path) {
+  bool saved = false;
+  RunControl([&] { saved = control_->Save(path.toStdString()) != 0; });
+  if (saved) statusBar()->showMessage(tr("Saved %1").arg(path), 5000);
+  return saved;
+}
+
+void ViewerWindow::SaveCopyAs() {
+  if (!HasDrawing(*control_)) return;
+  const QFileInfo current(path_);
+  const QString suggestion =
+      current.absolutePath() + QStringLiteral("/") + current.completeBaseName() +
+      QStringLiteral("-redline.dxf");
+  const QString path = QFileDialog::getSaveFileName(this, tr("Save copy with redlines"),
+                                                    suggestion, tr("Drawings (*.dxf)"));
+  if (!path.isEmpty()) SaveCopy(path);
+}
+
+std::int32_t ViewerWindow::FindNext(const FindRequest& request) {
+  std::int32_t found = 0;
+  std::string text = request.text.toStdString();
+  RunControl([&] { found = control_->Find(text, request.layerId, request.pan); });
+  lastFind_ = request;
+  lastFound_ = found;
+  return found;
+}
+
+void ViewerWindow::FindText() {
+  if (!HasDrawing(*control_)) return;
+  auto* dialog = findChild<FindDialog*>(QStringLiteral("findDialog"));
+  if (!dialog) {
+    dialog = new FindDialog(*control_, this);
+    connect(dialog, &FindDialog::FindNextRequested, this, [this, dialog] {
+      dialog->ShowResult(FindNext({dialog->Text(), dialog->LayerId(), dialog->Pan()}));
+    });
+    connect(dialog, &FindDialog::ReplaceRequested, this, &ViewerWindow::ReplaceFound);
+  }
+  dialog->ReloadLayers();
+  dialog->show();
+  dialog->raise();
+}
+
+void ViewerWindow::ReplaceFound() {
+  auto* dialog = findChild<FindDialog*>(QStringLiteral("findDialog"));
+  if (!dialog || lastFound_ == 0) return;
+  const std::string text = dialog->Replacement().toStdString();
+  RunControl([&] {
+    control_->DXFReplaceText(lastFound_, text);
+    control_->DXFRefresh();
+  });
+}
+
+void ViewerWindow::AddRedlineText(float x, float y, const QString& text) {
+  if (text.isEmpty()) return;
+  RunControl([&] {
+    control_->DXFAddText(x, y, text.toLatin1().toStdString(), "REDLINE", pictor::dxfPixel);
+  });
+}
+
+void ViewerWindow::AskRedlineText(float x, float y) {
+  bool ok = false;
+  const QString text = QInputDialog::getText(this, tr("Redline text"), tr("Text:"),
+                                             QLineEdit::Normal, QString(), &ok);
+  if (ok) AddRedlineText(x, y, text);
 }
 
 void ViewerWindow::ToggleAttributes(bool on) {

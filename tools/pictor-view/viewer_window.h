@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "tools/pictor-view/host_bridge.h"
+#include "viewer/control/events.h"
 #include "viewer/control/dxf.h"
 
 class QLabel;
@@ -21,7 +22,7 @@ namespace pictorview {
 class DrawingCanvas;
 class LayersPanel;
 
-class ViewerWindow : public QMainWindow {
+class ViewerWindow : public QMainWindow, private pictor::DXFEvents {
   Q_OBJECT
 
  public:
@@ -40,6 +41,19 @@ class ViewerWindow : public QMainWindow {
   LayersPanel& Layers() { return *layers_; }
   QAction* Action(const QString& objectName) const;
 
+  // The find state the Find dialog works with: the text, the layer (0: any) and the pan switch.
+  struct FindRequest {
+    QString text;
+    std::int16_t layerId = 0;
+    bool pan = true;
+  };
+  // Finds the next text equal to REQUEST's (as `Find` does); its text row, 0 when none.
+  std::int32_t FindNext(const FindRequest& request);
+  // Adds a redline text at (X, Y) pixels of the picture (the text tool's click).
+  void AddRedlineText(float x, float y, const QString& text);
+  // Saves a copy of the drawing with its redlines as PATH; false after the control's message.
+  bool SaveCopy(const QString& path);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
@@ -49,11 +63,19 @@ class ViewerWindow : public QMainWindow {
   void UpdateTitle();
   void UpdateRecentMenu();
   void ViewChanged();
-  void ShowPointer(int x, int y);
+  // The control's events.
+  void MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) override;
+  void MouseMove(std::int16_t Button, std::int16_t Shift, float X, float Y) override;
+  void MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) override;
   void RunControl(const std::function<void()>& call);
 
   void OpenFile();
   void ZoomExtents();
+  void ZoomPrevious();
+  void SaveCopyAs();
+  void FindText();
+  void ReplaceFound();
+  void AskRedlineText(float x, float y);
   void ToggleAttributes(bool on);
   void ScrollVertical(int value);
   void ScrollHorizontal(int value);
@@ -70,6 +92,8 @@ class ViewerWindow : public QMainWindow {
   QMenu* recentMenu_ = nullptr;
   QActionGroup* tools_ = nullptr;
   QString path_;
+  FindRequest lastFind_;
+  std::int32_t lastFound_ = 0;
 };
 
 }  // namespace pictorview
