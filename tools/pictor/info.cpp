@@ -280,7 +280,7 @@ int InfoCommand(int argc, char** argv) {
   try {
     dxf.Regen(pictor::dxfMergeNew);
   } catch (const vb::Error& e) {
-    std::fprintf(stderr, "pictor info: %s\n", e.description().c_str());
+    ReportFileError(file, e.description());
     return 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "pictor info: %s\n", e.what());

@@ -90,7 +90,7 @@ bool NonEmpty(std::string_view args) { return !args.empty(); }
 
 bool Click(std::string_view args) {
   double v[3];
-  return ParseNumbers(args, 2, v) || ParseNumbers(args, 3, v);
+  return ParseNumbers(args, 2, v) || (ParseNumbers(args, 3, v) && std::fabs(v[2]) <= 32767);
 }
 
 // text:X,Y,HEIGHT,TEXT (HEIGHT may be empty).
