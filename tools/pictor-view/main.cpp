@@ -12,10 +12,11 @@ namespace {
 
 void PrintHelp(std::FILE* out) {
   std::fputs(
-      "Usage: pictor-view [--tool window|drill|pan|line|circle|text] [FILE]\n"
+      "Usage: pictor-view [--tool window|drill|pan|line|circle|text] [--size WxH] [FILE]\n"
       "Shows the DXF drawing FILE in a window: zoom, pan, mark up with redlines, find texts,\n"
       "print and export.\n"
       "  --tool NAME   the zoom tool selected at start (default: the control's own, drill)\n"
+      "  --size WxH    the size of the drawing area in pixels at start\n"
       "  --help        show this text\n"
       "  --version     show the version\n"
       "Settings and the control's properties are kept in $XDG_CONFIG_HOME/pictor-view/.\n",
@@ -37,6 +38,7 @@ int ToolCode(std::string_view name) {
 
 int main(int argc, char** argv) {
   int tool = -1;
+  int width = 0, height = 0;
   const char* file = nullptr;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -49,6 +51,15 @@ int main(int argc, char** argv) {
       return 0;
     }
     std::string_view value;
+    if (arg == "--size" || arg.substr(0, 7) == "--size=") {
+      const char* text = arg == "--size" ? (i + 1 < argc ? argv[++i] : "") : argv[i] + 7;
+      if (std::sscanf(text, "%dx%d", &width, &height) != 2 || width < 64 || height < 48 ||
+          width > 8192 || height > 8192) {
+        std::fprintf(stderr, "pictor-view: --size needs WxH, 64x48 to 8192x8192\n");
+        return 2;
+      }
+      continue;
+    }
     if (arg == "--tool") {
       if (i + 1 >= argc) {
         std::fprintf(stderr, "pictor-view: --tool needs a name (try pictor-view --help)\n");
@@ -82,6 +93,7 @@ int main(int argc, char** argv) {
   pictorview::ViewerWindow window(settings);
   if (tool >= 0) window.SelectTool(static_cast<pictor::ZoomFunctionEnum>(tool));
   window.show();
+  if (width > 0) window.SetCanvasSize(QSize(width, height));
   if (file) window.OpenDrawing(QString::fromLocal8Bit(file));
   return app.exec();
 }

@@ -273,6 +273,14 @@ void ViewerWindow::UpdateTitle() {
                                  : QFileInfo(path_).fileName() + QStringLiteral(" - pictor-view"));
 }
 
+void ViewerWindow::SetCanvasSize(const QSize& size) {
+  // The frame around the drawing area (menus, tool bar, dock, scroll bars) keeps its size.
+  for (int attempt = 0; attempt < 3 && canvas_->size() != size; ++attempt) {
+    resize(this->size() + (size - canvas_->size()));
+    QApplication::processEvents();
+  }
+}
+
 void ViewerWindow::SelectTool(pictor::ZoomFunctionEnum tool) {
   control_->ZoomFunction(tool);
   if (!tools_) return;

@@ -33,6 +33,8 @@ class ViewerWindow : public QMainWindow, private pictor::DXFEvents {
   // Loads PATH into the control and shows its extents; false (after the control's message)
   // when the load failed.
   bool OpenDrawing(const QString& path);
+  // Resizes the window so that the drawing area gets SIZE pixels.
+  void SetCanvasSize(const QSize& size);
   // Selects the zoom tool (the action of that ZoomFunction is checked).
   void SelectTool(pictor::ZoomFunctionEnum tool);
 
