@@ -92,6 +92,17 @@ ep.add_line((10, 10), (0, 10))
 ep.add_line((0, 10), (0, 0))
 save(doc, "hatch_edges")
 
+# An edge path whose spline edge (with its fit data count, R2010) is followed by more edges.
+doc, msp = new("R2010")
+h = msp.add_hatch(color=1)
+ep = h.paths.add_edge_path()
+ep.add_spline(control_points=[(0, 0), (3, -2), (7, 2), (10, 0)], degree=3)
+ep.add_line((10, 0), (20, 0))
+ep.add_line((20, 0), (20, 10))
+ep.add_line((20, 10), (0, 10))
+ep.add_line((0, 10), (0, 0))
+save(doc, "hatch_spline_edge")
+
 doc, msp = new()
 h = msp.add_hatch(color=1)
 h.paths.add_polyline_path([(0, 0, 0), (10, 0, 1), (10, 10, 0), (0, 10, 0)], is_closed=True)

@@ -154,6 +154,8 @@ const NewerCase kCases[] = {
     // A pattern fill: its boundary outline.
     {"hatch_pattern", true, 0, 4, 0, 0, 0, 0, 0, 0, 10, 10, nullptr, 5, 5, false},
     {"hatch_edges", true, 0, 0, 0, 0, 1, 0, 0, 0, 15, 10, nullptr, 13, 5, true},
+    // The edges after a spline edge belong to the ring too.
+    {"hatch_spline_edge", true, 0, 0, 0, 0, 1, 0, 0, kNone, 20, 10, nullptr, 19, 1, true},
     {"hatch_bulge", true, 0, 0, 0, 0, 1, 0, 0, 0, 15, 10, nullptr, 13, 5, true},
     // Object coordinate systems: extrusion (0, 0, -1) mirrors X.
     {"ocs_mirrored", true, 0, 0, 2, 0, 0, 1, kNone, kNone, kNone, kNone,
