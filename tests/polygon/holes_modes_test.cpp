@@ -637,5 +637,17 @@ TEST(RegionMode, InterpolateOnOutlineHandlesVerticalEdges) {
   EXPECT_DOUBLE_EQ(InterpolateOnOutline(CVertex(50, 0, 0), outline, -1), -1.0);
 }
 
+// Only the outline's segments carry heights: not the line of a segment beyond its ends, and
+// not the zero-length closing edge from the repeated last point to the first.
+TEST(RegionMode, InterpolateOnOutlineUsesSegmentsOnly) {
+  const std::vector<CVertex> outline = {CVertex(0, -10, 15), CVertex(10, 0, 25), CVertex(10, 10, 30),
+                                        CVertex(30, 10, 40), CVertex(30, -10, 50), CVertex(0, -10, 15)};
+  // (20, 10) lies on the line of the first segment, beyond its end, and on the third segment.
+  EXPECT_DOUBLE_EQ(InterpolateOnOutline(CVertex(20, 10, 0), outline, -1), 35.0);
+  // An interior point lies on no segment.
+  EXPECT_DOUBLE_EQ(InterpolateOnOutline(CVertex(15, 0, 0), outline, -1), -1.0);
+  EXPECT_DOUBLE_EQ(InterpolateOnOutline(CVertex(30, 0, 0), outline, -1), 45.0);
+}
+
 }  // namespace
 }  // namespace trivola
