@@ -9,22 +9,37 @@
 
 namespace trivola {
 
+namespace {
+
+// Distance from E to the segment A-B (of positive length): to the line when E's foot lies on
+// the segment, else to the nearer end.
+double SegmentDistance(const CVertex& A, const CVertex& B, const CVertex& E, double length) {
+  const double dx = B.x - A.x, dy = B.y - A.y;
+  const double t = ((E.x - A.x) * dx + (E.y - A.y) * dy) / (length * length);
+  // Taken relative to A, without the cancellation of the products at survey coordinates.
+  if (t >= 0.0 && t <= 1.0) return std::fabs(Orient(A, B, E)) / length;
+  const CVertex& end = t < 0.0 ? A : B;
+  return std::hypot(E.x - end.x, E.y - end.y);
+}
+
+}  // namespace
+
+// A boundary point within 0.2 of a segment marks the line (its foot on the segment, or within
+// 0.2 of an end). Measured to the segment's infinite line, a kerb pointing at a distant
+// boundary corner would be dropped.
 void MarkNearBoundary(CTriangulation& model) {
   const CBreakLineList& lines = model.breakLines.lines;
   const CVertexList& boundary = model.boundary.points;
   for (int l = 1; l < lines.GetSize(); ++l) {
     CBreakLine* line = lines[l];
     const CVertexList& pts = line->points;
-    for (int j = 0; j + 1 < pts.GetSize(); ++j) {
+    for (int j = 0; j + 1 < pts.GetSize() && !line->nearBoundary; ++j) {
       const CVertex& A = *pts[j];
       const CVertex& B = *pts[j + 1];
       const double length = std::hypot(B.x - A.x, B.y - A.y);
       if (!(length > 0.0)) continue;  // a segment of zero length never marks the line
       for (const CVertex* E : boundary) {
-        // Distance from E to the infinite line AB, taken relative to A: the same value as
-        // |E.x(A.y - B.y) + E.y(B.x - A.x) + (A.x B.y - A.y B.x)| / |B - A|, without the
-        // cancellation of the products at survey coordinates.
-        if (std::fabs(Orient(A, B, *E)) / length < 0.2) {
+        if (SegmentDistance(A, B, *E, length) < 0.2) {
           line->nearBoundary = true;
           break;
         }

@@ -71,7 +71,8 @@ bool SegmentsCross(const CVertex& P, const CVertex& Q, const CVertex& E1, const 
 // The point of P->Q on the line E1-E2, with z interpolated along P->Q (kind 1, id -1).
 CVertex CrossingPoint(const CVertex& P, const CVertex& Q, const CVertex& E1, const CVertex& E2);
 
-// Sets nearBoundary on break lines from index 1 on that pass within 0.2 of a boundary point.
+// Sets nearBoundary on break lines from index 1 on with a segment within 0.2 of a boundary
+// point (measured to the segment, not to its infinite line).
 void MarkNearBoundary(CTriangulation& model);
 // Forces every break line whose nearBoundary is false into the mesh as chains of edges.
 void EnforceBreakLines(CTriangulation& model);

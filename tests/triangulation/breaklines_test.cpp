@@ -156,25 +156,37 @@ TEST_F(BreakLineTest, OnePointLineAndExistingEdgeAddNothing) {
   EXPECT_EQ(model.edges.edges.GetSize(), edgesBefore);
 }
 
+// A boundary point marks a break line when it lies within 0.2 of one of its segments: its foot
+// on the segment, or near an end. A corner near the line of a segment but far beyond its ends
+// (a kerb pointing at a boundary corner) does not.
 TEST_F(BreakLineTest, LinesNearTheBoundaryAreMarkedExceptTheFirst) {
   const std::string outline = BoundaryText({{0, 0}, {100, 0}, {100, 100}, {0, 100}}) +
                               LineText({{10, 0.1, 1}, {20, 0.1, 1}}, "Line1") +      // first: never marked
                               LineText({{30, 50, 1}, {40, 50.15, 1}}, "Line2") +     // far away
                               LineText({{40, 40.1, 1}, {45, 45.1, 1}}, "Line3") +    // line through (0, 0)
-                              LineText({{50, 50, 1}, {50, 50, 1}, {60, 60, 1}}, "Line4");  // diagonal again
+                              LineText({{50, 50, 1}, {50, 50, 1}, {60, 60, 1}}, "Line4") +  // diagonal again
+                              LineText({{99.9, 50, 1}, {99.9, 99.85, 1}}, "Line5") +  // ends 0.18 from a corner
+                              LineText({{50, 20, 1}, {90, 99.9, 1}, {110, 99.9, 1}}, "Line6") +  // passes a corner
+                              LineText({{99.5, 50, 1}, {99.5, 99.5, 1}}, "Line7");  // 0.5 from the side
   Load(PointsText(RandomPoints(300, 41, 1, 1, 98)), outline);
   trivola::MarkNearBoundary(model);
   const CBreakLineList& lines = model.breakLines.lines;
-  ASSERT_EQ(lines.GetSize(), 4);
+  ASSERT_EQ(lines.GetSize(), 7);
   EXPECT_FALSE(lines[0]->nearBoundary);
   EXPECT_FALSE(lines[1]->nearBoundary);
-  EXPECT_TRUE(lines[2]->nearBoundary);  // its extension passes within 0.2 of a corner
-  EXPECT_TRUE(lines[3]->nearBoundary);
+  EXPECT_FALSE(lines[2]->nearBoundary);  // its extension passes within 0.2 of a corner: kept
+  EXPECT_FALSE(lines[3]->nearBoundary);
+  EXPECT_TRUE(lines[4]->nearBoundary);
+  EXPECT_TRUE(lines[5]->nearBoundary);
+  EXPECT_FALSE(lines[6]->nearBoundary);
   model.TrivolaIt();
-  // Marked lines add no vertex of their own.
+  // Marked lines add no vertex of their own; the others are forced.
+  bool line3Forced = false;
   for (const CVertex* v : model.vertices.vertices) {
-    EXPECT_FALSE(v->kind == kindConstraint && std::fabs(v->x - 45) < 1e-9 && std::fabs(v->y - 45.1) < 1e-9);
+    EXPECT_FALSE(v->kind == kindConstraint && std::fabs(v->x - 99.9) < 1e-9 && std::fabs(v->y - 99.85) < 1e-9);
+    line3Forced = line3Forced || (v->kind == kindConstraint && std::fabs(v->x - 45) < 1e-9 && std::fabs(v->y - 45.1) < 1e-9);
   }
+  EXPECT_TRUE(line3Forced);
 }
 
 TEST_F(BreakLineTest, WithoutBoundaryNothingIsClipped) {
