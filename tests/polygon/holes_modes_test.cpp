@@ -307,6 +307,27 @@ TEST(CarveHoles, RandomHoles) {
 }
 
 // With one break line, a hole reaching beyond it is cut back to the break line's inside.
+// Round holes whose points lie 0.08 apart: the previous outline point lies within the
+// collinearity tolerance of the next segment's line (behind its start); only a vertex on the
+// segment itself may veto a crossing, or the segment is never forced and the hole not carved.
+TEST(CarveHoles, DenseRoundHoles) {
+  std::mt19937 rng(5);
+  const double size = 300.0;
+  for (const double r : {20.0, 60.0, 100.0}) {
+    SCOPED_TRACE("radius " + std::to_string(r));
+    const Poly hole = Circle(150, 150, r, static_cast<int>(2 * M_PI * r / 0.08));
+    Job job;
+    job.Write("v.txt", Terrain(rng, size, 30));
+    job.Write("o.txt", Border({{0, 0}, {size, 0}, {size, size}, {0, size}}) + Records(hole, "Hole1", 50.0));
+    testing::internal::CaptureStderr();
+    job.Run(0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const Mesh m = job.Read();
+    ASSERT_GT(m.triangles.size(), 100u);
+    CheckCarving(m, {hole}, size, rng, 0.01);
+  }
+}
+
 TEST(CarveHoles, HoleClippedByTheOnlyBreakLine) {
   std::mt19937 rng(12);
   Job job;

@@ -21,6 +21,11 @@ TEST(SegmentsCrossTest, InteriorCrossingsOnly) {
       {"apart", 0, 0, 1, 1, 3, 0, 3, 5, false},
       {"survey proper", 512000.1, 6123000.1, 512010.7, 6123003.3, 512005, 6122990, 512005.3,
        6123010, true},
+      // Ends within the collinearity tolerance of the other's line but beyond its ends veto
+      // nothing: the crossing is decided by where the lines meet.
+      {"end near the line behind P, lines meet inside", 0, 0, 0.08, 0, -0.08, 0.00005, 9.92, -0.0041167, true},
+      {"end near the line behind P, lines meet behind P", 0, 0, 0.08, 0, -0.08, 0.00005, 0.04, -1, false},
+      {"P near the edge's line beyond its end", 0, 0.00001, 0.1, 1, -1, 0, -0.5, 0, false},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -260,6 +265,98 @@ TEST_F(BreakLineTest, PointsOnMeshEdgesSplitThemAndTheirSegmentsAreForced) {
       ExpectWrittenTrianglesValid(model, WriteResult());  // no flat triangle either
       model.Clear();
     }
+  }
+}
+
+}  // namespace
+}  // namespace trivola_test
+
+namespace trivola_test {
+namespace {
+
+// The mesh vertices a segment P->Q runs through, from the one at P, neighbour after neighbour
+// on the segment, nearer Q each time; true when the chain reaches the vertex at Q.
+bool SegmentIsChain(const CTriangulation& model, const CVertex& P, const CVertex& Q) {
+  std::vector<std::pair<const CVertex*, const CVertex*>> edges;
+  for (const CEdge* e : model.edges.edges) edges.emplace_back(e->origin, e->dest);
+  std::sort(edges.begin(), edges.end());
+  auto vertexAt = [&](const CVertex& p) -> const CVertex* {
+    for (const auto& e : edges)
+      if (trivola::Coincident(*e.first, p)) return e.first;
+    return nullptr;
+  };
+  const CVertex* at = vertexAt(P);
+  const CVertex* end = vertexAt(Q);
+  if (at == nullptr || end == nullptr) return false;
+  const double dx = end->x - at->x, dy = end->y - at->y, len = std::hypot(dx, dy);
+  auto along = [&](const CVertex* v) { return ((v->x - at->x) * dx + (v->y - at->y) * dy) / (len * len); };
+  const CVertex* start = at;
+  for (int steps = 0; steps < 100000 && at != end; ++steps) {
+    const CVertex* next = nullptr;
+    for (auto it = std::lower_bound(edges.begin(), edges.end(), std::make_pair(at, static_cast<const CVertex*>(nullptr)));
+         it != edges.end() && it->first == at; ++it) {
+      const CVertex* m = it->second;
+      if (m == end) {
+        next = m;
+        break;
+      }
+      const double off = std::fabs(trivola::Orient(*start, *end, *m)) / len;
+      if (off < 1e-6 && along(m) > along(at) && (next == nullptr || along(m) < along(next))) next = m;
+    }
+    if (next == nullptr) return false;
+    at = next;
+  }
+  return at == end;
+}
+
+// Break-line points that miss survey shots by less than 0.0001 (the outline file carries one
+// more decimal than the vertex file): each point is the shot's mesh vertex, and every segment
+// is forced from it, also after a restart at a shot on the segment.
+TEST_F(BreakLineTest, PointsBesideSurveyShotsAreForcedFromTheShot) {
+  std::mt19937 gen(8);
+  std::uniform_real_distribution<double> u(0.0, 1.0), off(-0.00004, 0.00004);
+  std::vector<Xyz> shots;
+  for (int i = 0; i < 600; ++i) {
+    shots.push_back({std::round((512300 + u(gen) * 200) * 1000) / 1000, std::round((6123400 + u(gen) * 200) * 1000) / 1000, 10.0});
+  }
+  // A kerb along shots: every third shot on a straight run, others beside it.
+  std::vector<Xyz> kerb;
+  for (int k = 0; k < 40; ++k) {
+    Xyz s{512310.0 + k * 4.5, 6123410.0 + k * 4.1 + (k % 3 == 0 ? 0.0 : 1.3), 11.0};
+    s.x = std::round(s.x * 1000) / 1000;
+    s.y = std::round(s.y * 1000) / 1000;
+    shots.push_back(s);
+    kerb.push_back({s.x + off(gen), s.y + off(gen), 11.0});
+  }
+  char buf[160];
+  std::string outline;
+  for (const Xyz& p : kerb) {
+    std::snprintf(buf, sizeof buf, "%.5f %.5f %.4f Line1\n", p.x, p.y, p.z);
+    outline += buf;
+  }
+  Load(PointsText(shots), outline);
+  model.TrivolaIt();
+  EXPECT_EQ(trivola::ValidateMesh(model), "");
+  int unforced = 0;
+  const CBreakLine& line = *model.breakLines.lines[0];
+  for (int j = 0; j + 1 < line.points.GetSize(); ++j) unforced += SegmentIsChain(model, *line.points[j], *line.points[j + 1]) ? 0 : 1;
+  EXPECT_EQ(unforced, 0);
+}
+
+// A break line that crosses itself and runs back over itself: the forcing ends, and every
+// segment is a chain of mesh edges.
+TEST_F(BreakLineTest, LineThatCrossesAndRunsBackOverItselfEnds) {
+  const std::vector<Xyz> line = {{10, 10, 1}, {90, 90, 2}, {90, 10, 3}, {10, 90, 4}, {50, 50, 5}, {90, 90, 6},
+                                 {30, 30, 7}, {70, 70, 8}, {10, 10, 9}, {10, 90, 10}, {90, 10, 11}};
+  Load(PointsText(RandomPoints(300, 17, 0, 0, 100)), LineText(line, "Line1"));
+  model.TrivolaIt();
+  EXPECT_EQ(trivola::ValidateMesh(model), "");
+  const auto triangles = WriteResult();
+  ExpectWrittenTrianglesValid(model, triangles);
+  const CBreakLine& forced = *model.breakLines.lines[0];
+  for (int j = 0; j + 1 < forced.points.GetSize(); ++j) {
+    SCOPED_TRACE("segment " + std::to_string(j));
+    EXPECT_TRUE(SegmentIsChain(model, *forced.points[j], *forced.points[j + 1]));
   }
 }
 
