@@ -119,6 +119,9 @@ save(doc, "ocs_mirrored")
 doc, msp = new("R2010")
 line = msp.add_line((0, 0), (10, 0), dxfattribs={"color": 1})
 line.rgb = (255, 128, 0)
+layer = doc.layers.add("TRUE")
+layer.rgb = (0, 128, 255)
+msp.add_line((0, 5), (10, 5), dxfattribs={"layer": "TRUE"})
 save(doc, "true_colour")
 
 # Texts: characters outside Windows-1252 in an R2018 file, escapes in an R12 file, MTEXT

@@ -171,10 +171,17 @@ const NewerCase kCases[] = {
      }},
     {"ocs_mirrored", false, 0, 0, 2, 0, 0, 1, kNone, kNone, kNone, kNone,
      [](const DrawingStore& s) { EXPECT_FLOAT_EQ(s.gCircles[1].X, 5); }},
-    {"true_colour", true, 1, 0, 0, 0, 0, 0, 0, 0, 10, 0,
-     [](const DrawingStore& s) { EXPECT_EQ(s.gLines[1].Color, 0x0080FF); }},
-    {"true_colour", false, 1, 0, 0, 0, 0, 0, kNone, kNone, kNone, kNone,
-     [](const DrawingStore& s) { EXPECT_EQ(s.gLines[1].Color, 0x0000FF); }},
+    // True colours win over colour numbers, of entities and of layers.
+    {"true_colour", true, 2, 0, 0, 0, 0, 0, 0, 0, 10, 5,
+     [](const DrawingStore& s) {
+       EXPECT_EQ(s.gLines[1].Color, 0x0080FF);
+       EXPECT_EQ(s.gLines[2].Color, 0xFF8000);
+     }},
+    {"true_colour", false, 2, 0, 0, 0, 0, 0, kNone, kNone, kNone, kNone,
+     [](const DrawingStore& s) {
+       EXPECT_EQ(s.gLines[1].Color, 0x0000FF);
+       EXPECT_EQ(s.gLines[2].Color, 0);
+     }},
     // Texts: UTF-8 of an R2018 file kept as Unicode where Windows-1252 lacks a character.
     {"text_unicode", true, 0, 0, 0, 0, 0, 2, kNone, kNone, kNone, kNone,
      [](const DrawingStore& s) {
