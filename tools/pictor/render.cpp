@@ -24,6 +24,7 @@ void PrintRenderHelp() {
   std::puts(
       "Usage: pictor render FILE -o OUT.png [--size WxH] [--window LEFT,BOTTOM,RIGHT,TOP]\n"
       "                     [--margin PCT] [--layer-off NAME]... [--attributes] [--back-color RRGGBB]\n"
+      "                     [--r12]\n"
       "Loads the DXF drawing FILE, draws its extents (or the window given, in drawing units)\n"
       "on a picture box of the given size (default 1024x768) and writes the picture as PNG.\n"
       "Every option takes its value as the next argument or after '=' (--size=800x600).\n"
@@ -36,6 +37,7 @@ void PrintRenderHelp() {
       "  --layer-off NAME    do not draw the layer NAME (case does not matter; repeatable)\n"
       "  --attributes        draw block attributes\n"
       "  --back-color RRGGBB background colour (default: the window colour, white)\n"
+      "  --r12               read by the R12 rules alone (entities of newer drawings skipped)\n"
       "Exit codes: 0 written, 1 the load or the drawing pass failed or the picture could not\n"
       "be written (the message names the file), 2 a bad command line.");
 }
@@ -154,7 +156,7 @@ class BoxWatch {
 int RenderCommand(int argc, char** argv) {
   std::string input, output;
   int width = 1024, height = 768;
-  bool haveWindow = false, attributes = false, haveBack = false, haveMargin = false;
+  bool haveWindow = false, attributes = false, haveBack = false, haveMargin = false, r12 = false;
   double margin = 0;
   pictor::ZoomRect window;
   std::int32_t back = 0;
@@ -185,6 +187,8 @@ int RenderCommand(int argc, char** argv) {
       layersOff.push_back(v);
     } else if (args.Flag("--attributes")) {
       attributes = true;
+    } else if (args.Flag("--r12")) {
+      r12 = true;
     } else if (args.Option("--back-color")) {
       if (!args.Value(v) || !ParseColour(v.c_str(), back)) return Usage("--back-color needs RRGGBB in hexadecimal");
       haveBack = true;
@@ -207,6 +211,7 @@ int RenderCommand(int argc, char** argv) {
     control.Resize(static_cast<float>(width), static_cast<float>(height));
     if (haveBack) control.BackColor(back);
     if (attributes) control.DisplayAttributes(pictor::dxfAttribsOn);
+    control.NewerEntities(!r12);
     control.filename(input);
     bool drawn = control.Regen(pictor::dxfMergeNew) != 0;
     bool redraw = false;
