@@ -47,6 +47,9 @@ enum : std::uint32_t {
   EMR_ELLIPSE = 42,
   EMR_ARC = 45,
   EMR_LINETO = 54,
+  EMR_BEGINPATH = 59,
+  EMR_ENDPATH = 60,
+  EMR_FILLPATH = 62,
   EMR_FILLRGN = 71,
   EMR_EXTCREATEFONTINDIRECTW = 82,
   EMR_EXTTEXTOUTW = 84,
@@ -157,22 +160,20 @@ class EmfRecorder final : public Surface {
   }
 
   void Line(const DrawState& state, POINT a, POINT b) override {
-    if (!havePosition_ || position_ != a) {
-      rec_.Clear();
-      rec_.U32(EMR_MOVETOEX);
-      rec_.U32(16);
-      rec_.I32(a.x);
-      rec_.I32(a.y);
-      Emit();
-    }
+    // Every line starts with its own MOVETOEX, also where the last one ended: a reader may end
+    // the current figure at an object record and lose the position otherwise.
+    rec_.Clear();
+    rec_.U32(EMR_MOVETOEX);
+    rec_.U32(16);
+    rec_.I32(a.x);
+    rec_.I32(a.y);
+    Emit();
     rec_.Clear();
     rec_.U32(EMR_LINETO);
     rec_.U32(16);
     rec_.I32(b.x);
     rec_.I32(b.y);
     Emit();
-    position_ = b;
-    havePosition_ = true;
     const int half = PenHalf(state);
     Include(std::min(a.x, b.x) - half, std::min(a.y, b.y) - half, std::max(a.x, b.x) + half,
             std::max(a.y, b.y) + half);
@@ -204,23 +205,7 @@ class EmfRecorder final : public Surface {
 
   void Polygon(const DrawState& state, std::span<const POINT> points) override {
     if (points.empty()) return;
-    RECT b{points[0].x, points[0].y, points[0].x, points[0].y};
-    for (POINT p : points) {
-      b.left = std::min(b.left, p.x);
-      b.top = std::min(b.top, p.y);
-      b.right = std::max(b.right, p.x);
-      b.bottom = std::max(b.bottom, p.y);
-    }
-    rec_.Clear();
-    rec_.U32(EMR_POLYGON);
-    rec_.U32(static_cast<std::uint32_t>(28 + 8 * points.size()));
-    Rect(b);
-    rec_.U32(static_cast<std::uint32_t>(points.size()));
-    for (POINT p : points) {
-      rec_.I32(p.x);
-      rec_.I32(p.y);
-    }
-    Emit();
+    const RECT b = PolygonRecord(points);
     const int half = PenHalf(state);
     Include(b.left - half, b.top - half, b.right + half, b.bottom + half);
   }
@@ -261,6 +246,22 @@ class EmfRecorder final : public Surface {
     Rect(b);
     for (const RECT& r : rects) Rect(r);
     Emit();
+    // The same fill once more as a filled path of the region's outline: one of the two readers
+    // checked does not play region records. A path fill uses the selected brush.
+    const POINT corners[4] = {{b.left, b.top}, {b.right, b.top}, {b.right, b.bottom}, {b.left, b.bottom}};
+    const std::span<const POINT> outline =
+        region.isPolygon && !region.points.empty() ? region.points : std::span<const POINT>(corners);
+    const std::uint32_t previous = selectedBrush_;
+    if (previous != brushIndex) SelectIndex(brushIndex);
+    Simple(EMR_BEGINPATH);
+    PolygonRecord(outline);
+    Simple(EMR_ENDPATH);
+    rec_.Clear();
+    rec_.U32(EMR_FILLPATH);
+    rec_.U32(24);
+    Rect({b.left, b.top, b.right - 1, b.bottom - 1});
+    Emit();
+    if (previous != brushIndex) SelectIndex(previous);
     Include(b.left, b.top, b.right - 1, b.bottom - 1);
   }
 
@@ -343,11 +344,8 @@ class EmfRecorder final : public Surface {
     if (d.kind == ObjectDescription::Kind::Region) return;
     const std::uint32_t index =
         d.stockIndex >= 0 ? kStockFlag | static_cast<std::uint32_t>(d.stockIndex) : IndexFor(handle);
-    rec_.Clear();
-    rec_.U32(EMR_SELECTOBJECT);
-    rec_.U32(12);
-    rec_.U32(index);
-    Emit();
+    SelectIndex(index);
+    if (d.kind == ObjectDescription::Kind::Brush) selectedBrush_ = index;
   }
 
   void OnDeleteObject(HGDIOBJ handle) override {
@@ -437,13 +435,54 @@ class EmfRecorder final : public Surface {
     for (std::size_t i = 0; i < rest; ++i) rec_.U8(0);
   }
 
+  void SelectIndex(std::uint32_t index) {
+    rec_.Clear();
+    rec_.U32(EMR_SELECTOBJECT);
+    rec_.U32(12);
+    rec_.U32(index);
+    Emit();
+  }
+
+  // A record of its type and size only.
+  void Simple(std::uint32_t type) {
+    rec_.Clear();
+    rec_.U32(type);
+    rec_.U32(8);
+    Emit();
+  }
+
+  // EMR_POLYGON; returns the points' bounds.
+  RECT PolygonRecord(std::span<const POINT> points) {
+    RECT b{points[0].x, points[0].y, points[0].x, points[0].y};
+    for (POINT p : points) {
+      b.left = std::min(b.left, p.x);
+      b.top = std::min(b.top, p.y);
+      b.right = std::max(b.right, p.x);
+      b.bottom = std::max(b.bottom, p.y);
+    }
+    rec_.Clear();
+    rec_.U32(EMR_POLYGON);
+    rec_.U32(static_cast<std::uint32_t>(28 + 8 * points.size()));
+    Rect(b);
+    rec_.U32(static_cast<std::uint32_t>(points.size()));
+    for (POINT p : points) {
+      rec_.I32(p.x);
+      rec_.I32(p.y);
+    }
+    Emit();
+    return b;
+  }
+
   RecordBuffer Header() const {
     RecordBuffer h;
     const auto descBytes = static_cast<std::uint32_t>(description_.size() * 2);
     const std::uint32_t size = static_cast<std::uint32_t>(kHeaderFixed) + (descBytes + 3) / 4 * 4;
     h.U32(EMR_HEADER);
     h.U32(size);
-    const RECT bounds = haveBounds_ ? bounds_ : RECT{0, 0, -1, -1};
+    // With a frame the bounds are the picture's whole area once anything is drawn: readers
+    // place the picture by its bounds, and the drawn part of a view is not the view.
+    RECT bounds = haveBounds_ ? bounds_ : RECT{0, 0, -1, -1};
+    if (haveBounds_ && frame_) bounds = {0, 0, width_ - 1, height_ - 1};
     h.I32(bounds.left);
     h.I32(bounds.top);
     h.I32(bounds.right);
@@ -525,8 +564,7 @@ class EmfRecorder final : public Surface {
   detail::ObjectTable objects_{1};  // index 0 is the metafile itself
   RECT bounds_;
   bool haveBounds_ = false;
-  POINT position_;
-  bool havePosition_ = false;
+  std::uint32_t selectedBrush_ = kStockFlag | WHITE_BRUSH;  // the brush a path fill uses
   std::uint32_t textAlign_ = TA_LEFT | TA_TOP;
   std::uint32_t textColor_ = 0;
   std::uint32_t rop2_ = R2_COPYPEN;

@@ -5,3 +5,7 @@
 
 int InfoCommand(int argc, char** argv);
 int RenderCommand(int argc, char** argv);
+int ExportCommand(int argc, char** argv);
+int PlotCommand(int argc, char** argv);
+int PrintersCommand(int argc, char** argv);
+int AboutCommand(int argc, char** argv);

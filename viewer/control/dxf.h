@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,6 +31,7 @@
 #include "viewer/control/errors.h"
 #include "viewer/control/layers.h"
 #include "viewer/control/view_transforms.h"
+#include "viewer/output/app_printer.h"
 #include "viewer/store/records.h"
 
 namespace pictor {
@@ -49,6 +51,8 @@ enum CoordSystem : std::int32_t { dxfPixel = 0, dxfRealWorld = 1 };
 enum DispAttribsEnum : std::int32_t { dxfAttribsOff = 0, dxfAttribsOn = 1 };
 enum PlotSizeEnum : std::int32_t { dxfExtents = 0, dxfCurrentView = 1 };
 enum MergeEnum : std::int32_t { dxfMergeNew = 0, dxfMergeAdd = 1 };
+// What an export achieved (LastExport).
+enum ExportOutcomeEnum : std::int32_t { dxfExportNone = 0, dxfExportFile = 1, dxfExportClipboard = 2 };
 
 // The system colour for window backgrounds, BackColor's default.
 constexpr std::int32_t kSystemWindowBackground = static_cast<std::int32_t>(0x80000005u);
@@ -343,6 +347,26 @@ class DXF {
   void PictureBackColorChanged();            // mBackColor now holds the background colour
   void PictureResize(float width, float height);  // picPictor: full height of the control
 
+  // ===== Printing, metafile export, About box (viewer/output/) ==============================
+  // Makes the installed printer whose device name equals APPPRINTER's (case counts) current and
+  // gives it APPPRINTER's orientation, paper size and paper bin; True also when none matched.
+  bool SetPrinter(const AppPrinter& AppPrinter);
+  // Sets the non-zero codes on the current printer; False with the reason in STRERROR.
+  bool SetPrinterDetail(std::string& strError, std::int16_t Orientation, std::int16_t PaperSize,
+                        std::int16_t PaperBin);
+  // Prints the extents (dxfExtents) or the window on screen (any other value); always True.
+  bool Plot(std::int16_t& PlotSize);
+  // Records the view on screen as an enhanced metafile into FILENAME, or onto the clipboard
+  // when none is given; a name ending in ".wmf" (or a failed creation) writes a placeable
+  // Windows metafile instead. Always 0; LastExport tells what was written.
+  std::int16_t SaveWMF(const std::optional<std::string>& filename = std::nullopt);
+  std::int16_t SaveWMFOld(const std::optional<std::string>& filename = std::nullopt);
+  // What the last SaveWMF or SaveWMFOld achieved, and why nothing was written.
+  ExportOutcomeEnum LastExport() const { return mLastExport; }
+  const std::string& LastExportMessage() const { return mLastExportMessage; }
+  // Shows the About box (frmAbout) modally.
+  void About();
+
   // ===== Error convention ===================================================================
   // The standard handler: mouse pointer to the default, picPictor cleared, " ->  ROUTINE."
   // appended, raised again with the control's number. Call inside a catch block.
@@ -354,6 +378,10 @@ class DXF {
   PrivateSpoolFolder mPrivateSpool;
 
  private:
+  void SavePlaceableWMF(const std::string& path);
+  void ExportDone(ExportOutcomeEnum outcome, std::string message);
+  ExportOutcomeEnum mLastExport = dxfExportNone;
+  std::string mLastExportMessage;
   void NotifyChanged(std::string_view bagName);
   void DeleteSpoolFiles() noexcept;
   void CloseLoadFiles() noexcept;
