@@ -18,7 +18,9 @@
 #include "platform/win32/win32.h"
 #include "tests/viewer/viewer_util.h"
 #include "tests/viewer_output/output_util.h"
+#include "viewer/control/control_view.h"
 #include "viewer/control/dxf.h"
+#include "viewer/store/drawing_store.h"
 
 namespace {
 
@@ -31,7 +33,7 @@ class Export : public ::testing::Test {
   void SetUp() override {
     control.Resize(400, 300);
     viewer_test::Load(control, scratch, SampleDrawing());
-    ASSERT_GT(control.gSeqCount, 0);
+    ASSERT_GT(control.Store().gSeqCount, 0);
   }
   Scratch scratch;
   DXF control;
@@ -276,9 +278,9 @@ TEST_F(Printing, PlotWritesOnePdfPageUnderANewNameEachTime) {
 TEST_F(Printing, CurrentViewIsPrintedForEveryNonZeroPlotSize) {
   LoadSample();
   // Zoom the screen into the left half.
-  control.PicturePrepare();
-  control.Zoom(ZoomRect{0, 100, 50, 0});
-  control.PictureRefresh();
+  control.View().PicturePrepare();
+  control.View().Zoom(ZoomRect{0, 100, 50, 0});
+  control.View().PictureRefresh();
   std::int16_t sizes[] = {dxfCurrentView, 7, dxfExtents};
   for (std::int16_t& size : sizes) EXPECT_TRUE(control.Plot(size));
   const std::string view = PdfToPng(out.Path("site.pdf"), out.Path("v"));

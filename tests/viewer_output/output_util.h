@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "tests/viewer/viewer_util.h"
+#include "viewer/control/control_view.h"
 #include "viewer/control/dxf.h"
+#include "viewer/store/drawing_store.h"
 
 namespace viewer_output_test {
 
@@ -100,7 +102,7 @@ inline std::uint32_t CountEmfRecords(const Bytes& b) {
 
 inline std::vector<std::uint32_t> ScreenPixels(const pictor::DXF& control) {
   std::vector<std::uint32_t> px;
-  const activex::PictureBox& box = control.picPictor;
+  const activex::PictureBox& box = control.View().picPictor;
   for (int y = 0; y < box.PixelHeight(); ++y)
     for (int x = 0; x < box.PixelWidth(); ++x) px.push_back(box.ScreenPixel(x, y));
   return px;

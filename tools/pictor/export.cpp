@@ -9,7 +9,9 @@
 
 #include "tools/pictor/commands.h"
 #include "tools/pictor/output_options.h"
+#include "viewer/control/control_view.h"
 #include "viewer/control/dxf.h"
+#include "viewer/store/drawing_store.h"
 
 namespace {
 
@@ -84,7 +86,7 @@ int ExportCommand(int argc, char** argv) {
     ::stat(output.c_str(), &st);
     std::printf("%s: %s of %dx%d pixels, %lld bytes, %d entities\n", output.c_str(),
                 placeable ? "placeable Windows metafile" : "enhanced metafile", width, height,
-                static_cast<long long>(st.st_size), control.gSeqCount);
+                static_cast<long long>(st.st_size), control.Store().gSeqCount);
     return 0;
   } catch (const vb::Error& e) {
     std::fprintf(stderr, "pictor export: %s\n", e.description().c_str());

@@ -1,6 +1,8 @@
 // Option values of the output commands (see output_options.h).
 #include "tools/pictor/output_options.h"
 
+#include "viewer/control/control_view.h"
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -47,10 +49,10 @@ void LoadView(pictor::DXF& control, const std::string& input, int width, int hei
   control.filename(input);
   control.Regen(pictor::dxfMergeNew);
   if (window != nullptr) {
-    control.PictureBringToFront();
-    control.PicturePrepare();
-    control.Zoom(*window);
-    control.PictureRefresh();
+    control.View().PictureBringToFront();
+    control.View().PicturePrepare();
+    control.View().Zoom(*window);
+    control.View().PictureRefresh();
   }
 }
 

@@ -8,7 +8,9 @@
 #include "platform/activex/printers.h"
 #include "tools/pictor/commands.h"
 #include "tools/pictor/output_options.h"
+#include "viewer/control/control_view.h"
 #include "viewer/control/dxf.h"
+#include "viewer/store/drawing_store.h"
 
 namespace {
 
@@ -105,7 +107,7 @@ int PlotCommand(int argc, char** argv) {
     control.Plot(size);
     if (printer.DocumentsEnded() == before) {
       std::fprintf(stderr, "pictor plot: nothing was printed (%s)\n",
-                   control.gSeqCount == 0 ? "the drawing has nothing to draw" : "the pass drew no page");
+                   control.Store().gSeqCount == 0 ? "the drawing has nothing to draw" : "the pass drew no page");
       return 1;
     }
     std::puts(printer.LastOutput().c_str());

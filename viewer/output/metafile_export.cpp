@@ -26,7 +26,9 @@
 #include "platform/gdi/metafile.h"
 #include "platform/vb/vb.h"
 #include "platform/win32/win32.h"
+#include "viewer/control/control_view.h"
 #include "viewer/control/dxf.h"
+#include "viewer/store/drawing_store.h"
 
 namespace pictor {
 namespace {
@@ -149,31 +151,31 @@ std::int16_t DXF::SaveWMF(const std::optional<std::string>& filename) {
   try {
     ExportDone(dxfExportNone, "nothing was exported");
     activex::SetMousePointer(activex::vbHourglass);
-    const PictureSize size = Measure(picPictor);
+    const PictureSize size = Measure(View().picPictor);
     const gdi::RECT pixels{0, 0, size.widthPx, size.heightPx};
     const gdi::RECT frame = Frame(pixels, size);
-    reference = gdi::GetDC(picPictor.hWnd());
+    reference = gdi::GetDC(View().picPictor.hWnd());
     // A ".wmf" name asks for a placeable Windows metafile: no enhanced one is made for it.
     if (!(filename && EndsWithWmf(*filename))) {
       dc = gdi::CreateEnhMetaFileA(reference, filename ? filename->c_str() : nullptr, &frame, kDescription);
     }
     if (dc != 0) {
-      Zoom(gCurrentZoom, dc, kFalse);
+      View().Zoom(View().gCurrentZoom, dc, kFalse);
       const gdi::HENHMETAFILE metafile = gdi::CloseEnhMetaFile(dc);
       dc = 0;
-      const auto [outcome, message] = Deliver(metafile, filename, picPictor.hWnd());
+      const auto [outcome, message] = Deliver(metafile, filename, View().picPictor.hWnd());
       ExportDone(outcome, message);
     } else if (filename) {
       SavePlaceableWMF(*filename);
     } else {
       ExportDone(dxfExportNone, "no metafile could be made in memory");
     }
-    gdi::ReleaseDC(picPictor.hWnd(), reference);
+    gdi::ReleaseDC(View().picPictor.hWnd(), reference);
     activex::SetMousePointer(activex::vbDefault);
     return 0;
   } catch (...) {
     if (dc != 0) gdi::DeleteEnhMetaFile(gdi::CloseEnhMetaFile(dc));
-    if (reference != 0) gdi::ReleaseDC(picPictor.hWnd(), reference);
+    if (reference != 0) gdi::ReleaseDC(View().picPictor.hWnd(), reference);
     ExportDone(dxfExportNone, "the export failed");
     Fail("SaveWMF");
   }
@@ -184,17 +186,17 @@ std::int16_t DXF::SaveWMFOld(const std::optional<std::string>& filename) {
   try {
     ExportDone(dxfExportNone, "nothing was exported");
     activex::SetMousePointer(activex::vbHourglass);
-    const PictureSize size = Measure(picPictor);
+    const PictureSize size = Measure(View().picPictor);
     // The scale left and top of the picture box are 0 here (it has no user scale).
     const gdi::RECT pixels{0, 0, size.widthPx, size.heightPx};
     const gdi::RECT frame = Frame(pixels, size);
-    const gdi::HDC reference = picPictor.hDC();
+    const gdi::HDC reference = View().picPictor.hDC();
     dc = gdi::CreateEnhMetaFileA(reference, filename ? filename->c_str() : nullptr, &frame, kDescription);
     if (dc != 0) {
-      Zoom(gCurrentZoom, dc, kFalse);
+      View().Zoom(View().gCurrentZoom, dc, kFalse);
       const gdi::HENHMETAFILE metafile = gdi::CloseEnhMetaFile(dc);
       dc = 0;
-      const auto [outcome, message] = Deliver(metafile, filename, picPictor.hWnd());
+      const auto [outcome, message] = Deliver(metafile, filename, View().picPictor.hWnd());
       ExportDone(outcome, message);
     } else {
       ExportDone(dxfExportNone, filename ? Reason("cannot create '" + *filename + "'", errno)
@@ -228,7 +230,7 @@ void DXF::SavePlaceableWMF(const std::string& path) {
     files.target_ = temp;
 
     // The 22-byte placeable header.
-    const PictureSize size = Measure(picPictor);
+    const PictureSize size = Measure(View().picPictor);
     std::array<std::uint16_t, 11> words{};
     words[0] = static_cast<std::uint16_t>(kPlaceableKey & 0xFFFF);
     words[1] = static_cast<std::uint16_t>(kPlaceableKey >> 16);
@@ -237,7 +239,7 @@ void DXF::SavePlaceableWMF(const std::string& path) {
     words[4] = 0;
     words[5] = static_cast<std::uint16_t>(size.widthPx);
     words[6] = static_cast<std::uint16_t>(size.heightPx);
-    words[7] = static_cast<std::uint16_t>(gdi::GetDeviceCaps(picPictor.hDC(), gdi::LOGPIXELSX));
+    words[7] = static_cast<std::uint16_t>(gdi::GetDeviceCaps(View().picPictor.hDC(), gdi::LOGPIXELSX));
     words[8] = 0;  // reserved
     words[9] = 0;
     for (int i = 0; i < 10; ++i) words[10] = static_cast<std::uint16_t>(words[10] ^ words[static_cast<std::size_t>(i)]);
@@ -268,7 +270,7 @@ void DXF::SavePlaceableWMF(const std::string& path) {
       activex::SetMousePointer(activex::vbDefault);
       return;
     }
-    Zoom(gCurrentZoom, dc, kFalse);
+    View().Zoom(View().gCurrentZoom, dc, kFalse);
     // A pass that stopped before its end left the metafile open: close it here.
     if (gdi::SurfaceOf(dc) != nullptr) {
       const gdi::HGDIOBJ metafile = gdi::CloseMetaFile(dc);

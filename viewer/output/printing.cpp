@@ -11,7 +11,9 @@
 #include "platform/activex/printers.h"
 #include "platform/vb/vb.h"
 #include "viewer/control/drawing_pass.h"
+#include "viewer/control/control_view.h"
 #include "viewer/control/dxf.h"
+#include "viewer/store/drawing_store.h"
 
 namespace pictor {
 namespace {
@@ -35,11 +37,11 @@ class CurrentPrinterPass final : public PassPrinter {
 class PlotScope {
  public:
   PlotScope(DXF& control, activex::Printer& printer)
-      : control_(control), printer_(printer), pass_(printer), previous_(control.gPrinter) {
-    control_.gPrinter = &pass_;
+      : control_(control), printer_(printer), pass_(printer), previous_(control.View().gPrinter) {
+    control_.View().gPrinter = &pass_;
   }
   ~PlotScope() {
-    control_.gPrinter = previous_;
+    control_.View().gPrinter = previous_;
     printer_.KillDoc();  // only a document still open: an error left it
   }
   PlotScope(const PlotScope&) = delete;
@@ -93,12 +95,12 @@ bool DXF::SetPrinterDetail(std::string& strError, std::int16_t Orientation, std:
 
 bool DXF::Plot(std::int16_t& PlotSize) {
   try {
-    const ZoomRect window = PlotSize == dxfExtents ? gExtents : gCurrentZoom;
+    const ZoomRect window = PlotSize == dxfExtents ? Store().gExtents : View().gCurrentZoom;
     activex::Printer& printer = activex::CurrentPrinter();
     // Documents are named after the drawing ("site.dxf" prints as "site.pdf").
     if (!filename().empty()) printer.SetDocumentName(std::filesystem::path(filename()).stem().string());
     PlotScope scope(*this, printer);
-    const bool walked = Zoom(window, 0, kTrue);
+    const bool walked = View().Zoom(window, 0, kTrue);
     if (printer.DocumentOpen()) {
       if (walked) {
         printer.EndDoc();

@@ -1,4 +1,4 @@
-// The DXF load driver: Regen's loading steps, the file check, the line loop that hands each
+// The DXF load driver: the loading step of Regen, the file check, the line loop that hands each
 // keyword to its reader, the group reader LoadEntity and the end-of-load clean-up.
 //
 // Keyword rule: an entity keyword counts only on the line that follows a group-code line "0"
@@ -8,9 +8,10 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/activex/host.h"
 #include "platform/vb/files.h"
-#include "viewer/control/dxf.h"
+#include "viewer/store/drawing_store.h"
+#include "viewer/control/errors.h"
+#include "viewer/control/layers.h"
 #include "viewer/store/conversions.h"
 
 namespace pictor {
@@ -28,46 +29,18 @@ int CodeOfLine(std::string_view line) {
 
 }  // namespace
 
-std::int32_t DXF::Regen(MergeEnum Merge) {
-  gCurrentFile = mFileName;
-  if (gCurrentFile.empty()) {
-    activex::SetMousePointer(activex::vbDefault);
-    return 0;
-  }
-  try {
-    activex::SetMousePointer(activex::vbHourglass);
-    if (Merge == dxfMergeNew) {
-      if (!InitDB(true)) {
-        activex::SetMousePointer(activex::vbDefault);
-        RaiseControlError("Internal data bases could not be initialized.");
-      }
-    }
-    gBlockCount = 0;
-    gPendingInsertCount = 0;
-    LoadDXF(gCurrentFile);
-    PicturePrepare();
-    const bool result = Zoom(gExtents);
-    PictureRefresh();
-    gDrawingShown = true;
-    activex::SetMousePointer(activex::vbDefault);
-    return result ? kTrue : kFalse;
-  } catch (...) {
-    Fail("Regen");
-  }
-}
-
-void DXF::ReadDrawingLine() {
+void DrawingStore::ReadDrawingLine() {
   const std::string_view line = vb::LineInput(gDXFFile);
   gCurrentLine.assign(line.data(), line.size());
   mPrevCode = CodeOfLine(line);
 }
 
-std::int32_t DXF::LoadDXF(const std::string& FileName) {
+std::int32_t DrawingStore::LoadDXF(const std::string& FileName) {
   try {
     gCRLF = "\r\n";
-    giDXFComplete = kFalse;
+    host_.SetDXFComplete(kFalse);
     gInEntities = kFalse;
-    RedlineTextHeight(0);
+    host_.RedlineTextHeight(0);
     gDXFFile = vb::FreeFile();
     vb::Open(FileName, vb::FileMode::Input, gDXFFile);
     gDXFFileLength = vb::Length(gDXFFile);
@@ -75,7 +48,7 @@ std::int32_t DXF::LoadDXF(const std::string& FileName) {
     double nextMark = 0.05;
     bool firstLayer = true;
     if (!MakeSureFileIsDXF(FileName)) {
-      activex::SetMousePointer(activex::vbDefault);
+      host_.ErrorCleanUp(false);
       RaiseControlError(FileName + " does not appear to be a DXF file.");
     }
     gExtents = ZoomRect{1e30f, -1e30f, -1e30f, 1e30f};
@@ -90,7 +63,8 @@ std::int32_t DXF::LoadDXF(const std::string& FileName) {
     mBlockIndex.clear();
     mBlockIndexCount = 0;
     mPrevCode = -1;
-    mStatusBar->SetVisible(true);
+    StatusBox& statusBar = host_.picStatusBar();
+    statusBar.SetVisible(true);
 
     bool status = true;
     while (status && !vb::Eof(gDXFFile)) {
@@ -103,9 +77,9 @@ std::int32_t DXF::LoadDXF(const std::string& FileName) {
         fraction = 1;
       }
       if (fraction > nextMark) {
-        mStatusBar->FillBox(0, 0, static_cast<float>(mStatusBar->ScaleWidth() * fraction),
-                            mStatusBar->ScaleHeight(), 0xFF0000);
-        mStatusBar->Refresh();
+        statusBar.FillBox(0, 0, static_cast<float>(statusBar.ScaleWidth() * fraction),
+                          statusBar.ScaleHeight(), 0xFF0000);
+        statusBar.Refresh();
         nextMark += progressStep;
       }
       DispatchLine(before, status, firstLayer);
@@ -117,27 +91,22 @@ std::int32_t DXF::LoadDXF(const std::string& FileName) {
       DXFEndBlock();
     }
     mLayerIndexLive = false;
-    for (int i = 0; i <= 3; ++i) {
-      gPrevZoom[static_cast<std::size_t>(i)] = gExtents;
-    }
-    mStatusBar->SetVisible(false);
-    mStatusBar->Cls();
-    giDXFComplete = kTrue;
+    statusBar.SetVisible(false);
+    statusBar.Cls();
+    host_.SetDXFComplete(kTrue);
     DeleteSpoolFiles();
-    mPrivateSpool.Remove();
     return status ? kTrue : kFalse;
   } catch (...) {
     // Nothing of a failed load stays open or on disk.
     CloseLoadFiles();
     DeleteSpoolFiles();
-    mPrivateSpool.Remove();
     mLayerIndexLive = false;
-    giDXFComplete = kFalse;
+    host_.SetDXFComplete(kFalse);
     FailKeepPicture("LoadDXF");
   }
 }
 
-void DXF::DispatchLine(int before, bool& status, bool& firstLayer) {
+void DrawingStore::DispatchLine(int before, bool& status, bool& firstLayer) {
   const std::string& line = gCurrentLine;
   if (before == 9) {
     if (line == "$EXTMIN") {
@@ -209,7 +178,7 @@ void DXF::DispatchLine(int before, bool& status, bool& firstLayer) {
   }
 }
 
-bool DXF::MakeSureFileIsDXF(const std::string& FileName) {
+bool DrawingStore::MakeSureFileIsDXF(const std::string& FileName) {
   const int handle = vb::FreeFile();
   vb::Open(FileName, vb::FileMode::Input, handle);
   bool found = false;
@@ -230,7 +199,7 @@ bool DXF::MakeSureFileIsDXF(const std::string& FileName) {
   return found;
 }
 
-std::int16_t DXF::LoadEntity() {
+std::int16_t DrawingStore::LoadEntity() {
   try {
     gGroupValue.Clear();
     // Group 101 opens an embedded object (the column data of newer MTEXT) that reuses the
@@ -253,17 +222,18 @@ std::int16_t DXF::LoadEntity() {
     }
     return kTrue;
   } catch (...) {
-    activex::SetMousePointer(activex::vbDefault);
-    RaiseControlError(CurrentErrorDescription(std::current_exception()) + ". Error in LoadEntity.");
+    const std::string description = CurrentErrorDescription(std::current_exception());
+    host_.ErrorCleanUp(false);
+    RaiseControlError(description + ". Error in LoadEntity.");
   }
 }
 
-bool DXF::SkipEntity() {
+bool DrawingStore::SkipEntity() {
   LoadEntity();
   return true;
 }
 
-void DXF::CloseLoadFiles() noexcept {
+void DrawingStore::CloseLoadFiles() noexcept {
   if (gDXFFile != 0) {
     try {
       vb::Close(gDXFFile);
@@ -281,13 +251,14 @@ void DXF::CloseLoadFiles() noexcept {
   gInBlock = kFalse;
 }
 
-void DXF::DeleteSpoolFiles() noexcept {
+void DrawingStore::DeleteSpoolFiles() noexcept {
   const std::int32_t n = gBlockCount < gBlocks.UBound() ? gBlockCount : gBlocks.UBound();
   for (std::int32_t i = 1; i <= n; ++i) {
     BlockRec& b = gBlocks[i];
     vb::KillQuietly(b.SpoolFile);
     b.SpoolFile.clear();
   }
+  mPrivateSpool.Remove();
 }
 
 }  // namespace pictor

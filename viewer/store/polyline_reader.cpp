@@ -1,7 +1,9 @@
 // DXFPoly: a POLYLINE with its VERTEX entities and the closing SEQEND, stored as a chain of
 // straight segments that carry the bulge of their start vertex.
 #include "platform/activex/host.h"
-#include "viewer/control/dxf.h"
+#include "viewer/store/drawing_store.h"
+
+#include "viewer/control/layers.h"
 #include "viewer/store/conversions.h"
 #include "viewer/store/spool.h"
 
@@ -14,7 +16,7 @@ bool IsFaceRecord(std::int32_t flags) { return (flags & 128) != 0 && (flags & 64
 
 }  // namespace
 
-bool DXF::DXFPoly() {
+bool DrawingStore::DXFPoly() {
   try {
     LoadEntity();
     PolySegRec seg;

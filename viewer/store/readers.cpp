@@ -1,7 +1,9 @@
 // Readers of the layer table, the header extents and the simple entities (LINE, POINT,
 // CIRCLE, ARC, SOLID, 3DFACE).
 #include "platform/vb/files.h"
-#include "viewer/control/dxf.h"
+#include "viewer/store/drawing_store.h"
+
+#include "viewer/control/layers.h"
 #include "viewer/store/conversions.h"
 #include "viewer/store/spool.h"
 
@@ -11,7 +13,7 @@ namespace {
 
 // Layer and colour of the entity just read: group 8 through SetLayerID, group 62 through
 // AciToRgb or else the layer's colour at this moment.
-void LayerAndColour(DXF& dxf, std::int32_t& layer, std::int32_t& colour) {
+void LayerAndColour(DrawingStore& dxf, std::int32_t& layer, std::int32_t& colour) {
   layer = dxf.SetLayerID(dxf.gGroupValue[8]);
   const std::string& c = dxf.gGroupValue[62];
   if (!c.empty()) {
@@ -21,11 +23,11 @@ void LayerAndColour(DXF& dxf, std::int32_t& layer, std::int32_t& colour) {
   }
 }
 
-float G(const DXF& dxf, int code) { return SngVal(dxf.gGroupValue[code]); }
+float G(const DrawingStore& dxf, int code) { return SngVal(dxf.gGroupValue[code]); }
 
 }  // namespace
 
-bool DXF::DXFNewLayer() {
+bool DrawingStore::DXFNewLayer() {
   try {
     LoadEntity();
     const std::string& name = gGroupValue[2];
@@ -44,7 +46,7 @@ bool DXF::DXFNewLayer() {
   }
 }
 
-bool DXF::DXFMinExtents() {
+bool DrawingStore::DXFMinExtents() {
   try {
     LoadEntity();
     gExtents.Left = G(*this, 10);
@@ -59,7 +61,7 @@ bool DXF::DXFMinExtents() {
   }
 }
 
-bool DXF::DXFMaxExtents() {
+bool DrawingStore::DXFMaxExtents() {
   try {
     LoadEntity();
     gExtents.Right = G(*this, 10);
@@ -74,7 +76,7 @@ bool DXF::DXFMaxExtents() {
   }
 }
 
-bool DXF::DXFLine() {
+bool DrawingStore::DXFLine() {
   try {
     LoadEntity();
     LineRec r;
@@ -103,7 +105,7 @@ bool DXF::DXFLine() {
   }
 }
 
-bool DXF::DXFPoint() {
+bool DrawingStore::DXFPoint() {
   try {
     LoadEntity();
     PointRec r;
@@ -123,7 +125,7 @@ bool DXF::DXFPoint() {
   }
 }
 
-bool DXF::DXFCircle() {
+bool DrawingStore::DXFCircle() {
   try {
     LoadEntity();
     CircleRec r;
@@ -158,7 +160,7 @@ bool DXF::DXFCircle() {
   }
 }
 
-bool DXF::DXFSolid() {
+bool DrawingStore::DXFSolid() {
   try {
     LoadEntity();
     SolidRec r;
@@ -196,7 +198,7 @@ bool DXF::DXFSolid() {
   }
 }
 
-bool DXF::DXF3DFace() {
+bool DrawingStore::DXF3DFace() {
   try {
     LoadEntity();
     LineRec r;

@@ -2,7 +2,9 @@
 // codes, the style's Windows font and the rotation of fitted texts.
 #include <cmath>
 
-#include "viewer/control/dxf.h"
+#include "viewer/store/drawing_store.h"
+
+#include "viewer/control/layers.h"
 #include "viewer/store/conversions.h"
 #include "viewer/store/spool.h"
 
@@ -13,7 +15,7 @@ namespace {
 constexpr double kPi = 3.14159;  // the readers' own value of pi, kept for the same rotations
 
 // Insertion point of a TEXT or ATTRIB by its horizontal justification (group 72).
-void PlaceByJustification(const DXF& dxf, std::int32_t align, float& X, float& Y) {
+void PlaceByJustification(const DrawingStore& dxf, std::int32_t align, float& X, float& Y) {
   switch (align) {
     case 0: case 3: case 5:
       X = SngVal(dxf.gGroupValue[10]);
@@ -31,7 +33,7 @@ void PlaceByJustification(const DXF& dxf, std::int32_t align, float& X, float& Y
 
 // Rotation of a fitted text: the direction from the insertion point to the second point,
 // quadrant-correct (a text fitted from right to left is not turned half a turn).
-void FitRotation(const DXF& dxf, std::int32_t align, float X, float Y, float& rotation) {
+void FitRotation(const DrawingStore& dxf, std::int32_t align, float X, float Y, float& rotation) {
   if (align != 5) {
     return;
   }
@@ -58,22 +60,22 @@ std::int32_t MTextAlign(std::int32_t attachment) {
 
 }  // namespace
 
-void DXF::FontForStyle(std::string& style, float& scalar) const {
+void DrawingStore::FontForStyle(std::string& style, float& scalar) const {
   std::string s(TrimBlanks(style));
   for (char& c : s) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   if (s == "ROMANC" || s == "ROMAND" || s == "SIMPLEX" || s == "DUPLEX" || s == "COMPLEX" ||
       s == "GOTHICE" || s == "ROMANS" || s == "ROMANT" || s == "TITLE") {
-    style = mPropFontName;
-    scalar = mPropFontScalar;
+    style = host_.PropFontName();
+    scalar = host_.PropFontScalar();
   } else {
-    style = mMonoFontName;
-    scalar = mMonoFontScalar;
+    style = host_.MonoFontName();
+    scalar = host_.MonoFontScalar();
   }
 }
 
-bool DXF::DXFText(bool isMText) {
+bool DrawingStore::DXFText(bool isMText) {
   try {
     LoadEntity();
     TextRec r;
@@ -93,8 +95,8 @@ bool DXF::DXFText(bool isMText) {
       PlaceByJustification(*this, r.HorzAlign, r.X, r.Y);
     }
     r.Height = SngVal(gGroupValue[40]);
-    if (RedlineTextHeight() < r.Height) {
-      RedlineTextHeight(r.Height);
+    if (host_.RedlineTextHeight() < r.Height) {
+      host_.RedlineTextHeight(r.Height);
     }
     std::string text;
     if (isMText) {
@@ -155,7 +157,7 @@ bool DXF::DXFText(bool isMText) {
   }
 }
 
-bool DXF::DXFAttrib() {
+bool DrawingStore::DXFAttrib() {
   try {
     LoadEntity();
     if (LngVal(gGroupValue[70]) != 0) {
