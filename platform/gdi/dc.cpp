@@ -42,6 +42,8 @@ struct Context {
   HBRUSH brush = 0;
   HFONT font = 0;
   POINT position;
+  POINT windowOrg;
+  SIZE windowExt{1, 1};
   DrawState state;  // text align, colour, mix mode, fill mode (pen/brush/font filled per call)
 };
 
@@ -484,6 +486,24 @@ BOOL MoveToEx(HDC dc, int x, int y, POINT* previous) {
   if (previous) *previous = c->position;
   c->position = {x, y};
   c->surface->OnStateChange(c->state);
+  return 1;
+}
+
+BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* previous) {
+  Context* c = FindDC(dc);
+  if (!c) return 0;
+  if (previous) *previous = c->windowOrg;
+  c->windowOrg = {x, y};
+  c->surface->OnWindow(false, x, y);
+  return 1;
+}
+
+BOOL SetWindowExtEx(HDC dc, int x, int y, SIZE* previous) {
+  Context* c = FindDC(dc);
+  if (!c) return 0;
+  if (previous) *previous = c->windowExt;
+  c->windowExt = {x, y};
+  c->surface->OnWindow(true, x, y);
   return 1;
 }
 

@@ -32,6 +32,8 @@ using detail::RecordBuffer;
 enum : std::uint32_t {
   EMR_HEADER = 1,
   EMR_POLYGON = 3,
+  EMR_SETWINDOWEXTEX = 9,
+  EMR_SETWINDOWORGEX = 10,
   EMR_EOF = 14,
   EMR_SETPIXELV = 15,
   EMR_SETBKMODE = 18,
@@ -355,6 +357,15 @@ class EmfRecorder final : public Surface {
     rec_.U32(EMR_DELETEOBJECT);
     rec_.U32(12);
     rec_.U32(static_cast<std::uint32_t>(index));
+    Emit();
+  }
+
+  void OnWindow(bool extent, int x, int y) override {
+    rec_.Clear();
+    rec_.U32(extent ? EMR_SETWINDOWEXTEX : EMR_SETWINDOWORGEX);
+    rec_.U32(16);
+    rec_.I32(x);
+    rec_.I32(y);
     Emit();
   }
 

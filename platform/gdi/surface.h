@@ -74,6 +74,12 @@ class Surface {
   virtual HGDIOBJ CloseMetaFile() { return 0; }
   // A state setter ran (text alignment, text colour, mix mode, fill mode, current position).
   virtual void OnStateChange(const DrawState& /*state*/) {}
+  // SetWindowOrgEx / SetWindowExtEx ran (EXTENT false: the origin).
+  virtual void OnWindow(bool extent, int x, int y) {
+    (void)extent;
+    (void)x;
+    (void)y;
+  }
   // GetDeviceCaps (metafile.h indices); the default answers for the display.
   virtual int DeviceCaps(int index) const;
 };

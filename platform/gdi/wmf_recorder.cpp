@@ -29,6 +29,8 @@ enum : std::uint16_t {
   META_SETBKMODE = 0x0102,
   META_SETROP2 = 0x0104,
   META_SETPOLYFILLMODE = 0x0106,
+  META_SETWINDOWORG = 0x020B,
+  META_SETWINDOWEXT = 0x020C,
   META_SELECTOBJECT = 0x012D,
   META_SETTEXTALIGN = 0x012E,
   META_DELETEOBJECT = 0x01F0,
@@ -300,6 +302,13 @@ class WmfRecorder final : public Surface {
     set(META_SETTEXTCOLOR, state.textColor, textColor_);
     set(META_SETROP2, static_cast<std::uint32_t>(state.rop2), rop2_);
     set(META_SETPOLYFILLMODE, static_cast<std::uint32_t>(state.polyFillMode), fillMode_);
+  }
+
+  void OnWindow(bool extent, int x, int y) override {
+    Begin(extent ? META_SETWINDOWEXT : META_SETWINDOWORG);
+    rec_.I16(S16(y));
+    rec_.I16(S16(x));
+    End();
   }
 
   HGDIOBJ CloseMetaFile() override {

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -215,6 +217,42 @@ inline PageInk InkOfPage(const std::string& pdf) {
   }
   cairo_surface_destroy(s);
   return ink;
+}
+
+}  // namespace viewer_output_test
+
+namespace viewer_output_test {
+
+// Drawing records (lines, ellipses, arcs, polygons, region fills, pixels, texts) of the Windows
+// metafile that starts at byte START of B.
+inline int WmfDrawingRecords(const Bytes& b, std::size_t start) {
+  int n = 0;
+  std::size_t at = start + 18;
+  while (at + 6 <= b.size()) {
+    const std::uint32_t words = Dword(b, at);
+    if (words < 3) break;
+    switch (Word(b, at + 4)) {
+      case 0x0213: case 0x0418: case 0x0817: case 0x0324: case 0x0228: case 0x041F: case 0x0A32: ++n;
+    }
+    at += 2ull * words;
+  }
+  return n;
+}
+
+// The text drawings of the shared corpus (binary DXF files left out), sorted; empty when the
+// corpus is not beside the project.
+inline std::vector<std::string> CorpusTextDrawings() {
+  std::vector<std::string> out;
+  if (std::string(GEO_CORPUS).empty()) return out;
+  const std::filesystem::path dir = std::filesystem::path(GEO_CORPUS) / "dxf";
+  if (!std::filesystem::is_directory(dir)) return out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    if (e.path().extension() != ".dxf") continue;
+    if (ReadText(e.path().string()).rfind("AutoCAD Binary DXF", 0) == 0) continue;
+    out.push_back(e.path().string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 }  // namespace viewer_output_test

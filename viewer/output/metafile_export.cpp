@@ -270,6 +270,9 @@ void DXF::SavePlaceableWMF(const std::string& path) {
       activex::SetMousePointer(activex::vbDefault);
       return;
     }
+    // The picture's logical size, for readers that place the metafile by its window.
+    gdi::SetWindowOrgEx(dc, 0, 0, nullptr);
+    gdi::SetWindowExtEx(dc, size.widthPx, size.heightPx, nullptr);
     View().Zoom(View().gCurrentZoom, dc, kFalse);
     // A pass that stopped before its end left the metafile open: close it here.
     if (gdi::SurfaceOf(dc) != nullptr) {
