@@ -1,7 +1,7 @@
 // The Windows-metafile recorder: a Surface that writes the records of the published Windows
 // metafile format (16-bit) for every call of the contexts drawing on it.
 //
-// Layout written: the 18-byte header (type, header size 9, version 0x300, file size in words,
+// Layout written: the 18-byte header (type 1, header size 9, version 0x300, file size in words,
 // number of objects = the size of the object table the playback needs, largest record in words,
 // 0), then the records in call order, then the end record. Windows metafiles have no stock
 // objects: a stock pen, brush or font is written as an object of its own the first time it is
@@ -93,7 +93,6 @@ class WmfRecorder final : public Surface {
 
   bool Open(const char* fileName) {
     if (fileName && !out_.OpenFile(fileName)) return false;
-    inFile_ = fileName != nullptr;
     out_.Append(Header());
     Begin(META_SETBKMODE);
     rec_.U16(1);  // TRANSPARENT
@@ -324,7 +323,9 @@ class WmfRecorder final : public Surface {
  private:
   RecordBuffer Header() const {
     RecordBuffer h;
-    h.U16(inFile_ ? 2 : 1);
+    // Type 1 also on disk, as the platform's recorder writes it: readers take "01 00 09 00 00 03"
+    // for the start of a Windows metafile, and one of the two checked refuses type 2.
+    h.U16(1);
     h.U16(9);
     h.U16(0x0300);
     h.U32(static_cast<std::uint32_t>((out_.Size() == 0 ? 18 : out_.Size()) / 2));
@@ -403,7 +404,6 @@ class WmfRecorder final : public Surface {
 
   detail::MetafileOutput out_;
   RecordBuffer rec_;
-  bool inFile_ = false;
   bool closed_ = false;
   std::uint32_t maxRecord_ = 0;
   detail::ObjectTable objects_{0};
