@@ -189,6 +189,8 @@ COLORREF GetPixel(HDC dc, int x, int y);
 // the background stays (transparent mode, as the picture box draws).
 BOOL TextOutA(HDC dc, int x, int y, const char* text, int length);
 BOOL GetTextExtentPoint32A(HDC dc, const char* text, int length, SIZE* size);
+// Text in UTF-16 (characters outside Windows-1252 too) as TextOutA draws it.
+BOOL TextOutW(HDC dc, int x, int y, const char16_t* text, int length);
 
 // ---- regions ----------------------------------------------------------------------------------
 
@@ -205,5 +207,9 @@ std::string Cp1252ToUtf8(std::string_view text);
 char32_t Cp1252CodePoint(unsigned char byte);
 // Appends the UTF-8 form of CP (a code point of the Basic Multilingual Plane or beyond).
 void AppendUtf8(std::string& out, char32_t cp);
+// UTF-16 to UTF-8 (a lone surrogate becomes U+FFFD).
+std::string Utf16ToUtf8(std::u16string_view text);
+// The Windows-1252 byte of a code point; 0 when the code page has none (or for U+0000).
+unsigned char Cp1252ByteOf(char32_t cp);
 
 }  // namespace gdi

@@ -2,6 +2,9 @@
 // agrees with what an XML parser reads from the file under the converter's rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -83,21 +86,30 @@ TEST_F(Corpus, EveryFileConvertsInModeTwoWithThePointsItHolds) {
         EXPECT_EQ(points[i]["code"]["group"].string, p.group);
       }
     }
-    // Line work: the features in writing order with their segment counts.
-    const testjson::Value& features = dump["features"];
-    ASSERT_EQ(features.size(), expected.features.size());
+    // Line work: the features with their segment counts (a feature that waited for a point
+    // further on is written when the point arrives: compared in order of id and content).
+    const testjson::Value& written = dump["features"];
+    ASSERT_EQ(written.size(), expected.features.size());
+    std::vector<oracle::Feature> features;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+      const testjson::Value& f = written[i];
+      features.push_back(oracle::Feature{f["id"].string, f["geometry"].string == "area",
+                                         static_cast<int>(f["segments"].size()),
+                                         f["code"].IsNull() ? std::string() : f["code"]["codeId"].string});
+    }
+    auto key = [](const oracle::Feature& f) { return std::tie(f.id, f.isParcel, f.segments, f.layerCode); };
+    auto order = [&key](const oracle::Feature& a, const oracle::Feature& b) { return key(a) < key(b); };
+    std::vector<oracle::Feature> wanted = expected.features;
+    std::sort(features.begin(), features.end(), order);
+    std::sort(wanted.begin(), wanted.end(), order);
     std::size_t parcels = 0, segments = 0;
-    for (std::size_t i = 0; i < expected.features.size(); ++i) {
-      const oracle::Feature& f = expected.features[i];
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+      const oracle::Feature& f = wanted[i];
       SCOPED_TRACE(f.id);
-      EXPECT_EQ(features[i]["id"].string, f.id);
-      EXPECT_EQ(features[i]["geometry"].string, f.isParcel ? "area" : "polyline");
-      EXPECT_EQ(features[i]["segments"].size(), static_cast<std::size_t>(f.segments));
-      if (f.layerCode.empty()) {
-        EXPECT_TRUE(features[i]["code"].IsNull());
-      } else {
-        EXPECT_EQ(features[i]["code"]["codeId"].string, f.layerCode);
-      }
+      EXPECT_EQ(features[i].id, f.id);
+      EXPECT_EQ(features[i].isParcel, f.isParcel);
+      EXPECT_EQ(features[i].segments, f.segments);
+      EXPECT_EQ(features[i].layerCode, f.layerCode);
       parcels += f.isParcel;
       segments += static_cast<std::size_t>(f.segments);
     }

@@ -80,4 +80,22 @@ TEST_F(Cli, PrintersListsThePdfPrinterFirstAndAboutItsTexts) {
   EXPECT_NE(about.text.find("\nVersion "), std::string::npos) << about.text;
 }
 
+TEST_F(Cli, StepsExportToFilesAndTheClipboardAndPlot) {
+  const std::string dir = scratch.Path("steps");
+  std::filesystem::create_directory(dir);
+  // Plot writes into the current folder: run in DIR.
+  const auto out = viewer_test::RunShell("cd " + Quoted(dir) + " && " + GEO_BIN_DIR + "/pictor steps " + Quoted(drawing) + " emf:" + Quoted(dir + "/a.emf") + " wmf:" +
+                             Quoted(dir + "/a.wmf") + " clipboard plot:0 plot:1 --json");
+  EXPECT_EQ(out.status, 0) << out.text;
+  EXPECT_TRUE(ReadEmfHeader(ReadFile(dir + "/a.emf")).valid);
+  EXPECT_EQ(ReadFile(dir + "/a.wmf").at(0), 0xD7);
+  EXPECT_NE(out.text.find("\"message\":\"clipboard format 14, "), std::string::npos) << out.text;
+  EXPECT_NE(out.text.find("\"step\":\"plot:1\",\"result\":true"), std::string::npos) << out.text;
+  EXPECT_TRUE(std::filesystem::exists(dir + "/site.pdf"));
+  EXPECT_TRUE(std::filesystem::exists(dir + "/site (2).pdf"));
+  const auto bad = RunPictor("steps " + Quoted(drawing) + " emf:" + Quoted(dir + "/none/a.emf"));
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.text.find("nothing was written"), std::string::npos) << bad.text;
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "tools/common/options.h"
 #include "tools/pictor/commands.h"
 #include "tools/pictor/output_options.h"
 #include "viewer/control/control_view.h"
@@ -31,15 +32,6 @@ int Usage(const std::string& message) {
   return 2;
 }
 
-bool EndsWith(std::string_view name, std::string_view suffix) {
-  if (name.size() < suffix.size()) return false;
-  for (std::size_t i = 0; i < suffix.size(); ++i) {
-    const char c = name[name.size() - suffix.size() + i];
-    if (static_cast<char>(std::tolower(static_cast<unsigned char>(c))) != suffix[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int ExportCommand(int argc, char** argv) {
@@ -47,39 +39,40 @@ int ExportCommand(int argc, char** argv) {
   int width = 1024, height = 768;
   bool haveWindow = false;
   pictor::ZoomRect window;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
+  for (tools::ArgReader args(argc, argv); args.More(); args.Next()) {
+    std::string value;
+    if (args.Flag({"--help", "-h"})) {
       PrintExportHelp();
       return 0;
-    } else if (arg == "--size") {
-      if (i + 1 >= argc || !pictor_output::ParseSize(argv[++i], width, height))
+    } else if (args.Option("--size")) {
+      if (!args.Value(value) || !pictor_output::ParseSize(value.c_str(), width, height))
         return Usage("--size needs WxH, 1 to 8192 each");
-    } else if (arg == "--window") {
-      if (i + 1 >= argc || !pictor_output::ParseWindow(argv[++i], window))
+    } else if (args.Option("--window")) {
+      if (!args.Value(value) || !pictor_output::ParseWindow(value.c_str(), window))
         return Usage("--window needs LEFT,BOTTOM,RIGHT,TOP");
       haveWindow = true;
-    } else if (!arg.empty() && arg[0] == '-') {
-      return Usage("unknown option '" + std::string(arg) + "'");
+    } else if (args.IsOption()) {
+      return Usage("unknown option '" + args.Name() + "'");
     } else if (input.empty()) {
-      input = std::string(arg);
+      input = args.Current();
     } else if (output.empty()) {
-      output = std::string(arg);
+      output = args.Current();
     } else {
       return Usage("too many arguments");
     }
   }
   if (input.empty()) return Usage("no drawing given");
   if (output.empty()) return Usage("no output file given (OUT.emf or OUT.wmf)");
-  const bool placeable = EndsWith(output, ".wmf");
-  if (!placeable && !EndsWith(output, ".emf")) return Usage("the output file must end in .emf or .wmf");
+  const bool placeable = tools::EndsWithNoCase(output, ".wmf");
+  if (!placeable && !tools::EndsWithNoCase(output, ".emf"))
+    return Usage("the output file must end in .emf or .wmf");
 
   try {
     pictor::DXF control;
     pictor_output::LoadView(control, input, width, height, haveWindow ? &window : nullptr);
     control.SaveWMF(output);
     if (control.LastExport() != pictor::dxfExportFile) {
-      std::fprintf(stderr, "pictor export: nothing was written: %s\n", control.LastExportMessage().c_str());
+      ReportFileError(output, "nothing was written: " + control.LastExportMessage());
       return 1;
     }
     struct stat st {};
@@ -89,10 +82,10 @@ int ExportCommand(int argc, char** argv) {
                 static_cast<long long>(st.st_size), control.Store().gSeqCount);
     return 0;
   } catch (const vb::Error& e) {
-    std::fprintf(stderr, "pictor export: %s\n", e.description().c_str());
+    ReportFileError(input, e.description());
     return 1;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "pictor export: %s\n", e.what());
+    ReportFileError(input, e.what());
     return 1;
   }
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/activex/printers.h"
+#include "tools/common/options.h"
 #include "tools/pictor/commands.h"
 #include "tools/pictor/output_options.h"
 #include "viewer/control/control_view.h"
@@ -42,35 +43,32 @@ int PlotCommand(int argc, char** argv) {
   bool currentView = false, landscape = false, haveWindow = false;
   std::int16_t paper = 0;
   pictor::ZoomRect window;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
+  for (tools::ArgReader args(argc, argv); args.More(); args.Next()) {
+    std::string value;
+    if (args.Flag({"--help", "-h"})) {
       PrintPlotHelp();
       return 0;
-    } else if (arg == "--printer") {
-      if (i + 1 >= argc) return Usage("--printer needs a printer name");
-      printerName = argv[++i];
-    } else if (arg == "--current-view") {
+    } else if (args.Option("--printer")) {
+      if (!args.Value(printerName) || printerName.empty()) return Usage("--printer needs a printer name");
+    } else if (args.Flag("--current-view")) {
       currentView = true;
-    } else if (arg == "--window") {
-      if (i + 1 >= argc || !pictor_output::ParseWindow(argv[++i], window))
+    } else if (args.Option("--window")) {
+      if (!args.Value(value) || !pictor_output::ParseWindow(value.c_str(), window))
         return Usage("--window needs LEFT,BOTTOM,RIGHT,TOP");
       haveWindow = currentView = true;
-    } else if (arg == "--landscape") {
+    } else if (args.Flag("--landscape")) {
       landscape = true;
-    } else if (arg == "--paper") {
-      if (i + 1 >= argc) return Usage("--paper needs a4 or letter");
-      const std::string_view p = argv[++i];
-      if (p == "a4" || p == "A4") paper = activex::vbPRPSA4;
-      else if (p == "letter" || p == "Letter") paper = activex::vbPRPSLetter;
+    } else if (args.Option("--paper")) {
+      if (!args.Value(value)) return Usage("--paper needs a4 or letter");
+      if (tools::EndsWithNoCase(value, "a4") && value.size() == 2) paper = activex::vbPRPSA4;
+      else if (tools::EndsWithNoCase(value, "letter") && value.size() == 6) paper = activex::vbPRPSLetter;
       else return Usage("--paper needs a4 or letter");
-    } else if (arg == "--out-dir") {
-      if (i + 1 >= argc) return Usage("--out-dir needs a folder");
-      outDir = argv[++i];
-    } else if (!arg.empty() && arg[0] == '-') {
-      return Usage("unknown option '" + std::string(arg) + "'");
+    } else if (args.Option("--out-dir")) {
+      if (!args.Value(outDir) || outDir.empty()) return Usage("--out-dir needs a folder");
+    } else if (args.IsOption()) {
+      return Usage("unknown option '" + args.Name() + "'");
     } else if (input.empty()) {
-      input = std::string(arg);
+      input = args.Current();
     } else {
       return Usage("more than one drawing given");
     }
@@ -106,17 +104,18 @@ int PlotCommand(int argc, char** argv) {
     std::int16_t size = currentView ? pictor::dxfCurrentView : pictor::dxfExtents;
     control.Plot(size);
     if (printer.DocumentsEnded() == before) {
-      std::fprintf(stderr, "pictor plot: nothing was printed (%s)\n",
-                   control.Store().gSeqCount == 0 ? "the drawing has nothing to draw" : "the pass drew no page");
+      ReportFileError(input, std::string("nothing was printed (") +
+                                 (control.Store().gSeqCount == 0 ? "the drawing has nothing to draw"
+                                                                 : "the pass drew no page") + ")");
       return 1;
     }
     std::puts(printer.LastOutput().c_str());
     return 0;
   } catch (const vb::Error& e) {
-    std::fprintf(stderr, "pictor plot: %s\n", e.description().c_str());
+    ReportFileError(input, e.description());
     return 1;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "pictor plot: %s\n", e.what());
+    ReportFileError(input, e.what());
     return 1;
   }
 }

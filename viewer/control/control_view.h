@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/activex/picture_box.h"
 #include "platform/gdi/gdi.h"
@@ -90,7 +91,8 @@ class ControlView {
   void DrawPoint(gdi::HDC dc, std::int32_t x, std::int32_t y, std::int32_t colour);
   void DrawTextAt(gdi::HDC dc, std::string_view text, std::int32_t x, std::int32_t y,
                   std::int32_t pixelHeight, float rotation, std::int32_t alignment,
-                  std::int32_t colour, std::string_view fontName);
+                  std::int32_t colour, std::string_view fontName,
+                  std::u16string_view unicode = std::u16string_view());
 
   // ===== picPictor operations of the shell and the loader (view_transforms.cpp) =============
   void PictureCls();                         // picPictor.Cls
@@ -105,6 +107,9 @@ class ControlView {
  private:
   DXF& control_;
   DrawingStore& store_;
+  // Pixel points of the filled region being drawn (kept from one region to the next).
+  std::vector<gdi::POINT> mRegionPoints;
+  std::vector<gdi::POINT> mRegionScratch;
 };
 
 }  // namespace pictor

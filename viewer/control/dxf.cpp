@@ -127,6 +127,11 @@ void DXF::PrintAllBlack(bool value) {
   NotifyChanged("PrintAllBlack");
 }
 
+void DXF::NewerEntities(bool value) {
+  mNewerEntities = value;
+  NotifyChanged("NewerEntities");
+}
+
 // --- Life cycle ---------------------------------------------------------------------------
 
 void DXF::InitProperties() {
@@ -144,6 +149,7 @@ void DXF::InitProperties() {
   mMonoFontScalar = 1;
   mTmpFileNamePath.clear();
   mPrintAllBlack = false;
+  mNewerEntities = false;
   mAbout = 0;
 }
 
@@ -165,6 +171,7 @@ void DXF::ReadProperties(const activex::PropertyBag& bag) {
   mMonoFontScalar = bag.ReadProperty("MonoFontScalar", 1.0f);
   mTmpFileNamePath = bag.ReadProperty("TmpFileNamePath", std::string_view());  // as stored
   mPrintAllBlack = bag.ReadProperty("PrintAllBlack", false);
+  mNewerEntities = bag.ReadProperty("NewerEntities", false);
   mAbout = bag.ReadProperty("About", std::int16_t{0});
 }
 
@@ -183,6 +190,7 @@ void DXF::WriteProperties(activex::PropertyBag& bag) const {
   bag.WriteProperty("MonoFontScalar", mMonoFontScalar, 1.0f);
   bag.WriteProperty("TmpFileNamePath", mTmpFileNamePath, "");
   bag.WriteProperty("PrintAllBlack", mPrintAllBlack, false);
+  bag.WriteProperty("NewerEntities", mNewerEntities, false);
   bag.WriteProperty("About", mAbout, std::int16_t{0});
 }
 
@@ -211,6 +219,7 @@ std::int32_t DXF::Regen(MergeEnum Merge) {
     }
     store.gBlockCount = 0;
     store.gPendingInsertCount = 0;
+    store.gNewerEntities = mNewerEntities;
     store.LoadDXF(store.gCurrentFile);
     for (int i = 0; i <= 3; ++i) {
       mView->gPrevZoom[static_cast<std::size_t>(i)] = store.gExtents;
