@@ -287,51 +287,40 @@ class EmfRecorder final : public Surface {
 
   void Text(const DrawState& state, int x, int y, std::string_view text) override {
     if (text.empty()) return;
-    const std::u16string wide = detail::Cp1252ToUtf16(text);
-    // Advance of each character, rounded so that the sum keeps the measured width.
-    dx_.clear();
-    double total = 0;
-    std::int32_t placed = 0;
+    advances_.clear();
     for (char ch : text) {
       double w = 0, h = 0;
       detail::MeasureText(measureCr_, state.font, std::string_view(&ch, 1), &w, &h);
-      total += w;
-      const auto next = static_cast<std::int32_t>(std::lround(total));
-      dx_.push_back(next - placed);
-      placed = next;
+      advances_.push_back(w);
     }
-    double cellWidth = 0, cell = 0;
-    detail::MeasureText(measureCr_, state.font, std::string_view(), &cellWidth, &cell);
-    const auto n = static_cast<std::uint32_t>(wide.size());
-    const std::uint32_t stringBytes = (n * 2 + 3) / 4 * 4;
-    const std::uint32_t offString = 76;
-    const std::uint32_t offDx = offString + stringBytes;
-    // Bounds: a box about the reference point that holds the text at any escapement.
-    const double extent = static_cast<double>(placed) + cell;
-    const RECT box{static_cast<std::int32_t>(std::floor(x - extent)),
-                   static_cast<std::int32_t>(std::floor(y - extent)),
-                   static_cast<std::int32_t>(std::ceil(x + extent)),
-                   static_cast<std::int32_t>(std::ceil(y + extent))};
-    rec_.Clear();
-    rec_.U32(EMR_EXTTEXTOUTW);
-    rec_.U32(offDx + 4 * n);
-    Rect(box);
-    rec_.U32(1);  // GM_COMPATIBLE
-    // Scales from page units to 0.01 mm.
-    rec_.F32(static_cast<float>(deviceMillimetres_.cx * 100.0 / devicePixels_.cx));
-    rec_.F32(static_cast<float>(deviceMillimetres_.cy * 100.0 / devicePixels_.cy));
-    rec_.I32(x);
-    rec_.I32(y);
-    rec_.U32(n);
-    rec_.U32(offString);
-    rec_.U32(0);  // options
-    Rect({0, 0, -1, -1});
-    rec_.U32(offDx);
-    for (char16_t c : wide) rec_.U16(static_cast<std::uint16_t>(c));
-    rec_.PadTo(4);
-    for (std::int32_t d : dx_) rec_.I32(d);
-    Emit();
-    Include(box.left, box.top, box.right, box.bottom);
+    TextRecord(state, x, y, detail::Cp1252ToUtf16(text));
+  }
+
+  // Unicode text goes into the record as it is; characters the code page lacks are measured
+  // in the font itself.
+  void TextW(const DrawState& state, int x, int y, std::u16string_view text) override {
+    if (text.empty()) return;
+    advances_.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char16_t u = text[i];
+      double w = 0, h = 0;
+      const unsigned char b = Cp1252ByteOf(u);
+      if (b != 0 && u < 0xD800) {
+        const char ch = static_cast<char>(b);
+        detail::MeasureText(measureCr_, state.font, std::string_view(&ch, 1), &w, &h);
+      } else if (u >= 0xDC00 && u < 0xE000) {
+        w = 0;  // the second half of a pair: measured with the first
+      } else {
+        const std::size_t n = u >= 0xD800 && u < 0xDC00 && i + 1 < text.size() ? 2 : 1;
+        const std::string utf8 = Utf16ToUtf8(text.substr(i, n));
+        detail::SetCairoFont(measureCr_, state.font, false);
+        cairo_text_extents_t te;
+        cairo_text_extents(measureCr_, utf8.c_str(), &te);
+        w = te.x_advance;
+      }
+      advances_.push_back(w);
+    }
+    TextRecord(state, x, y, std::u16string(text));
   }
 
   SIZE TextExtent(const LOGFONT& font, std::string_view text) override {
@@ -386,6 +375,52 @@ class EmfRecorder final : public Surface {
   }
 
  private:
+  // EXTTEXTOUTW of WIDE at (x, y) with the character advances in advances_, rounded so that
+  // their sum keeps the measured width.
+  void TextRecord(const DrawState& state, int x, int y, const std::u16string& wide) {
+    dx_.clear();
+    double total = 0;
+    std::int32_t placed = 0;
+    for (double w : advances_) {
+      total += w;
+      const auto next = static_cast<std::int32_t>(std::lround(total));
+      dx_.push_back(next - placed);
+      placed = next;
+    }
+    double cellWidth = 0, cell = 0;
+    detail::MeasureText(measureCr_, state.font, std::string_view(), &cellWidth, &cell);
+    const auto n = static_cast<std::uint32_t>(wide.size());
+    const std::uint32_t stringBytes = (n * 2 + 3) / 4 * 4;
+    const std::uint32_t offString = 76;
+    const std::uint32_t offDx = offString + stringBytes;
+    // Bounds: a box about the reference point that holds the text at any escapement.
+    const double extent = static_cast<double>(placed) + cell;
+    const RECT box{static_cast<std::int32_t>(std::floor(x - extent)),
+                   static_cast<std::int32_t>(std::floor(y - extent)),
+                   static_cast<std::int32_t>(std::ceil(x + extent)),
+                   static_cast<std::int32_t>(std::ceil(y + extent))};
+    rec_.Clear();
+    rec_.U32(EMR_EXTTEXTOUTW);
+    rec_.U32(offDx + 4 * n);
+    Rect(box);
+    rec_.U32(1);  // GM_COMPATIBLE
+    // Scales from page units to 0.01 mm.
+    rec_.F32(static_cast<float>(deviceMillimetres_.cx * 100.0 / devicePixels_.cx));
+    rec_.F32(static_cast<float>(deviceMillimetres_.cy * 100.0 / devicePixels_.cy));
+    rec_.I32(x);
+    rec_.I32(y);
+    rec_.U32(n);
+    rec_.U32(offString);
+    rec_.U32(0);  // options
+    Rect({0, 0, -1, -1});
+    rec_.U32(offDx);
+    for (char16_t c : wide) rec_.U16(static_cast<std::uint16_t>(c));
+    rec_.PadTo(4);
+    for (std::int32_t d : dx_) rec_.I32(d);
+    Emit();
+    Include(box.left, box.top, box.right, box.bottom);
+  }
+
   // Writes the create record of HANDLE the first time the metafile meets it; its index.
   std::uint32_t IndexFor(HGDIOBJ handle) {
     const std::int64_t known = objects_.Find(handle);
@@ -581,6 +616,7 @@ class EmfRecorder final : public Surface {
   std::uint32_t rop2_ = R2_COPYPEN;
   std::uint32_t fillMode_ = ALTERNATE;
   std::vector<std::int32_t> dx_;
+  std::vector<double> advances_;
   cairo_surface_t* measure_ = nullptr;
   cairo_t* measureCr_ = nullptr;
 };

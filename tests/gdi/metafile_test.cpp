@@ -210,6 +210,31 @@ TEST(EnhMetaFile, MemoryMetafileHoldsTheSameRecordsAndIsFreedOnce) {
   EXPECT_EQ(LiveEnhMetaFileCount(), before);
 }
 
+TEST(EnhMetaFile, UnicodeTextKeepsCharactersTheCodePageLacksWithTheirWidths) {
+  const RECT frame{0, 0, 2646, 2646};
+  HDC dc = CreateEnhMetaFileA(0, nullptr, &frame, nullptr);
+  HFONT font = CreateFontA(20, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+  HGDIOBJ old = SelectObject(dc, font);
+  const char16_t text[] = u"\u03A9=\u20AC";  // Omega (not in Windows-1252), =, euro (in it)
+  TextOutW(dc, 10, 30, text, 3);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  HENHMETAFILE emf = CloseEnhMetaFile(dc);
+  const std::vector<std::uint8_t> b = EnhMetaFileBytes(emf);
+  DeleteEnhMetaFile(emf);
+  bool seen = false;
+  for (const Record& r : EmfRecords(b)) {
+    if (r.type != 84) continue;
+    seen = true;
+    const std::uint32_t off = U32(b, r.offset + 48), offDx = U32(b, r.offset + 72);
+    ASSERT_EQ(U32(b, r.offset + 44), 3u);
+    EXPECT_EQ(U16(b, r.offset + off), 0x03A9);
+    EXPECT_EQ(U16(b, r.offset + off + 4), 0x20AC);
+    for (std::uint32_t i = 0; i < 3; ++i) EXPECT_GT(I32(b, r.offset + offDx + 4 * i), 0) << i;
+  }
+  EXPECT_TRUE(seen);
+}
+
 TEST(EnhMetaFile, EmptyPictureHasEmptyBoundsAndStillAFrame) {
   Scratch scratch;
   const RECT frame{0, 0, 1000, 500};
