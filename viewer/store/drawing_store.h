@@ -96,6 +96,9 @@ class DrawingStore {
   bool InitDB(bool Reset);
   bool ExpandSeqArray();
   void CheckExtents(double X1, double Y1, double X2, double Y2);
+  // What the readers call for an entity's points: the extents of the entities read grow, and
+  // gExtents through CheckExtents while the header has not given them.
+  void GrowExtents(double X1, double Y1, double X2, double Y2);
   std::int16_t SetLayerID(std::string_view LayerName);
   // The growth step of the entity tables: 0 while reading the file, 1 while placing an INSERT
   // or DIMENSION (steps 100/50/10 or 5).
@@ -172,6 +175,10 @@ class DrawingStore {
   [[noreturn]] void FailKeepPicture(std::string_view routine);
 
  private:
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
   std::string SpoolFolder();
   bool PlaceBlock(std::int32_t block, double IX, double IY, float R, float SX, float SY);
   std::int32_t FindBlock(std::string_view name);
@@ -184,8 +191,26 @@ class DrawingStore {
   std::vector<std::int32_t> PendingPlacingOrder();
   bool PlacePendingInsert(std::int32_t PendingNo);
   bool PlacePendingInserts();
+  // Dimensions read inside a definition before their block: placed into the drawing at the
+  // ENDBLK of that block.
+  bool PlaceDimension(std::int32_t block, std::int32_t layer, float DX, float DY);
+  bool PlaceWaitingDimensions();
+  struct PendingDimension {
+    std::int32_t LayerID;
+    float X, Y;
+  };
+  std::unordered_map<std::string, std::vector<PendingDimension>, NameHash, std::equal_to<>>
+      mPendingDimensions;
+
+  // A load's extents start empty; at its end, header extents that are the empty-drawing
+  // marker ($EXTMIN above $EXTMAX on an axis) or a single point give way to the extents of
+  // the entities read.
+  void StartExtents();
+  void SettleExtents();
 
   StoreHost& host_;
+  // The extents of the entities read in this load, whatever the header says.
+  ZoomRect mEntityExtents;
   // The folder spool files go to when TmpFileNamePath names none (one per load).
   PrivateSpoolFolder mPrivateSpool;
 
@@ -193,10 +218,6 @@ class DrawingStore {
   // follows a group-code line "0" (section names after "2", header variables after "9").
   int mPrevCode = -1;
   // Name index of the layer collection during a load (upper-cased trimmed name -> first id).
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
   std::unordered_map<std::string, std::int16_t, NameHash, std::equal_to<>> mLayerIndex;
   bool mLayerIndexLive = false;
   std::int32_t mLayerIndexCount = 0;

@@ -51,10 +51,8 @@ std::int32_t DrawingStore::LoadDXF(const std::string& FileName) {
       host_.ErrorCleanUp(false);
       RaiseControlError(FileName + " does not appear to be a DXF file.");
     }
-    gExtents = ZoomRect{1e30f, -1e30f, -1e30f, 1e30f};
-    gExtentsFromHeader = kFalse;
-    gGotExtMin = kFalse;
-    gGotExtMax = kFalse;
+    StartExtents();
+    mPendingDimensions.clear();
     // Layer names are looked up through an index for the length of the load.
     mLayerIndex.clear();
     mLayerIndexCount = 0;
@@ -91,6 +89,7 @@ std::int32_t DrawingStore::LoadDXF(const std::string& FileName) {
       DXFEndBlock();
     }
     mLayerIndexLive = false;
+    SettleExtents();
     statusBar.SetVisible(false);
     statusBar.Cls();
     host_.SetDXFComplete(kTrue);
@@ -147,7 +146,10 @@ void DrawingStore::DispatchLine(int before, bool& status, bool& firstLayer) {
       if (line == "DIMENSION") status = DXFDimension();
       break;
     case 'E':
-      if (line == "ENDBLK") DXFEndBlock();
+      if (line == "ENDBLK") {
+        DXFEndBlock();
+        status = PlaceWaitingDimensions();
+      }
       break;
     case 'I':
       if (line == "INSERT") status = DXFBlockInsert(0);

@@ -53,8 +53,8 @@ bool DrawingStore::DXFPoly() {
       if (!AppendPoly(seg, Growth::Reading)) {
         return false;
       }
-      if (extents && !gExtentsFromHeader) {
-        CheckExtents(seg.X1, seg.Y1, seg.X2, seg.Y2);
+      if (extents) {
+        GrowExtents(seg.X1, seg.Y1, seg.X2, seg.Y2);
       }
       return true;
     };
