@@ -1,9 +1,10 @@
 // TrivolaIt against CGAL's Delaunay triangulation of the same points: 100 000 and 1 000 000
 // uniform random points, without and with 100 break lines (CGAL: constrained Delaunay with
 // the same polylines as constraints). Loading the vertex file is outside the timed region.
-// CGAL inserts a range with its spatial sort; TrivolaIt walks every point from the bottom
-// frame edge, as the library prescribes. BM_TrivolaItNearbyStart (not the library's default)
-// starts each walk near its point instead, which shows what everything but the walk costs.
+// CGAL inserts a range with its spatial sort; TrivolaIt by default inserts along a Hilbert
+// curve and starts each walk next to its point (lmFast). BM_TrivolaItFrameWalk walks every
+// point from the bottom frame edge in list order (lmWalk), for comparison; it runs at 100 000
+// points only (at 1 000 000 it takes minutes).
 #include <benchmark/benchmark.h>
 
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
@@ -73,13 +74,13 @@ const Input& MakeInput(int n, int lineCount) {
   return cache.back().second;
 }
 
-void RunTrivola(benchmark::State& state, bool nearbyStarts) {
-  trivola::SetWalkFromNearby(nearbyStarts);
+void RunTrivola(benchmark::State& state, CTriangulation::LocateMode mode) {
   const Input& input = MakeInput(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   crt::pin_time(1);
   for (auto _ : state) {
     state.PauseTiming();
     CTriangulation& model = Triangulation;
+    model.locateMode = mode;
     model.MemberSerialize(CTriangulation::mtHoles, input.outlineFile.c_str(), "");
     model.MemberSerialize(CTriangulation::mtBoundary, input.outlineFile.c_str(), "");
     model.MemberSerialize(CTriangulation::mtBreakLines, input.outlineFile.c_str(), "");
@@ -91,14 +92,14 @@ void RunTrivola(benchmark::State& state, bool nearbyStarts) {
     model.Clear();
     state.ResumeTiming();
   }
-  trivola::SetWalkFromNearby(false);
+  Triangulation.locateMode = CTriangulation::lmFast;
 }
 
-// The prescribed walk from the bottom frame edge (the default).
-void BM_TrivolaIt(benchmark::State& state) { RunTrivola(state, false); }
+// The default: insertion along a Hilbert curve, walks from nearby.
+void BM_TrivolaIt(benchmark::State& state) { RunTrivola(state, CTriangulation::lmFast); }
 
-// Not the default: walks start near the point, to show what the rest of the build costs.
-void BM_TrivolaItNearbyStart(benchmark::State& state) { RunTrivola(state, true); }
+// For comparison: every walk from the bottom frame edge, vertices in list order.
+void BM_TrivolaItFrameWalk(benchmark::State& state) { RunTrivola(state, CTriangulation::lmWalk); }
 
 void BM_CgalDelaunay(benchmark::State& state) {
   const Input& input = MakeInput(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
@@ -119,10 +120,9 @@ void BM_CgalDelaunay(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_TrivolaIt)->Args({100000, 0})->Args({100000, 100})->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_TrivolaItNearbyStart)->Args({100000, 0})->Args({100000, 100})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TrivolaItFrameWalk)->Args({100000, 0})->Args({100000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CgalDelaunay)->Args({100000, 0})->Args({100000, 100})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TrivolaIt)->Args({1000000, 0})->Args({1000000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_TrivolaItNearbyStart)->Args({1000000, 0})->Args({1000000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CgalDelaunay)->Args({1000000, 0})->Args({1000000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -174,7 +174,16 @@ void CairoFloor(pictor::DXF& d, cairo_t* cr, cairo_font_face_t* face) {
 
 int main(int argc, char** argv) {
   std::string path = (fs::temp_directory_path() / "pictor-bench-50mb.dxf").string();
-  if (argc > 1) path = argv[1];
+  // The one non-flag argument names the drawing; Google Benchmark's flags (which make bench may
+  // pass to every program) are not file names.
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--benchmark_list_tests" || arg == "--benchmark_list_tests=true") {
+      std::puts("draw/extents\ndraw/centre_tenth");
+      return 0;
+    }
+    if (arg.rfind("--", 0) != 0) path = arg;
+  }
   std::error_code ec;
   if (!fs::exists(path) || fs::file_size(path, ec) < 50'000'000) {
     std::printf("generating %s ...\n", path.c_str());
