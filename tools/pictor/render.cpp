@@ -11,6 +11,7 @@
 
 #include "platform/activex/host.h"
 #include "tools/pictor/commands.h"
+#include "tools/pictor/load_bounds.h"
 #include "viewer/control/control_view.h"
 #include "viewer/control/dxf.h"
 #include "viewer/store/drawing_store.h"
@@ -21,6 +22,7 @@ void PrintRenderHelp() {
   std::puts(
       "Usage: pictor render FILE -o OUT.png [--size WxH] [--window LEFT,BOTTOM,RIGHT,TOP]\n"
       "                     [--layer-off NAME]... [--attributes] [--back-color RRGGBB]\n"
+      "                     [--max-entities N] [--spool-budget BYTES]\n"
       "Loads the DXF drawing FILE, draws its extents (or the window given, in drawing units)\n"
       "on a picture box of the given size (default 1024x768) and writes the picture as PNG.\n"
       "  -o OUT.png          the picture file to write\n"
@@ -28,7 +30,10 @@ void PrintRenderHelp() {
       "  --window L,B,R,T    draw this window of the drawing instead of its extents\n"
       "  --layer-off NAME    do not draw the layer NAME (case does not matter; repeatable)\n"
       "  --attributes        draw block attributes\n"
-      "  --back-color RRGGBB background colour (default: the window colour, white)");
+      "  --back-color RRGGBB background colour (default: the window colour, white)\n"
+      "  --max-entities N    fail the load (Out of memory) beyond N rows and spool records\n"
+      "                      together (default 20000000)\n"
+      "  --spool-budget BYTES fail the load beyond BYTES of block spool files (default 4 GiB)");
 }
 
 int Usage(const std::string& message) {
@@ -100,7 +105,11 @@ int RenderCommand(int argc, char** argv) {
   pictor::ZoomRect window;
   std::int32_t back = 0;
   std::vector<std::string> layersOff;
+  pictor_host::LoadBounds bounds;
   for (int i = 1; i < argc; ++i) {
+    const pictor_host::BoundOption bound = pictor_host::TakeBoundOption(argc, argv, i, bounds, "render");
+    if (bound == pictor_host::BoundOption::Bad) return 2;
+    if (bound == pictor_host::BoundOption::Taken) continue;
     std::string_view arg = argv[i];
     auto value = [&](const char* name) -> const char* {
       if (i + 1 >= argc) return nullptr;
@@ -144,6 +153,7 @@ int RenderCommand(int argc, char** argv) {
 
   try {
     pictor::DXF control;
+    bounds.ApplyTo(control);
     control.Resize(static_cast<float>(width), static_cast<float>(height));
     if (haveBack) control.BackColor(back);
     if (attributes) control.DisplayAttributes(pictor::dxfAttribsOn);

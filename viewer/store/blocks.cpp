@@ -11,7 +11,6 @@
 #include "viewer/control/errors.h"
 #include "viewer/store/drawing_store.h"
 #include "viewer/store/conversions.h"
-#include "viewer/store/spool.h"
 
 namespace pictor {
 
@@ -244,7 +243,7 @@ bool DrawingStore::PlaceBlock(std::int32_t block, double IX, double IY, float R,
   // (placed records are never redline: the records' default).
   auto keep = [&](const auto& r, auto writeSpool) {
     if (gInBlock) {
-      writeSpool(gBlockFile, r);
+      (this->*writeSpool)(gBlockFile, r);
       return true;
     }
     return StorePlaced(*this, r);
@@ -258,7 +257,7 @@ bool DrawingStore::PlaceBlock(std::int32_t block, double IX, double IY, float R,
         r.Color = LngVal(f[4]);
         r.LayerID = layerOf(f[5]);
         r.LineType = LngVal(f[7]);
-        return keep(r, WriteSpoolLine);
+        return keep(r, &DrawingStore::WriteSpoolLine);
       }
       case kPolySeg: {
         PolySegRec r;
@@ -268,7 +267,7 @@ bool DrawingStore::PlaceBlock(std::int32_t block, double IX, double IY, float R,
         r.LayerID = layerOf(f[5]);
         r.Width = SngVal(f[6]);
         r.Bulge = 0;
-        return keep(r, WriteSpoolSegment);
+        return keep(r, &DrawingStore::WriteSpoolSegment);
       }
       case kText: {
         TextRec r;
@@ -312,7 +311,7 @@ bool DrawingStore::PlaceBlock(std::int32_t block, double IX, double IY, float R,
         r.LayerID = layerOf(f[5]);
         r.Color = LngVal(f[6]);
         r.LineType = LngVal(f[7]);
-        return keep(r, WriteSpoolCircle);
+        return keep(r, &DrawingStore::WriteSpoolCircle);
       }
       case kSolid: {
         SolidRec r;
@@ -322,14 +321,14 @@ bool DrawingStore::PlaceBlock(std::int32_t block, double IX, double IY, float R,
         t.Apply(SngVal(f[6]), SngVal(f[7]), r.X4, r.Y4);
         r.LayerID = layerOf(f[8]);
         r.Color = LngVal(f[9]);
-        return keep(r, WriteSpoolSolid);
+        return keep(r, &DrawingStore::WriteSpoolSolid);
       }
       case kPoint: {
         PointRec r;
         t.Apply(SngVal(f[0]), SngVal(f[1]), r.X, r.Y);
         r.Color = LngVal(f[2]);
         r.LayerID = layerOf(f[3]);
-        return keep(r, WriteSpoolPoint);
+        return keep(r, &DrawingStore::WriteSpoolPoint);
       }
       default:
         return true;

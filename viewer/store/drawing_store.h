@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/vb/files.h"
 #include "viewer/store/records.h"
 #include "viewer/store/store_host.h"
 
@@ -158,6 +159,30 @@ class DrawingStore {
   bool DXFDimension();
   void FontForStyle(std::string& style, float& scalar) const;
 
+  // ===== Block spool files (spool.cpp) ======================================================
+  // Records: two lines each, the entity type code and then the values separated by commas
+  // (strings in double quotes).
+  // Line: X1, Y1, X2, Y2, Color, LayerID, 1, LineType.
+  void WriteSpoolLine(int handle, const LineRec& r);
+  // Segment: X1, Y1, X2, Y2, Color, LayerID, Width (no bulge).
+  void WriteSpoolSegment(int handle, const PolySegRec& r);
+  // Text: X, Y, Text, Height, Rotation, HorzAlign, Underline, LayerID, Color, FontName, FontScalar.
+  void WriteSpoolText(int handle, float X, float Y, std::string_view text, const TextRec& r);
+  // Circle: X, Y, Radius, StartAngle, EndAngle, LayerID, Color, LineType.
+  void WriteSpoolCircle(int handle, const CircleRec& r);
+  // Solid: X1, Y1, ... X4, Y4, LayerID, Color.
+  void WriteSpoolSolid(int handle, const SolidRec& r);
+  // Point: X, Y, Color, LayerID.
+  void WriteSpoolPoint(int handle, const PointRec& r);
+
+  // ===== Bounds of a load ===================================================================
+  // The rows of the store and the spool records written in this load together stay within
+  // MaxEntities, the bytes of this load's spool files within SpoolBudget: a row or record
+  // that would pass either raises Out of memory (7) before it is stored or written.
+  void ChargeEntity();
+  std::int64_t SpoolRecordsWritten() const { return mSpoolRecords; }
+  std::int64_t SpoolBytesWritten() const { return mSpoolBytes; }
+
   // The layer collection of the owning control.
   DXFLayers& Layers() { return host_.Layers(); }
   StoreHost& Host() { return host_; }
@@ -208,7 +233,12 @@ class DrawingStore {
   void StartExtents();
   void SettleExtents();
 
+  void WriteSpoolRecord(int handle, char type, std::initializer_list<vb::Field> fields);
+
   StoreHost& host_;
+  std::int64_t mSpoolRecords = 0;
+  std::int64_t mSpoolBytes = 0;
+  std::string mSpoolValues;
   // The extents of the entities read in this load, whatever the header says.
   ZoomRect mEntityExtents;
   // The folder spool files go to when TmpFileNamePath names none (one per load).

@@ -53,6 +53,8 @@ std::int32_t DrawingStore::LoadDXF(const std::string& FileName) {
     }
     StartExtents();
     mPendingDimensions.clear();
+    mSpoolRecords = 0;
+    mSpoolBytes = 0;
     // Layer names are looked up through an index for the length of the load.
     mLayerIndex.clear();
     mLayerIndexCount = 0;

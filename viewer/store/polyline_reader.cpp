@@ -5,7 +5,6 @@
 
 #include "viewer/control/layers.h"
 #include "viewer/store/conversions.h"
-#include "viewer/store/spool.h"
 
 namespace pictor {
 

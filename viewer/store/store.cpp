@@ -203,6 +203,7 @@ namespace {
 template <typename Rec>
 bool AppendRow(DrawingStore& dxf, Table<Rec>& table, std::int32_t& count, const Rec& rec, std::int32_t step,
                std::int32_t type) {
+  dxf.ChargeEntity();
   const std::int32_t n = count + 1;
   table.Store(n, rec, step);
   count = n;
