@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/activex/picture_box.h"
 #include "platform/gdi/gdi.h"
@@ -113,6 +114,9 @@ class ControlView {
  private:
   DXF& control_;
   DrawingStore& store_;
+  // Pixel points of the filled region being drawn (kept from one region to the next).
+  std::vector<gdi::POINT> mRegionPoints;
+  std::vector<gdi::POINT> mRegionScratch;
 };
 
 }  // namespace pictor

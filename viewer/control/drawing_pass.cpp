@@ -6,6 +6,8 @@
 // of the pass, error exits included (PassResources), so repeated passes never accumulate them.
 #include "viewer/control/drawing_pass.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -15,6 +17,7 @@
 #include "viewer/control/control_view.h"
 #include "viewer/control/dxf.h"
 #include "viewer/store/drawing_store.h"
+#include "viewer/control/region_fill.h"
 #include "viewer/control/view_transforms.h"
 
 namespace pictor {
@@ -285,6 +288,23 @@ void ControlView::DrawEntity(gdi::HDC dc, std::int32_t entityType, std::int32_t 
                                      {CvtX(r.X3), CvtY(r.Y3)},
                                      {CvtX(r.X4), CvtY(r.Y4)}};
       FillSolid(dc, corners, EntityColour(r.LayerID, r.Color));
+      return;
+    }
+    case kHatch: {
+      const HatchRec& r = store_.gHatches[index];
+      if (!LayerIsOn(r.LayerID)) return;
+      mRegionPoints.clear();
+      PixelRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+      for (std::size_t i = 0; i + 1 < r.XY.size(); i += 2) {
+        const gdi::POINT p{CvtX(r.XY[i]), CvtY(r.XY[i + 1])};
+        box.Left = std::min(box.Left, p.x);
+        box.Right = std::max(box.Right, p.x);
+        box.Top = std::min(box.Top, p.y);
+        box.Bottom = std::max(box.Bottom, p.y);
+        mRegionPoints.push_back(p);
+      }
+      if (mRegionPoints.empty() || !BoxIsVisible(box)) return;
+      FillRings(dc, mRegionPoints, r.RingSizes, EntityColour(r.LayerID, r.Color), mRegionScratch);
       return;
     }
     case kPoint: {

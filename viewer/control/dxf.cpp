@@ -151,6 +151,11 @@ void DXF::SpoolBudget(std::int64_t value) {
   NotifyChanged("SpoolBudget");
 }
 
+void DXF::NewerEntities(bool value) {
+  mNewerEntities = value;
+  NotifyChanged("NewerEntities");
+}
+
 // --- Life cycle ---------------------------------------------------------------------------
 
 void DXF::InitProperties() {
@@ -170,6 +175,7 @@ void DXF::InitProperties() {
   mPrintAllBlack = false;
   mMaxEntities = kDefaultMaxEntities;
   mSpoolBudget = kDefaultSpoolBudget;
+  mNewerEntities = false;
   mAbout = 0;
 }
 
@@ -193,6 +199,7 @@ void DXF::ReadProperties(const activex::PropertyBag& bag) {
   mPrintAllBlack = bag.ReadProperty("PrintAllBlack", false);
   mMaxEntities = bag.ReadProperty("MaxEntities", kDefaultMaxEntities);
   mSpoolBudget = ReadByteCount(bag, "SpoolBudget", kDefaultSpoolBudget);
+  mNewerEntities = bag.ReadProperty("NewerEntities", false);
   mAbout = bag.ReadProperty("About", std::int16_t{0});
 }
 
@@ -213,6 +220,7 @@ void DXF::WriteProperties(activex::PropertyBag& bag) const {
   bag.WriteProperty("PrintAllBlack", mPrintAllBlack, false);
   bag.WriteProperty("MaxEntities", mMaxEntities, kDefaultMaxEntities);
   bag.WriteProperty("SpoolBudget", std::to_string(mSpoolBudget), std::to_string(kDefaultSpoolBudget));
+  bag.WriteProperty("NewerEntities", mNewerEntities, false);
   bag.WriteProperty("About", mAbout, std::int16_t{0});
 }
 
@@ -241,6 +249,7 @@ std::int32_t DXF::Regen(MergeEnum Merge) {
     }
     store.gBlockCount = 0;
     store.gPendingInsertCount = 0;
+    store.gNewerEntities = mNewerEntities;
     store.LoadDXF(store.gCurrentFile);
     for (int i = 0; i <= 3; ++i) {
       mView->gPrevZoom[static_cast<std::size_t>(i)] = store.gExtents;

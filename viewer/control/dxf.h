@@ -13,19 +13,30 @@
 //   view_transforms.cpp  CvtX, CvtY, IntToRealX, IntToRealY, scrolling, ZoomExtents
 //   drawing_pass.cpp     the drawing pass Zoom
 //   primitives.cpp       display rules and primitives
+//   redline.cpp          DXFAddLine, DXFAddCircle, DXFAddText, Save (the writer is
+//                        viewer/store/redline_writer.cpp), DXFReplaceText
+//   zoom_tools.cpp       the zoom tools, the previous-zoom stack, the mouse events
+//   find.cpp             Find
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/activex/host.h"
 #include "platform/activex/property_bag.h"
 #include "viewer/control/errors.h"
+#include "viewer/control/events.h"
 #include "viewer/control/layers.h"
+#include "viewer/control/zoom_tools.h"
 #include "viewer/store/records.h"
 #include "viewer/store/store_host.h"
+
+namespace activex {
+class PictureBox;
+}
 
 namespace pictor {
 
@@ -99,6 +110,11 @@ class DXF final : private StoreHost {
   void MaxEntities(std::int32_t value);
   std::int64_t SpoolBudget() const override { return mSpoolBudget; }
   void SpoolBudget(std::int64_t value);
+  // False (the default): drawings are read by the R12 rules alone. True: the entities of
+  // newer drawings are read too (LWPOLYLINE, ELLIPSE, SPLINE, TRACE, HATCH, bulges as arcs,
+  // object coordinate systems, true colours, Unicode texts, MTEXT formatting, MINSERT).
+  bool NewerEntities() const { return mNewerEntities; }
+  void NewerEntities(bool value);
   // The layer collection (made empty on first use, never replaced).
   DXFLayers& Layers() override;
   // Public Integer: False while a load runs, True after a load ended normally.
@@ -142,6 +158,42 @@ class DXF final : private StoreHost {
   std::int16_t VerticalScroll(float DeltaY);
   std::int16_t HorizontalScroll(float DeltaX);
 
+  // ===== Redlines (redline.cpp), zoom tools (zoom_tools.cpp), text search (find.cpp) =======
+  // Redline line from pixel (X1, Y1) to (X2, Y2) on LAYERNAME; the new row of gLines.
+  std::int32_t DXFAddLine(std::int16_t X1, std::int16_t Y1, std::int16_t X2, std::int16_t Y2,
+                          std::string_view LayerName);
+  // Redline circle about pixel (CenterX, CenterY) through (RadiusX, RadiusY); the new row.
+  std::int32_t DXFAddCircle(std::int16_t CenterX, std::int16_t CenterY, std::int16_t RadiusX,
+                            std::int16_t RadiusY, std::string_view LayerName);
+  // Redline text at (X1, Y1) in pixels (dxfPixel) or drawing units; the new row of gTexts.
+  std::int32_t DXFAddText(float X1, float Y1, std::string_view Text, std::string_view LayerName,
+                          CoordSystem CoordinateSystem, std::optional<float> TextHeight = {},
+                          std::optional<std::int32_t> HorzAlignment = {},
+                          std::optional<std::int32_t> TextColor = {});
+  // Writes the loaded file with the redline entities as NEWFILENAME; True.
+  std::int16_t Save(const std::string& NewFileName);
+
+  std::int16_t ZoomInitiate(float X, float Y);
+  void ZoomFeedback(float X, float Y);
+  std::int16_t ZoomEnd();
+  std::int16_t OnTheSpotZoom(float X, float Y, std::int16_t Button = 0);
+  std::int16_t ZoomPrevious();
+  // The host's event sink (may be null).
+  void SetEventSink(DXFEvents* sink) { mEvents = sink; }
+  // The picture box's mouse events (the host window calls these); raised to the host.
+  void picPictor_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y);
+  void picPictor_MouseMove(std::int16_t Button, std::int16_t Shift, float X, float Y);
+  void picPictor_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y);
+
+  // The next text equal to TEXTTOFIND (upper-cased in place) on LAYERID (0: any layer),
+  // optionally panned to; its row of gTexts, 0 when none.
+  std::int32_t Find(std::string& TextToFind, std::int16_t LayerID, bool Pan = false);
+  std::int16_t DXFReplaceText(std::int32_t StringID, std::string_view NewText);
+
+  // The zoom tools' state: the rubber band, the drag flag and the window a tool computed.
+  ZoomToolState& ZoomTools() { return mZoomTools; }
+  const ZoomToolState& ZoomTools() const { return mZoomTools; }
+
   // ===== The control's parts ================================================================
   DrawingStore& Store() { return *mStore; }
   const DrawingStore& Store() const { return *mStore; }
@@ -158,6 +210,16 @@ class DXF final : private StoreHost {
   // StoreHost: the store's calls back into the control.
   void SetDXFComplete(std::int16_t value) override { giDXFComplete = value; }
   void ErrorCleanUp(bool clearPicture) noexcept override;
+
+  bool StationaryZoom(float X, float Y, std::int16_t percent, activex::PictureBox& target);
+  void AddToPrevZoomStack(const ZoomRect& window);
+  void DrawRubberLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
+  void DrawRubberCircle(std::int16_t cx, std::int16_t cy, std::int16_t rx, std::int16_t ry);
+  ZoomToolState mZoomTools;
+  // Per-instance search state of Find.
+  std::int32_t mFindLastFound = 0;
+  std::int16_t mFindLastLayer = 0;
+  DXFEvents* mEvents = nullptr;
 
   // Property values.
   float mOnTheSpotZoomPctLeft = 200;
@@ -176,6 +238,7 @@ class DXF final : private StoreHost {
   bool mPrintAllBlack = false;
   std::int32_t mMaxEntities = kDefaultMaxEntities;
   std::int64_t mSpoolBudget = kDefaultSpoolBudget;
+  bool mNewerEntities = false;
   std::int16_t mAbout = 0;
 
   activex::PropertyChangeSink* mNotify = nullptr;

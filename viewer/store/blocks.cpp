@@ -3,6 +3,7 @@
 // record, scaled, rotated and moved, into the store or, inside another definition, into that
 // block's spool file. INSERTs of blocks not yet defined wait in gPendingInserts until the
 // ENTITIES marker.
+#include <algorithm>
 #include <cstdlib>
 #include <cmath>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "viewer/control/errors.h"
 #include "viewer/store/drawing_store.h"
 #include "viewer/store/conversions.h"
+#include "viewer/store/mtext_format.h"
 
 namespace pictor {
 
@@ -210,24 +212,52 @@ bool DrawingStore::DXFBlockInsert(std::int32_t PendingNo) {
     gInsertLayer = SetLayerID(gGroupValue[8]);
     double IX = vb::Val(gGroupValue[10]);
     double IY = vb::Val(gGroupValue[20]);
-    const float R = SngVal(gGroupValue[50]);
+    float R = SngVal(gGroupValue[50]);
     float SX = SngVal(gGroupValue[41]);
     float SY = SngVal(gGroupValue[42]);
     if (SX == 0) SX = 1;
     if (SY == 0) SY = 1;
+    // Newer drawings: the insert's plane (seen from below it mirrors the block) and the
+    // columns and rows of a multiple insert.
+    std::int32_t columns = 1, rows = 1;
+    double columnStep = 0, rowStep = 0;
+    bool mirrored = false;
+    if (gNewerEntities) {
+      const Ocs ocs = EntityOcs();
+      if (!ocs.IsWorld()) {
+        ocs.ToWorldXY(IX, IY, vb::Val(gGroupValue[30]), IX, IY);
+        if (ocs.IsFlat() && ocs.Mirrors()) {
+          mirrored = true;
+          SX = -SX;
+          R = -R;
+        }
+      }
+      columns = std::max<std::int32_t>(1, IntVal(gGroupValue[70]));
+      rows = std::max<std::int32_t>(1, IntVal(gGroupValue[71]));
+      columnStep = (mirrored ? -1.0 : 1.0) * vb::Val(gGroupValue[44]);
+      rowStep = vb::Val(gGroupValue[45]);
+    }
     const std::int32_t b = FindBlock(name);
     // A block that still waits for pending inserts of its own is copied into this one only
     // after them (at the ENTITIES marker), or their content would be missing from the copy.
     const bool wait = b != 0 && gInBlock && gBlocks[b].PendingInto > 0;
-    if (b == 0 || wait) {
-      RecordPendingInsert(name, IX, IY, R, SX, SY);
-      return true;
-    }
-    if (gInBlock && gBlockCount > 0) {
+    if (gInBlock && gBlockCount > 0 && !(b == 0 || wait)) {
       IX -= gBlocks[gBlockCount].BaseX;
       IY -= gBlocks[gBlockCount].BaseY;
     }
-    return PlaceBlock(b, IX, IY, R, SX, SY);
+    for (std::int32_t row = 0; row < rows; ++row) {
+      for (std::int32_t column = 0; column < columns; ++column) {
+        // The copy's offset turns with the insert.
+        float ox = static_cast<float>(column * columnStep), oy = static_cast<float>(row * rowStep);
+        RotatePoint(ox, oy, R);
+        if (b == 0 || wait) {
+          RecordPendingInsert(name, IX + ox, IY + oy, R, SX, SY);
+        } else if (!PlaceBlock(b, IX + ox, IY + oy, R, SX, SY)) {
+          return false;
+        }
+      }
+    }
+    return true;
   } catch (...) {
     Fail("DXFBlockInsert");
   }
@@ -287,7 +317,11 @@ bool DrawingStore::PlaceBlock(std::int32_t block, double IX, double IY, float R,
           WriteSpoolText(gBlockFile, r.X, r.Y, text, r);
           return true;
         }
-        r.Text = text;
+        if (!text.empty() && text[0] == '\x01') {
+          KeepText(text.substr(1), r);  // a text with characters outside Windows-1252
+        } else {
+          r.Text = text;
+        }
         return AppendText(r, Growth::Placing);
       }
       case kCircle: {
@@ -329,6 +363,19 @@ bool DrawingStore::PlaceBlock(std::int32_t block, double IX, double IY, float R,
         r.Color = LngVal(f[2]);
         r.LayerID = layerOf(f[3]);
         return keep(r, &DrawingStore::WriteSpoolPoint);
+      }
+      case kHatch: {
+        HatchRec r;
+        if (!ReadSpoolHatch(f, r)) return true;
+        r.LayerID = layerOf(std::to_string(r.LayerID));
+        for (std::size_t i = 0; i + 1 < r.XY.size(); i += 2) {
+          t.Apply(r.XY[i], r.XY[i + 1], r.XY[i], r.XY[i + 1]);
+        }
+        if (gInBlock) {
+          WriteSpoolHatch(*this, gBlockFile, r, 0, 0);
+          return true;
+        }
+        return AppendHatch(r, Growth::Placing);
       }
       default:
         return true;
@@ -408,7 +455,11 @@ bool DrawingStore::PlaceDimension(std::int32_t b, std::int32_t layer, float DX, 
         TextRec r;
         r.X = SngVal(f[0]) + DX;
         r.Y = SngVal(f[1]) + DY;
-        r.Text = f[2].substr(0, 60);
+        if (!f[2].empty() && f[2][0] == '\x01') {
+          KeepText(Utf8Prefix(f[2].substr(1), 60), r);
+        } else {
+          r.Text = f[2].substr(0, 60);
+        }
         r.Height = SngVal(f[3]);
         r.Rotation = SngVal(f[4]);
         r.HorzAlign = LngVal(f[5]);

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,6 +22,9 @@
 #include <vector>
 
 #include "platform/vb/files.h"
+#include "viewer/store/group_pairs.h"
+#include "viewer/store/hatch.h"
+#include "viewer/store/ocs.h"
 #include "viewer/store/records.h"
 #include "viewer/store/store_host.h"
 
@@ -133,6 +137,47 @@ class DrawingStore {
   std::int32_t gSpoolCounter = 0;
   std::int16_t gInsertLayer = 0;
 
+  // ===== Newer drawings (newer_readers.cpp) =================================================
+  // Set by the control before each load: read the entities of newer drawings too.
+  bool gNewerEntities = false;
+  // $ACADVER of the file being read is AC1021 or later: its texts are UTF-8.
+  bool gUtf8Texts = false;
+  // The true colour (group 420) of the entity read last; empty when it has none.
+  std::string gTrueColour;
+  // Filled regions (solid HATCHes), entity type 8.
+  Table<HatchRec> gHatches;
+  std::int32_t gHatchCount = 0;
+  bool AppendHatch(const HatchRec& rec, Growth growth);
+  // Texts that need characters outside Windows-1252, as UTF-8: TextRec::Unicode is the
+  // 1-based row here (0: the record's Text is the whole text).
+  std::vector<std::string> gUnicodeTexts;
+  // Entity kinds the last load skipped (not drawn), by name, with their counts.
+  std::map<std::string, std::int32_t, std::less<>> gSkipped;
+  void CountSkipped(std::string_view name);
+  // The entity's pairs in file order (for entities whose groups repeat).
+  GroupPairs gPairs;
+  void LoadEntityPairs();
+  // LWPOLYLINE, ELLIPSE, SPLINE, TRACE and HATCH.
+  bool DXFNewerEntity(std::string_view name);
+  // The polyline segment P-N with bulge BULGE as an arc or a chain (X multiplied by E), into
+  // the store or the spool file of the block being read; false when the store is full.
+  bool StoreBulgedSegment(double px, double py, double nx, double ny, double bulge, double E,
+                          float width, std::int32_t layer, std::int32_t colour);
+  // The object coordinate system of the entity just read (groups 210, 220, 230).
+  Ocs EntityOcs() const;
+  // A CIRCLE or ARC, a SOLID of a plane other than the world's, in world coordinates.
+  bool StoreOcsCircle(const Ocs& ocs, const CircleRec& r);
+  bool StoreOcsSolid(const Ocs& ocs, const SolidRec& r);
+  // The colour of the entity just read on LAYER: its true colour (when newer entities are
+  // read), else group 62 through AciToRgb, else the layer's colour at this moment.
+  std::int32_t ColourOf(std::int32_t layer);
+  // The text of the entity just read, as the store keeps it: Windows-1252 in TEXT (cut to
+  // 100 characters), with the whole text as UTF-8 in gUnicodeTexts when it needs more.
+  void KeepText(std::string_view utf8, TextRec& r);
+  // The text as a spool file keeps it: Windows-1252 when it has only such characters,
+  // otherwise a 0x01 mark followed by the UTF-8 (only with newer entities).
+  std::string SpoolTextOf(const std::string& text) const;
+
   // Reads FileName into the store (Regen's loading step); True when every reader succeeded.
   std::int32_t LoadDXF(const std::string& FileName);
   bool MakeSureFileIsDXF(const std::string& FileName);
@@ -174,6 +219,8 @@ class DrawingStore {
   void WriteSpoolSolid(int handle, const SolidRec& r);
   // Point: X, Y, Color, LayerID.
   void WriteSpoolPoint(int handle, const PointRec& r);
+  // Any record: its type code and values, charged to the bounds of the load.
+  void WriteSpoolRecord(int handle, char type, std::initializer_list<vb::Field> fields);
 
   // ===== Bounds of a load ===================================================================
   // The rows of the store and the spool records written in this load together stay within
@@ -233,8 +280,6 @@ class DrawingStore {
   void StartExtents();
   void SettleExtents();
 
-  void WriteSpoolRecord(int handle, char type, std::initializer_list<vb::Field> fields);
-
   StoreHost& host_;
   std::int64_t mSpoolRecords = 0;
   std::int64_t mSpoolBytes = 0;
@@ -244,6 +289,10 @@ class DrawingStore {
   // The folder spool files go to when TmpFileNamePath names none (one per load).
   PrivateSpoolFolder mPrivateSpool;
 
+  // The section the driver is in ("ENTITIES", "BLOCKS", ...) and the name that followed the
+  // last "0" line, for counting skipped entities.
+  std::string mSection;
+  std::string mLastZero;
   // What the last line read was, for the keyword rule: a keyword counts only on the line that
   // follows a group-code line "0" (section names after "2", header variables after "9").
   int mPrevCode = -1;

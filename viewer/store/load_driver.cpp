@@ -13,6 +13,7 @@
 #include "viewer/control/errors.h"
 #include "viewer/control/layers.h"
 #include "viewer/store/conversions.h"
+#include "viewer/store/mtext_format.h"
 
 namespace pictor {
 
@@ -25,6 +26,19 @@ int CodeOfLine(std::string_view line) {
     return line[0] - '0';
   }
   return -1;
+}
+
+// The entity names the driver hands to a reader of its own (or that belong to one).
+bool IsReadKind(std::string_view n) {
+  return n == "LINE" || n == "ARC" || n == "CIRCLE" || n == "POINT" || n == "POLYLINE" ||
+         n == "TEXT" || n == "MTEXT" || n == "SOLID" || n == "3DFACE" || n == "INSERT" ||
+         n == "DIMENSION" || n == "ATTRIB" || n == "BLOCK" || n == "ENDBLK" || n == "SEQEND" ||
+         n == "ENDSEC" || n == "SECTION";
+}
+
+// The entities of newer drawings read when the store is told to.
+bool IsNewerKind(std::string_view n) {
+  return n == "LWPOLYLINE" || n == "ELLIPSE" || n == "SPLINE" || n == "TRACE" || n == "HATCH";
 }
 
 }  // namespace
@@ -63,6 +77,10 @@ std::int32_t DrawingStore::LoadDXF(const std::string& FileName) {
     mBlockIndex.clear();
     mBlockIndexCount = 0;
     mPrevCode = -1;
+    mSection.clear();
+    mLastZero.clear();
+    gSkipped.clear();
+    gUtf8Texts = false;
     StatusBox& statusBar = host_.picStatusBar();
     statusBar.SetVisible(true);
 
@@ -114,10 +132,16 @@ void DrawingStore::DispatchLine(int before, bool& status, bool& firstLayer) {
       status = DXFMinExtents();
     } else if (line == "$EXTMAX") {
       status = DXFMaxExtents();
+    } else if (line == "$ACADVER" && gNewerEntities) {
+      LoadEntity();
+      gUtf8Texts = AcadVerIsUtf8(gGroupValue[1]);
     }
     return;
   }
   if (before == 2) {
+    if (mLastZero == "SECTION") {
+      mSection = line;
+    }
     if (line == "ENTITIES") {
       gInEntities = kTrue;
       status = PlacePendingInserts();
@@ -128,6 +152,17 @@ void DrawingStore::DispatchLine(int before, bool& status, bool& firstLayer) {
   }
   if (before != 0 || line.empty()) {
     return;
+  }
+  mLastZero = line;
+  if (line == "ENDSEC") {
+    mSection.clear();
+  }
+  if (gNewerEntities && IsNewerKind(line)) {
+    status = DXFNewerEntity(mLastZero);
+    return;
+  }
+  if ((mSection == "ENTITIES" || mSection == "BLOCKS") && !IsReadKind(line)) {
+    CountSkipped(line);  // read line by line and not drawn
   }
   switch (line[0]) {
     case '3':
@@ -206,6 +241,7 @@ bool DrawingStore::MakeSureFileIsDXF(const std::string& FileName) {
 std::int16_t DrawingStore::LoadEntity() {
   try {
     gGroupValue.Clear();
+    gTrueColour.clear();
     // Group 101 opens an embedded object (the column data of newer MTEXT) that reuses the
     // entity's own codes 10, 11, 40 ... for other values: its pairs are read and dropped, so
     // that they cannot replace the entity's position, direction and height.
@@ -222,6 +258,8 @@ std::int16_t DrawingStore::LoadEntity() {
         inEmbeddedObject = true;
       } else if (!inEmbeddedObject && code >= 1 && code <= 250) {
         gGroupValue.Set(static_cast<int>(code), value);
+      } else if (code == 420 && !inEmbeddedObject && gNewerEntities) {
+        gTrueColour.assign(value.data(), value.size());
       }
     }
     return kTrue;

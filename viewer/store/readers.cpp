@@ -10,16 +10,11 @@ namespace pictor {
 
 namespace {
 
-// Layer and colour of the entity just read: group 8 through SetLayerID, group 62 through
-// AciToRgb or else the layer's colour at this moment.
+// Layer and colour of the entity just read: group 8 through SetLayerID, the colour by
+// ColourOf (group 62 through AciToRgb or else the layer's colour at this moment).
 void LayerAndColour(DrawingStore& dxf, std::int32_t& layer, std::int32_t& colour) {
   layer = dxf.SetLayerID(dxf.gGroupValue[8]);
-  const std::string& c = dxf.gGroupValue[62];
-  if (!c.empty()) {
-    colour = AciToRgb(IntVal(c));
-  } else {
-    colour = dxf.Layers().Item(layer).LayerColor;
-  }
+  colour = dxf.ColourOf(layer);
 }
 
 float G(const DrawingStore& dxf, int code) { return SngVal(dxf.gGroupValue[code]); }
@@ -139,6 +134,10 @@ bool DrawingStore::DXFCircle() {
     if (r.EndAngle >= 360) {
       NormalizeAngle(r.EndAngle);
     }
+    if (gNewerEntities) {
+      const Ocs ocs = EntityOcs();
+      if (!ocs.IsWorld()) return StoreOcsCircle(ocs, r);
+    }
     GrowExtents(static_cast<double>(r.X) - r.Radius, static_cast<double>(r.Y) - r.Radius,
                    static_cast<double>(r.X) + r.Radius, static_cast<double>(r.Y) + r.Radius);
     if (gInBlock) {
@@ -169,6 +168,10 @@ bool DrawingStore::DXFSolid() {
     r.X2 = x2; r.Y2 = y2;
     r.X3 = x4; r.Y3 = y4;
     r.X4 = x3; r.Y4 = y3;
+    if (gNewerEntities) {
+      const Ocs ocs = EntityOcs();
+      if (!ocs.IsWorld()) return StoreOcsSolid(ocs, r);
+    }
     GrowExtents(x1, y1, x2, y2);
     if (gInBlock) {
       const BlockRec& b = gBlocks[gBlockCount];

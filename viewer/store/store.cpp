@@ -94,6 +94,9 @@ bool DrawingStore::InitDB(bool Reset) {
       gSolids.ReDim(10);
       gAttribs.ReDim(5);
       gPendingInserts.ReDim(0);
+      gHatchCount = 0;
+      gHatches.ReDim(0);
+      gUnicodeTexts.clear();
     }
     gBlocks.ReDim(5);
     gInBlock = kFalse;
@@ -247,16 +250,16 @@ bool DrawingStore::AppendAttrib(const AttribRec& rec) {
 namespace pictor {
 
 std::string DrawingStore::ValidateStore() {
-  const std::int32_t counts[8] = {0, gLineCount, gPolyCount, gTextCount, gCircleCount,
-                                  gSolidCount, gPointCount, gAttribCount};
-  const std::int32_t bounds[8] = {0, gLines.UBound(), gPolys.UBound(), gTexts.UBound(),
+  const std::int32_t counts[9] = {0, gLineCount, gPolyCount, gTextCount, gCircleCount,
+                                  gSolidCount, gPointCount, gAttribCount, gHatchCount};
+  const std::int32_t bounds[9] = {0, gLines.UBound(), gPolys.UBound(), gTexts.UBound(),
                                   gCircles.UBound(), gSolids.UBound(), gPoints.UBound(),
-                                  gAttribs.UBound()};
+                                  gAttribs.UBound(), gHatches.UBound()};
   if (gSeqCount < 0 || gSeqCount > gSeqArray.UBound()) {
     return "gSeqCount " + std::to_string(gSeqCount) + " outside the table's upper bound";
   }
-  std::vector<std::vector<bool>> seen(8);
-  for (int t = 1; t <= 7; ++t) {
+  std::vector<std::vector<bool>> seen(9);
+  for (int t = 1; t <= 8; ++t) {
     if (counts[t] < 0 || counts[t] > (bounds[t] < 0 ? 0 : bounds[t])) {
       return "count of type " + std::to_string(t) + " outside its table's upper bound";
     }
@@ -266,7 +269,7 @@ std::string DrawingStore::ValidateStore() {
   auto layerOk = [&](std::int32_t id) { return id >= 0 && id <= layers; };
   for (std::int32_t i = 1; i <= gSeqCount; ++i) {
     const SeqEntry& e = gSeqArray[i];
-    if (e.EntityType < 1 || e.EntityType > 7) {
+    if (e.EntityType < 1 || e.EntityType > 8) {
       return "entry " + std::to_string(i) + " has type " + std::to_string(e.EntityType);
     }
     const auto t = static_cast<std::size_t>(e.EntityType);
@@ -287,13 +290,14 @@ std::string DrawingStore::ValidateStore() {
       case kCircle: layer = gCircles[e.Index].LayerID; break;
       case kSolid: layer = gSolids[e.Index].LayerID; break;
       case kPoint: layer = gPoints[e.Index].LayerID; break;
+      case kHatch: layer = gHatches[e.Index].LayerID; break;
       default: layer = gAttribs[e.Index].LayerID; break;
     }
     if (!layerOk(layer)) {
       return "entry " + std::to_string(i) + " has layer id " + std::to_string(layer);
     }
   }
-  for (int t = 1; t <= 7; ++t) {
+  for (int t = 1; t <= 8; ++t) {
     for (std::int32_t r = 1; r <= counts[t]; ++r) {
       if (!seen[static_cast<std::size_t>(t)][static_cast<std::size_t>(r)]) {
         return "row " + std::to_string(r) + " of type " + std::to_string(t) + " not in the drawing order";
