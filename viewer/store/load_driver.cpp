@@ -36,6 +36,21 @@ bool IsReadKind(std::string_view n) {
          n == "ENDSEC" || n == "SECTION";
 }
 
+// Entity names are capitals, digits and underscores with at least one capital; the value line
+// after a "0" that is no code line (a layer named 0 in records the driver reads line by line)
+// is a group code or some other value instead.
+bool LooksLikeEntityName(std::string_view n) {
+  bool letter = false;
+  for (char c : n) {
+    if (c >= 'A' && c <= 'Z') {
+      letter = true;
+    } else if (!((c >= '0' && c <= '9') || c == '_')) {
+      return false;
+    }
+  }
+  return letter;
+}
+
 // The entities of newer drawings read when the store is told to.
 bool IsNewerKind(std::string_view n) {
   return n == "LWPOLYLINE" || n == "ELLIPSE" || n == "SPLINE" || n == "TRACE" || n == "HATCH";
@@ -65,10 +80,10 @@ std::int32_t DrawingStore::LoadDXF(const std::string& FileName) {
       host_.ErrorCleanUp(false);
       RaiseControlError(FileName + " does not appear to be a DXF file.");
     }
-    gExtents = ZoomRect{1e30f, -1e30f, -1e30f, 1e30f};
-    gExtentsFromHeader = kFalse;
-    gGotExtMin = kFalse;
-    gGotExtMax = kFalse;
+    StartExtents();
+    mPendingDimensions.clear();
+    mSpoolRecords = 0;
+    mSpoolBytes = 0;
     // Layer names are looked up through an index for the length of the load.
     mLayerIndex.clear();
     mLayerIndexCount = 0;
@@ -109,6 +124,7 @@ std::int32_t DrawingStore::LoadDXF(const std::string& FileName) {
       DXFEndBlock();
     }
     mLayerIndexLive = false;
+    SettleExtents();
     statusBar.SetVisible(false);
     statusBar.Cls();
     host_.SetDXFComplete(kTrue);
@@ -135,13 +151,6 @@ void DrawingStore::DispatchLine(int before, bool& status, bool& firstLayer) {
       LoadEntity();
       gUtf8Texts = AcadVerIsUtf8(gGroupValue[1]);
     }
-    if (gNewerEntities && gExtentsFromHeader &&
-        (gExtents.Left > gExtents.Right || gExtents.Bottom > gExtents.Top)) {
-      // Newer writers mark extents they did not compute with a minimum above the maximum
-      // (1E+20 and -1E+20): the entities give the extents instead.
-      gExtentsFromHeader = kFalse;
-      gExtents = ZoomRect{1e30f, -1e30f, -1e30f, 1e30f};
-    }
     return;
   }
   if (before == 2) {
@@ -167,7 +176,7 @@ void DrawingStore::DispatchLine(int before, bool& status, bool& firstLayer) {
     status = DXFNewerEntity(mLastZero);
     return;
   }
-  if ((mSection == "ENTITIES" || mSection == "BLOCKS") && !IsReadKind(line)) {
+  if ((mSection == "ENTITIES" || mSection == "BLOCKS") && LooksLikeEntityName(line) && !IsReadKind(line)) {
     CountSkipped(line);  // read line by line and not drawn
   }
   switch (line[0]) {
@@ -189,7 +198,10 @@ void DrawingStore::DispatchLine(int before, bool& status, bool& firstLayer) {
       if (line == "DIMENSION") status = DXFDimension();
       break;
     case 'E':
-      if (line == "ENDBLK") DXFEndBlock();
+      if (line == "ENDBLK") {
+        DXFEndBlock();
+        status = PlaceWaitingDimensions();
+      }
       break;
     case 'I':
       if (line == "INSERT") status = DXFBlockInsert(0);
