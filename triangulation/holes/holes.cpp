@@ -211,7 +211,9 @@ void MergeHoles(CTriangulation& model) {
   for (const std::vector<int>& group : OverlapGroups(pieces)) {
     results.push_back(UniteGroup(pieces, group, 0, group.size(), keptOutlines));
   }
+  // A member of a failed union inside a failed union is listed twice.
   std::sort(keptOutlines.begin(), keptOutlines.end());
+  keptOutlines.erase(std::unique(keptOutlines.begin(), keptOutlines.end()), keptOutlines.end());
   std::vector<CBreakLine*> kept;
   for (int i : keptOutlines) {
     kept.push_back(outlines[i]);
