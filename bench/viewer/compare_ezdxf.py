@@ -17,6 +17,7 @@ import ezdxf  # noqa: E402
 from PIL import Image  # noqa: E402
 from ezdxf.addons.drawing import Frontend, RenderContext  # noqa: E402
 from ezdxf.addons.drawing.matplotlib import MatplotlibBackend  # noqa: E402
+from ezdxf.addons.drawing.properties import LayoutProperties  # noqa: E402
 
 W, H = 800, 600
 pictor, corpus, out = sys.argv[1], sys.argv[2], sys.argv[3]
@@ -62,10 +63,11 @@ for name in sorted(os.listdir(corpus)):
         fig = plt.figure(figsize=(W / 100, H / 100), dpi=100)
         ax = fig.add_axes([0, 0, 1, 1])
         ctx = RenderContext(doc)
-        ctx.set_current_layout(doc.modelspace())
         # A white background (colour 7 then draws black), as pictor draws.
-        ctx.current_layout_properties.set_colors("#ffffff")
-        Frontend(ctx, MatplotlibBackend(ax)).draw_layout(doc.modelspace(), finalize=False)
+        props = LayoutProperties.from_layout(doc.modelspace())
+        props.set_colors("#ffffff")
+        Frontend(ctx, MatplotlibBackend(ax)).draw_layout(doc.modelspace(), finalize=False,
+                                                         layout_properties=props)
         ax.set_xlim(l, r)
         ax.set_ylim(b, t)
         ax.set_aspect("auto")
