@@ -68,7 +68,7 @@ TEST(SavedCopyCorpus, EveryCopyPassesEzdxfAndOgrinfo) {
   }
   EXPECT_GE(saved, 50);
   std::string report;
-  const int status = Shell("/usr/bin/python3 " + std::string(GEO_TEST_DATA) + "/viewer/check_saved_copy.py" + triples,
+  const int status = Shell("/usr/bin/python3 " + Quote(std::string(GEO_TEST_DATA) + "/viewer/check_saved_copy.py") + triples,
                            &report);
   EXPECT_EQ(status, 0) << report;
   EXPECT_EQ(report.find("FAIL"), std::string::npos) << report;
