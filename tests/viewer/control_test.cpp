@@ -19,6 +19,7 @@ TEST(ControlShell, NewInstanceDefaults) {
   EXPECT_EQ(dxf.RedlineTextHeight(), 1);
   EXPECT_FALSE(dxf.Enabled());
   EXPECT_FALSE(dxf.PrintAllBlack());
+  EXPECT_FALSE(dxf.NewerEntities());
   EXPECT_EQ(dxf.DisplayAttributes(), pictor::dxfAttribsOff);
   EXPECT_EQ(dxf.BackColor(), pictor::kSystemWindowBackground);
   EXPECT_EQ(dxf.filename(), "");
@@ -44,11 +45,12 @@ TEST(ControlShell, SettersNotifyUnderTheBagNames) {
   dxf.MonoFontScalar(3);
   dxf.TmpFileNamePath("/tmp");
   dxf.PrintAllBlack(true);
+  dxf.NewerEntities(true);
   EXPECT_EQ(changes.names,
             (std::vector<std::string>{"OnTheSpotZoomPctLeft", "OnTheSpotZoomPctRight", "BackColor",
                                       "ZoomFunction", "FileName", "DisplayAttributes", "RedlineTextHeight",
                                       "Enabled", "PropFontName", "PropFontScalar", "MonoFontName",
-                                      "MonoFontScalar", "TmpFileNamePath", "PrintAllBlack"}));
+                                      "MonoFontScalar", "TmpFileNamePath", "PrintAllBlack", "NewerEntities"}));
   EXPECT_EQ(dxf.Store().gCurrentFile, "a.dxf");
 }
 
@@ -75,6 +77,7 @@ TEST(ControlShell, PropertiesTravelThroughTheBag) {
   a.MonoFontName("Mono\\Font");
   a.TmpFileNamePath("/srv/spool");
   a.PrintAllBlack(true);
+  a.NewerEntities(true);
   a.BackColor(0x123456);
   activex::PropertyBag bag;
   a.WriteProperties(bag);
@@ -95,6 +98,8 @@ TEST(ControlShell, PropertiesTravelThroughTheBag) {
   EXPECT_EQ(b.PropFontName(), "Arial");
   EXPECT_EQ(b.TmpFileNamePath(), "/srv/spool/");
   EXPECT_TRUE(b.PrintAllBlack());
+  EXPECT_TRUE(b.NewerEntities());
+  EXPECT_EQ(bag.Raw("NewerEntities"), "-1");  // under its own name
   EXPECT_EQ(b.BackColor(), 0x123456);
 
   // A value restored from the bag is used as stored (no separator appended).
