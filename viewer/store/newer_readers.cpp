@@ -90,6 +90,21 @@ class StoreSink : public RowSink {
   float baseX_ = 0, baseY_ = 0;
 };
 
+// The number of a group-code line: blanks and up to four digits read directly (what every
+// writer puts there); anything else the way LoadEntity reads it.
+double GroupCodeOf(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && line[i] == ' ') ++i;
+  int v = 0, digits = 0;
+  while (i < line.size() && line[i] >= '0' && line[i] <= '9' && digits < 5) {
+    v = v * 10 + (line[i] - '0');
+    ++i;
+    ++digits;
+  }
+  if (digits > 0 && digits < 5 && i == line.size()) return v;
+  return std::nearbyint(vb::Val(line));
+}
+
 }  // namespace
 
 bool DrawingStore::AppendHatch(const HatchRec& rec, Growth growth) {
@@ -192,7 +207,7 @@ void DrawingStore::LoadEntityPairs() {
     gGroupValue.Clear();
     gTrueColour.clear();
     for (;;) {
-      const double code = std::nearbyint(vb::Val(vb::LineInput(gDXFFile)));
+      const double code = GroupCodeOf(vb::LineInput(gDXFFile));
       if (code == 0) {
         mPrevCode = 0;
         break;
@@ -200,7 +215,8 @@ void DrawingStore::LoadEntityPairs() {
       const std::string_view value = vb::LineInput(gDXFFile);
       const int c = static_cast<int>(code);
       gPairs.Add(c, value);
-      if (c >= 1 && c <= 250) {
+      // Coordinates, knots, widths and bulges (10 to 59) are read from the pairs only.
+      if (c >= 1 && c <= 250 && (c < 10 || c > 59)) {
         gGroupValue.Set(c, value);
       } else if (c == 420) {
         gTrueColour.assign(value.data(), value.size());
@@ -215,7 +231,7 @@ void DrawingStore::LoadEntityPairs() {
 
 bool DrawingStore::DXFNewerEntity(std::string_view name) {
   try {
-    const std::string kind(name);
+    const std::string_view kind = name;  // the driver's own copy of the name line
     LoadEntityPairs();
     EntityStyle style;
     style.LayerID = SetLayerID(gGroupValue[8]);
