@@ -336,32 +336,26 @@ class HatchReader {
         pts.push_back(Pt{x2, y2});
         return true;
       }
-      case 2: {
-        const double cx = Opt(10, 0), cy = Opt(20, 0), r = Opt(40, 0);
+      case 2:    // circular arc: centre, radius
+      case 3: {  // elliptical arc: centre, major axis end, minor-to-major ratio
+        const double cx = Opt(10, 0), cy = Opt(20, 0);
+        double mx = 0, my = 0, ratio = 1;
+        if (type == 2) {
+          mx = Opt(40, 0);
+        } else {
+          mx = Opt(11, 0);
+          my = Opt(21, 0);
+          ratio = Opt(40, 1);
+        }
         double s = Opt(50, 0), e = Opt(51, 360);
         const bool ccw = Opt(73, 1) != 0;
         if (!ccw) {
+          // Clockwise edges keep complementary angles.
           const double ns = 360 - e, ne = 360 - s;
           s = ns;
           e = ne;
         }
-        double t0 = s * kPi / 180, t1 = e * kPi / 180;
-        if (std::fabs(e - s) >= 360) t1 = t0 + 2 * kPi;
-        while (t1 < t0) t1 += 2 * kPi;
-        curves::AppendEllipse(Pt{cx, cy}, Pt{r, 0}, Pt{0, r}, t0, t1, pts);
-        if (!ccw) std::reverse(pts.begin(), pts.end());
-        return true;
-      }
-      case 3: {
-        const double cx = Opt(10, 0), cy = Opt(20, 0), mx = Opt(11, 0), my = Opt(21, 0);
-        const double ratio = Opt(40, 1);
-        double s = Opt(50, 0), e = Opt(51, 360);
-        const bool ccw = Opt(73, 1) != 0;
-        if (!ccw) {
-          const double ns = 360 - e, ne = 360 - s;
-          s = ns;
-          e = ne;
-        }
+        // Angles (from the major axis) to ellipse parameters.
         auto param = [&](double deg) {
           const double a = deg * kPi / 180;
           return ratio != 0 ? std::atan2(std::sin(a) / ratio, std::cos(a)) : a;
