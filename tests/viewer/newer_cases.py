@@ -122,6 +122,13 @@ line.rgb = (255, 128, 0)
 layer = doc.layers.add("TRUE")
 layer.rgb = (0, 128, 255)
 msp.add_line((0, 5), (10, 5), dxfattribs={"layer": "TRUE"})
+# Colour 7 stored with true colour white (as a writer for black backgrounds does) stays
+# colour 7: black, not white on white.
+white = doc.layers.add("WHITE7", color=7)
+white.rgb = (255, 255, 255)
+msp.add_line((0, 2), (10, 2), dxfattribs={"layer": "WHITE7"})
+seven = msp.add_line((0, 3), (10, 3), dxfattribs={"color": 7})
+seven.rgb = (255, 255, 255)
 save(doc, "true_colour")
 
 # Texts: characters outside Windows-1252 in an R2018 file, escapes in an R12 file, MTEXT

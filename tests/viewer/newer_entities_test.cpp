@@ -172,12 +172,14 @@ const NewerCase kCases[] = {
     {"ocs_mirrored", false, 0, 0, 2, 0, 0, 1, kNone, kNone, kNone, kNone,
      [](const DrawingStore& s) { EXPECT_FLOAT_EQ(s.gCircles[1].X, 5); }},
     // True colours win over colour numbers, of entities and of layers.
-    {"true_colour", true, 2, 0, 0, 0, 0, 0, 0, 0, 10, 5,
+    {"true_colour", true, 4, 0, 0, 0, 0, 0, 0, 0, 10, 5,
      [](const DrawingStore& s) {
        EXPECT_EQ(s.gLines[1].Color, 0x0080FF);
        EXPECT_EQ(s.gLines[2].Color, 0xFF8000);
-     }},
-    {"true_colour", false, 2, 0, 0, 0, 0, 0, kNone, kNone, kNone, kNone,
+       EXPECT_EQ(s.gLines[3].Color, 0);  // layer of colour 7 with true colour white
+       EXPECT_EQ(s.gLines[4].Color, 0);  // colour 7 with true colour white
+     }, 5, 2, true},
+    {"true_colour", false, 4, 0, 0, 0, 0, 0, kNone, kNone, kNone, kNone,
      [](const DrawingStore& s) {
        EXPECT_EQ(s.gLines[1].Color, 0x0000FF);
        EXPECT_EQ(s.gLines[2].Color, 0);

@@ -128,10 +128,10 @@ bool DrawingStore::AppendHatch(const HatchRec& rec, Growth growth) {
 }
 
 std::int32_t DrawingStore::ColourOf(std::int32_t layer) {
-  if (gNewerEntities && !gTrueColour.empty()) {
+  const std::string& c = gGroupValue[62];
+  if (gNewerEntities && !gTrueColour.empty() && TrueColourWins(LngVal(gTrueColour), IntVal(c))) {
     return TrueColourToRgb(LngVal(gTrueColour));
   }
-  const std::string& c = gGroupValue[62];
   if (!c.empty()) return AciToRgb(IntVal(c));
   return Layers().Item(layer).LayerColor;
 }
