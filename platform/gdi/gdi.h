@@ -27,7 +27,9 @@ using BOOL = int;
 struct POINT {
   std::int32_t x = 0;
   std::int32_t y = 0;
-  friend bool operator==(const POINT&, const POINT&) = default;
+  // Spelled out (not defaulted) so that the header stays C++17 for the control's users.
+  friend bool operator==(const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }
+  friend bool operator!=(const POINT& a, const POINT& b) { return !(a == b); }
 };
 
 struct SIZE {
@@ -41,7 +43,10 @@ struct RECT {
   std::int32_t top = 0;
   std::int32_t right = 0;
   std::int32_t bottom = 0;
-  friend bool operator==(const RECT&, const RECT&) = default;
+  friend bool operator==(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  }
+  friend bool operator!=(const RECT& a, const RECT& b) { return !(a == b); }
 };
 
 constexpr COLORREF RGB(unsigned r, unsigned g, unsigned b) {

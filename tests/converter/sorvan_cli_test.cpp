@@ -165,6 +165,16 @@ TEST_F(SorvanHost, WarningsReplaceAndSurfacesInThePointsMode) {
   EXPECT_EQ(o.out.find("exists"), std::string::npos) << "replaced, not added to";
   testjson::Value s = testjson::Parse(Sorvan("summary '" + job + "' --json").out);
   EXPECT_EQ(s["abstractPoints"].number, 0) << "the points of the first run went with the old file";
+  // The same surface again: added to the model in the job, its repeated triangles refused and
+  // counted, and the surface named once as already present.
+  o = Sorvan("convert '" + surface + "' '" + job + "' --mode 1 --quiet", true);
+  EXPECT_EQ(o.status, 0) << o.out;
+  o = Sorvan("convert '" + surface + "' '" + job + "' --mode 1 --quiet", true);
+  EXPECT_EQ(o.status, 0) << o.out;
+  EXPECT_NE(o.out.find("sorvan: warning: Skipped triangles 241\n"), std::string::npos) << o.out;
+  const std::string present = "sorvan: warning: surface \"Existing ground\" is already in the job";
+  EXPECT_NE(o.out.find(present), std::string::npos) << o.out;
+  EXPECT_EQ(o.out.find(present), o.out.rfind(present)) << o.out;
   // A failed run leaves the job it was to replace as it was.
   Output failed = Sorvan("convert '" + dir.Write("bad.xml", "plain text") + "' '" + job + "' --replace", true);
   EXPECT_EQ(failed.status, 1);

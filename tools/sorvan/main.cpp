@@ -247,15 +247,15 @@ int Convert(const std::vector<std::string>& args) {
   // grouped into one SQLite transaction for up to 50 ms (all written when it closes).
   database.SetSpecificParameter("CommitInterval", L"50");
   StringC name = UTL::WidenUtf8(jobName, 1024);
+  // The dialog always runs (it counts what the report names); --quiet only hides the line.
   StatusLine status;
-  win32::HWND window = 0;
-  if (!quiet) {
-    window = win32::CreateHostWindow("sorvan", [&status](const win32::WindowEvent& e) { status.OnEvent(e); });
-  }
+  win32::HWND window = win32::CreateHostWindow("sorvan", [&status, quiet](const win32::WindowEvent& e) {
+    if (!quiet) status.OnEvent(e);
+  });
   win32::MessageBoxSink previous = win32::SetMessageBoxSink(ReportAsWarnings);
   std::int32_t result = ConvertLandXmlToOrvex(window, mode, input.c_str(), &database, name.c_str());
   win32::SetMessageBoxSink(previous);
-  if (window != 0) win32::DestroyWindow(window);
+  win32::DestroyWindow(window);
   bool closed = true;
   try {
     database.Close();
