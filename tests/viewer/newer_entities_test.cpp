@@ -237,3 +237,45 @@ INSTANTIATE_TEST_SUITE_P(Generated, NewerEntities, ::testing::ValuesIn(kCases),
                          });
 
 }  // namespace
+
+namespace {
+
+// Values no writer makes end the entity's reading promptly and leave a valid store: huge
+// ellipse parameters and arc angles, huge hatch counts, a multiple insert of an empty or an
+// undefined block with the largest row and column counts.
+TEST(NewerEntitiesHostile, HugeValuesLoadPromptly) {
+  const std::string emptyBlock =
+      Section("BLOCKS", Pairs({{0, "BLOCK"}, {8, "0"}, {2, "E"}, {70, "0"}, {10, "0"}, {20, "0"},
+                               {0, "ENDBLK"}, {8, "0"}}));
+  const struct {
+    const char* name;
+    std::string before, body;
+  } rows[] = {
+      {"ellipse parameters", "", Pairs({{0, "ELLIPSE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "5"},
+                                        {21, "0"}, {40, "0.5"}, {41, "1e300"}, {42, "-1e300"}})},
+      {"tilted arc angles", "", Pairs({{0, "ARC"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {50, "-1e30"},
+                                       {51, "1e30"}, {210, "1"}, {220, "0"}, {230, "0"}})},
+      {"hatch counts", "", Pairs({{0, "HATCH"}, {8, "0"}, {70, "1"}, {91, "1e300"}, {92, "2"}, {72, "0"},
+                                  {73, "1"}, {93, "1e300"}, {10, "0"}, {20, "0"}, {10, "1"}, {20, "0"},
+                                  {10, "1"}, {20, "1"}})},
+      {"spline degree", "", Pairs({{0, "SPLINE"}, {8, "0"}, {71, "1e300"}, {10, "0"}, {20, "0"}, {10, "1"},
+                                   {20, "1"}})},
+      {"minsert of an empty block", emptyBlock,
+       Pairs({{0, "INSERT"}, {8, "0"}, {2, "E"}, {10, "0"}, {20, "0"}, {70, "32767"}, {71, "32767"},
+              {44, "1"}, {45, "1"}})},
+      {"minsert of an undefined block", "",
+       Pairs({{0, "INSERT"}, {8, "0"}, {2, "NONE"}, {10, "0"}, {20, "0"}, {70, "32767"}, {71, "32767"},
+              {44, "1"}, {45, "1"}})},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Scratch s;
+    DXF dxf;
+    dxf.NewerEntities(true);
+    Load(dxf, s, Drawing(row.body, row.before));
+    EXPECT_EQ(dxf.Store().ValidateStore(), "");
+    EXPECT_LE(dxf.Store().gPendingInsertCount, 1);
+  }
+}
+
+}  // namespace
