@@ -77,8 +77,9 @@ TEST(Library, TheHostUsesTheOneJobDatabaseLibrary) {
   char buffer[4096];
   while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
   pclose(pipe);
-  EXPECT_NE(out.find(std::filesystem::path(JOBDB_LIBRARY).filename().string()), std::string::npos) << out;
-  EXPECT_NE(out.find(std::filesystem::path(SORVAN_LIBRARY).filename().string()), std::string::npos) << out;
+  // The host names each library by its soname (NEEDED), not by its full file name.
+  EXPECT_NE(out.find(std::string("[") + JOBDB_SONAME + "]"), std::string::npos) << out;
+  EXPECT_NE(out.find(std::string("[") + SORVAN_SONAME + "]"), std::string::npos) << out;
 }
 
 }  // namespace
