@@ -167,6 +167,14 @@ blk.add_text("\u03a9 block", dxfattribs={"insert": (0, -5), "height": 1})
 msp.add_blockref("NEWER", (100, 0), dxfattribs={"xscale": 2, "yscale": 2})
 save(doc, "block_newer")
 
+# An attribute with a character of Windows-1252 in an R2018 (UTF-8) file.
+doc, msp = new("R2018")
+blk = doc.blocks.new("TAGGED")
+blk.add_attdef("T", (0, 0), dxfattribs={"height": 1})
+ref = msp.add_blockref("TAGGED", (0, 0))
+ref.add_attrib("T", "W\u00e4nde", (0, 0), dxfattribs={"height": 1})
+save(doc, "attrib_utf8")
+
 # Entities the reader does not draw: counted as skipped.
 doc, msp = new()
 msp.add_line((0, 0), (1, 1))

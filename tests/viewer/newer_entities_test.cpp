@@ -222,6 +222,12 @@ const NewerCase kCases[] = {
        EXPECT_EQ(s.gUnicodeTexts[static_cast<std::size_t>(s.gTexts[1].Unicode - 1)], "\xCE\xA9 block");
        EXPECT_FLOAT_EQ(s.gTexts[1].Height, 2);
      }, 105, 5, true},
+    // An attribute of a UTF-8 file in the store's code page.
+    {"attrib_utf8", true, 0, 0, 0, 0, 0, 0, kNone, kNone, kNone, kNone,
+     [](const DrawingStore& s) {
+       ASSERT_EQ(s.gAttribCount, 1);
+       EXPECT_EQ(std::string(s.gAttribs[1].Text.trimmed()), "W\xE4nde");
+     }},
     {"skipped", true, 1, 0, 0, 0, 0, 0, kNone, kNone, kNone, kNone,
      [](const DrawingStore& s) {
        EXPECT_EQ(Skipped(s, "XLINE"), 1);

@@ -229,7 +229,14 @@ bool DrawingStore::DXFAttrib() {
     std::string font = gGroupValue[7];
     FontForStyle(font, r.FontScalar);
     r.FontName = TrimBlanks(font);
-    r.Text = gGroupValue[1];
+    if (gNewerEntities) {
+      // The attribute's text in the store's code page (UTF-8 of newer files, "\U+" escapes).
+      std::string cp;
+      Utf8ToCp1252(ExpandUnicodeEscapes(DrawingTextToUtf8(gGroupValue[1], gUtf8Texts)), cp);
+      r.Text = cp;
+    } else {
+      r.Text = gGroupValue[1];
+    }
     r.Rotation = SngVal(gGroupValue[50]);
     FitRotation(*this, r.HorzAlign, r.X, r.Y, r.Rotation);
     r.BlockNo = gBlockCount;
