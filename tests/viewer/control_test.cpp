@@ -25,6 +25,8 @@ TEST(ControlShell, NewInstanceDefaults) {
   EXPECT_EQ(dxf.filename(), "");
   EXPECT_EQ(dxf.TmpFileNamePath(), "");
   EXPECT_EQ(dxf.Layers().Count(), 0);
+  EXPECT_EQ(dxf.MaxEntities(), 20000000);
+  EXPECT_EQ(dxf.SpoolBudget(), std::int64_t{4294967296});
 }
 
 TEST(ControlShell, SettersNotifyUnderTheBagNames) {
@@ -45,12 +47,15 @@ TEST(ControlShell, SettersNotifyUnderTheBagNames) {
   dxf.MonoFontScalar(3);
   dxf.TmpFileNamePath("/tmp");
   dxf.PrintAllBlack(true);
+  dxf.MaxEntities(10);
+  dxf.SpoolBudget(100);
   dxf.NewerEntities(true);
   EXPECT_EQ(changes.names,
             (std::vector<std::string>{"OnTheSpotZoomPctLeft", "OnTheSpotZoomPctRight", "BackColor",
                                       "ZoomFunction", "FileName", "DisplayAttributes", "RedlineTextHeight",
                                       "Enabled", "PropFontName", "PropFontScalar", "MonoFontName",
-                                      "MonoFontScalar", "TmpFileNamePath", "PrintAllBlack", "NewerEntities"}));
+                                      "MonoFontScalar", "TmpFileNamePath", "PrintAllBlack", "MaxEntities",
+                                      "SpoolBudget", "NewerEntities"}));
   EXPECT_EQ(dxf.Store().gCurrentFile, "a.dxf");
 }
 
@@ -79,6 +84,8 @@ TEST(ControlShell, PropertiesTravelThroughTheBag) {
   a.PrintAllBlack(true);
   a.NewerEntities(true);
   a.BackColor(0x123456);
+  a.MaxEntities(1234);
+  a.SpoolBudget(std::int64_t{5} << 32);  // beyond a Long
   activex::PropertyBag bag;
   a.WriteProperties(bag);
   EXPECT_FALSE(bag.Contains("PropFontName"));  // defaults are not written
@@ -101,12 +108,16 @@ TEST(ControlShell, PropertiesTravelThroughTheBag) {
   EXPECT_TRUE(b.NewerEntities());
   EXPECT_EQ(bag.Raw("NewerEntities"), "-1");  // under its own name
   EXPECT_EQ(b.BackColor(), 0x123456);
+  EXPECT_EQ(b.MaxEntities(), 1234);
+  EXPECT_EQ(b.SpoolBudget(), std::int64_t{5} << 32);
 
   // A value restored from the bag is used as stored (no separator appended).
-  activex::PropertyBag raw = activex::PropertyBag::FromText("TmpFileNamePath=/srv/x\nAbout=7\n");
+  activex::PropertyBag raw =
+      activex::PropertyBag::FromText("TmpFileNamePath=/srv/x\nAbout=7\nSpoolBudget=lots\n");
   DXF c;
   c.ReadProperties(raw);
   EXPECT_EQ(c.TmpFileNamePath(), "/srv/x");
+  EXPECT_EQ(c.SpoolBudget(), std::int64_t{4294967296});  // not a number: the default
   activex::PropertyBag out;
   c.WriteProperties(out);
   EXPECT_EQ(out.Raw("About"), "7");  // carried unchanged
