@@ -175,6 +175,14 @@ ref = msp.add_blockref("TAGGED", (0, 0))
 ref.add_attrib("T", "W\u00e4nde", (0, 0), dxfattribs={"height": 1})
 save(doc, "attrib_utf8")
 
+# An attribute in the plane seen from below.
+doc, msp = new()
+blk = doc.blocks.new("TAGGED")
+blk.add_attdef("T", (0, 0), dxfattribs={"height": 1})
+ref = msp.add_blockref("TAGGED", (0, 0))
+ref.add_attrib("T", "mirrored", (5, 8), dxfattribs={"height": 1, "rotation": 30, "extrusion": (0, 0, -1)})
+save(doc, "attrib_ocs")
+
 # Entities the reader does not draw: counted as skipped.
 doc, msp = new()
 msp.add_line((0, 0), (1, 1))

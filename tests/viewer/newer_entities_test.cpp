@@ -228,6 +228,12 @@ const NewerCase kCases[] = {
        ASSERT_EQ(s.gAttribCount, 1);
        EXPECT_EQ(std::string(s.gAttribs[1].Text.trimmed()), "W\xE4nde");
      }},
+    {"attrib_ocs", true, 0, 0, 0, 0, 0, 0, kNone, kNone, kNone, kNone,
+     [](const DrawingStore& s) {
+       ASSERT_EQ(s.gAttribCount, 1);
+       EXPECT_FLOAT_EQ(s.gAttribs[1].X, -5);
+       EXPECT_NEAR(s.gAttribs[1].Rotation, 150, 1e-3);
+     }},
     {"skipped", true, 1, 0, 0, 0, 0, 0, kNone, kNone, kNone, kNone,
      [](const DrawingStore& s) {
        EXPECT_EQ(Skipped(s, "XLINE"), 1);

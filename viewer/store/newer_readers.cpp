@@ -158,6 +158,17 @@ bool DrawingStore::StoreOcsCircle(const Ocs& ocs, const CircleRec& r) {
   return EmitOcsArc(ocs, r.X, r.Y, vb::Val(gGroupValue[30]), r.Radius, r.StartAngle, r.EndAngle, style, sink);
 }
 
+void DrawingStore::TextToWorld(float& X, float& Y, float& rotation) const {
+  if (!gNewerEntities) return;
+  const Ocs ocs = EntityOcs();
+  if (ocs.IsWorld()) return;
+  double x = 0, y = 0;
+  ocs.ToWorldXY(X, Y, vb::Val(gGroupValue[30]), x, y);
+  X = static_cast<float>(x);
+  Y = static_cast<float>(y);
+  rotation = static_cast<float>(ocs.AngleToWorld(rotation));
+}
+
 bool DrawingStore::StoreOcsSolid(const Ocs& ocs, const SolidRec& r) {
   const double z = vb::Val(gGroupValue[30]);
   SolidRec w = r;
