@@ -143,6 +143,7 @@ class Interop : public ::testing::Test {
       e.stem = fs::path(path).stem().string();
       DXF control;
       control.Resize(kWidth, kHeight);
+      control.NewerEntities(true);  // as pictor render reads drawings
       control.filename(path);
       try {
         e.drawn = control.Regen(dxfMergeNew) != 0;
@@ -200,6 +201,12 @@ TEST_F(Interop, LibreOfficeAndInkscapeDrawEveryEnhancedMetafileAsTheScreenShowsI
                   inkscape.pixels);
       EXPECT_EQ(office.pixels, 0);
       EXPECT_EQ(inkscape.pixels, 0);
+      continue;
+    }
+    if (reference.pixels == 0) {
+      // Drawn, but in the background's colour (white entities on white): the readers'
+      // anti-aliased edges are all there is to see, nothing to compare.
+      std::printf("%-40s %8d %8d %8d (no ink on the screen)\n", e.stem.c_str(), 0, office.pixels, inkscape.pixels);
       continue;
     }
     const double lo_ = Overlap(reference, office), ink_ = Overlap(reference, inkscape);
