@@ -401,10 +401,14 @@ bool ParseSize(const char* text, int& w, int& h) {
   return true;
 }
 
+// A step of the command line, checked: its text as given and its arguments (after the colon).
 struct PlannedStep {
-  std::string text;  // as given
+  std::string text;
   const Step* step;
-  std::string_view args;
+  std::string_view Args() const {
+    const std::size_t colon = text.find(':');
+    return colon == std::string::npos ? std::string_view() : std::string_view(text).substr(colon + 1);
+  }
 };
 
 }  // namespace
@@ -456,11 +460,7 @@ int StepsCommand(int argc, char** argv) {
       return Usage("step '" + text + "' needs " + std::string(step->name) +
                    (step->usage.empty() ? "" : ":" + std::string(step->usage)));
     }
-    plan.push_back(PlannedStep{text, step, {}});
-  }
-  for (PlannedStep& p : plan) {
-    const std::size_t colon = p.text.find(':');
-    p.args = colon == std::string::npos ? std::string_view() : std::string_view(p.text).substr(colon + 1);
+    plan.push_back(PlannedStep{text, step});
   }
 
   // Message boxes are collected per step; those of the load go to standard error.
@@ -495,7 +495,7 @@ int StepsCommand(int argc, char** argv) {
   for (const PlannedStep& p : plan) {
     messages.clear();
     try {
-      const StepResult result = p.step->run(control, p.args);
+      const StepResult result = p.step->run(control, p.Args());
       std::optional<std::string> message = result.note;
       if (!message && !messages.empty()) message = messages.back().prompt;
       std::printf("%s\n", StepLine(json, p.text, result, control, message).c_str());
