@@ -36,10 +36,10 @@ namespace fs = std::filesystem;
 
 constexpr int kWidth = 640, kHeight = 480;
 constexpr int kGridX = 32, kGridY = 24;
-// LibreOffice draws the corpus alike (0.86 and more); Inkscape places some rotated texts and
-// draws cosmetic dashes its own way (0.52 and more, see the closing notes of the output work).
+// LibreOffice draws the corpus alike (0.86 and more); Inkscape draws cosmetic dashes in its own
+// lengths and anti-aliases small texts (0.77 and more).
 constexpr double kMinimumOverlap = 0.75;
-constexpr double kMinimumOverlapInkscape = 0.5;
+constexpr double kMinimumOverlapInkscape = 0.65;
 
 // The ink of a PNG (alpha below one half counts as white) and its bounding box.
 struct Ink {
