@@ -40,6 +40,8 @@ constexpr int kGridX = 32, kGridY = 24;
 // lengths and anti-aliases small texts (0.77 and more).
 constexpr double kMinimumOverlap = 0.75;
 constexpr double kMinimumOverlapInkscape = 0.65;
+// Fewer ink pixels than this on the screen (a drawing in white on white) are not compared.
+constexpr int kLeastInk = 200;
 
 // The ink of a PNG (alpha below one half counts as white) and its bounding box.
 struct Ink {
@@ -203,10 +205,11 @@ TEST_F(Interop, LibreOfficeAndInkscapeDrawEveryEnhancedMetafileAsTheScreenShowsI
       EXPECT_EQ(inkscape.pixels, 0);
       continue;
     }
-    if (reference.pixels == 0) {
-      // Drawn, but in the background's colour (white entities on white): the readers'
-      // anti-aliased edges are all there is to see, nothing to compare.
-      std::printf("%-40s %8d %8d %8d (no ink on the screen)\n", e.stem.c_str(), 0, office.pixels, inkscape.pixels);
+    if (reference.pixels < kLeastInk) {
+      // Drawn, but (nearly) all in the background's colour (white entities on white): the
+      // readers' anti-aliased glyph edges are most of what they show; too little to compare.
+      std::printf("%-40s %8d %8d %8d (too little ink on the screen to compare)\n", e.stem.c_str(),
+                  reference.pixels, office.pixels, inkscape.pixels);
       continue;
     }
     const double lo_ = Overlap(reference, office), ink_ = Overlap(reference, inkscape);
@@ -228,7 +231,7 @@ TEST_F(Interop, LibreOfficeDrawsEveryPlaceableWindowsMetafile) {
     const Ink reference = InkOf(e.reference);
     const Ink office = InkOf((dir / "lo-wmf" / (e.stem + ".png")).string());
     EXPECT_TRUE(office.read) << "LibreOffice made no picture of " << e.wmf;
-    if (e.drawn && reference.pixels > 0) {
+    if (e.drawn && reference.pixels >= kLeastInk) {
       EXPECT_GE(Overlap(reference, office), kMinimumOverlap);
     }
   }
