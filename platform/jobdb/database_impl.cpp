@@ -264,7 +264,7 @@ void DatabaseImpl::Commit(DbTransactionC* txn) {
       checkpointPending_ = false;
       recording_ = false;
       Rollback(txn, true);
-      Fail(DbErrorC::kStorage, "job database: commit: " + failure);
+      Fail(DbErrorC::kStorage, "job database: " + path_ + ": commit: " + failure);
     }
   } else {
     try {
@@ -350,7 +350,7 @@ void DatabaseImpl::Replay(std::string_view redo) {
     p->Record(nullptr, 0);
     return *p;
   };
-  if (!jobdb::ReplayLog(redo, statement, this)) Fail(DbErrorC::kStorage, "job database: damaged redo log");
+  if (!jobdb::ReplayLog(redo, statement, this)) Fail(DbErrorC::kStorage, "job database: " + path_ + ": damaged redo log");
 }
 
 // The extents and the COMMIT of the held group; false (SQLite's message in hand) on failure.

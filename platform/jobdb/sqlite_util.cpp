@@ -10,6 +10,12 @@ void Fail(std::int32_t kind, const std::string& message) { throw ODM::DbErrorC(k
 
 void FailSqlite(sqlite3* db, const char* context) {
   std::string m = "job database: ";
+  // The file it happened in (a host reports it as a file error).
+  const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
+  if (file && *file) {
+    m += file;
+    m += ": ";
+  }
   m += context;
   m += ": ";
   m += db ? sqlite3_errmsg(db) : "out of memory";

@@ -127,6 +127,7 @@ TEST_P(ConverterFullDisk, EveryPointCountedIsKept) {
   EXPECT_LE(r.errorLines(), 1u) << r.errors;
   if (r.result != 0) {
     EXPECT_EQ(r.errorLines(), 1u) << r.errors;
+    EXPECT_NE(r.errors.find(job), std::string::npos) << "the error names the job file: " << r.errors;
   }
   EXPECT_EQ(Count(job, "SELECT count(*) FROM job WHERE name = 'Full'"), 1) << "the job preparation";
   if (row.mode == 2) {
