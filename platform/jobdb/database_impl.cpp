@@ -893,6 +893,10 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
       seg.Bind(3, std::string_view("line")).BindNull(10).BindNull(11).BindNull(12).BindNull(13);
     }
     seg.Run();
+    if (recording_ && groupRedo_.size() - txnStart_ > kMaxRedo) {
+      seg.Record(nullptr, 0);
+      CheckRedo();
+    }
     // Densified shape: a new run wherever a segment does not start where the last one ended.
     if (runs.empty() || runs.back().back().x != a.GetX() || runs.back().back().y != a.GetY()) {
       runs.push_back({P(a)});
