@@ -106,7 +106,7 @@ bool ReplayLog(std::string_view log, Stmt& (*statement)(void* context, std::uint
         break;
       }
       case 'T': current->Bind(k, payload); break;
-      case 'B': current->BindBlob(k, std::string(payload)); break;
+      case 'B': current->BindBlob(k, payload); break;
       case 'N': current->BindNull(k); break;
       default: return false;
     }
@@ -154,12 +154,19 @@ Stmt& Stmt::Bind(int i, const StringC& text) {
   return *this;
 }
 
-Stmt& Stmt::BindBlob(int i, const std::string& blob) {
+Stmt& Stmt::BindBlob(int i, std::string_view blob) {
   if (blob.empty()) return BindNull(i);
   if (log_) Log('B', i, blob.data(), blob.size());
   std::string& b = Buffer(i);
   b.assign(blob);
   if (sqlite3_bind_blob64(st_, i, b.data(), b.size(), SQLITE_STATIC) != SQLITE_OK) FailSqlite(db_, "bind");
+  return *this;
+}
+
+Stmt& Stmt::BindBlobInPlace(int i, const std::string& blob) {
+  if (blob.empty()) return BindNull(i);
+  if (log_) Log('B', i, blob.data(), blob.size());
+  if (sqlite3_bind_blob64(st_, i, blob.data(), blob.size(), SQLITE_STATIC) != SQLITE_OK) FailSqlite(db_, "bind");
   return *this;
 }
 
