@@ -36,12 +36,13 @@ enum : int {
   sGrpInsert, sGrpUpdate,
   sDescInsert, sDescUpdate,
   sInstInsert, sInstUpdate,
+  sExtent,
   sWriteEnd,
   sJobLoad = sWriteEnd, sFeatLoad, sFeatDupTin, sSegLoad, sTinLoad, sGrpLoad, sDescLoad,
   sFindFeatAsc, sFindFeatDesc, sAllFeatAsc, sAllFeatDesc,
   sFindGrpAsc, sFindGrpDesc, sAllGrpAsc, sAllGrpDesc,
   sFindDescUseAsc, sFindDescUseDesc, sFindDescAsc, sFindDescDesc, sAllDescAsc, sAllDescDesc,
-  sBegin, sBeginRead, sCommit, sSavepoint, sRelease, sTxnSavepoint, sDataVersion,
+  sBegin, sBeginRead, sCommit, sSavepoint, sRelease, sGroupSavepoint, sDataVersion,
   sMaxId, sStmtCount = sMaxId + kKindCount
 };
 
@@ -148,17 +149,20 @@ Stmt& DatabaseImpl::S(int which, const char* sql) {
 // when another connection committed since (PRAGMA data_version), the next ids are read again,
 // so that two writers on one job never hand out one id twice.
 //
-// With a commit interval of N ms (parameter "CommitInterval"), transactions are savepoints
-// (jobdb_transaction, opened before the first write) inside one SQLite transaction, the group,
-// that ends (COMMIT) when a transaction commits N ms or more after the group began, at
-// CommitPending and at Close. A rollback is a rollback to the transaction's own savepoint:
-// it touches nothing but its own rows. Every error ends the group at once, so that what was
-// committed before it is written. SQLite itself may abandon the whole group on an I/O error
-// or a full disk (its automatic rollback); the writes of the group's committed transactions
-// are therefore kept as a redo log (the statements with their values, see Stmt::Record) and
-// run again in a new SQLite transaction when that happens: only the transaction that met
-// the error is lost. A transaction whose redo log outgrows kMaxRedo (a large terrain model)
-// is not recorded and ends its group when it commits.
+// With a commit interval of N ms (parameter "CommitInterval"), transactions are held in one
+// SQLite transaction, the group, that ends (COMMIT) when a transaction commits N ms or more
+// after the group began, at CommitPending and at Close. The writes of the group's committed
+// transactions are kept as a redo log (the statements with their values, see Stmt::Record).
+// A rollback returns to the group's savepoint (jobdb_group, opened with the group, so that
+// SQLite keeps the write lock and copies each page once a group, not once a transaction) and
+// runs the redo log again: it touches nothing but its own rows, and a transaction costs no
+// savepoint of its own (a savepoint per coded point made SQLite copy every page it touched to
+// its sub-journal: 200 000 points ran at 104 000 a second against 150 000 without). Every
+// error ends the group at once, so that what was committed before it is written; when SQLite
+// abandoned the group (its automatic rollback on an I/O error or a full disk), the redo log
+// is run again in a new SQLite transaction: only the transaction that met the error is lost.
+// A transaction whose redo log outgrows kMaxRedo (a large terrain model) is not recorded and
+// ends its group when it commits (a rollback of it loses its checkpointed work too).
 void DatabaseImpl::Begin(DbTransactionC* txn) {
   if (active_ == txn) return;
   if (active_) Fail(DbErrorC::kTransactionActive, "job database: another transaction is active");
@@ -168,11 +172,13 @@ void DatabaseImpl::Begin(DbTransactionC* txn) {
     CheckDataVersion();
   } else if (sqlite3_get_autocommit(db_)) {
     S(sBegin, "BEGIN IMMEDIATE").Run();
-    if (Grouped()) {
-      held_ = true;
-      heldSince_ = std::chrono::steady_clock::now();
-    }
     try {
+      if (Grouped()) {
+        S(sGroupSavepoint, "SAVEPOINT jobdb_group").Run();
+        held_ = true;
+        heldSince_ = std::chrono::steady_clock::now();
+        groupRedo_.clear();
+      }
       CheckDataVersion();
       ReloadIds();
     } catch (...) {
@@ -184,7 +190,7 @@ void DatabaseImpl::Begin(DbTransactionC* txn) {
   active_ = txn;
   checkpointed_ = false;
   checkpointPending_ = false;
-  txnSavepoint_ = false;
+  txnWrote_ = false;
   recording_ = Grouped();
   txnRedo_.clear();
   checkpointRedo_ = 0;
@@ -236,16 +242,13 @@ void DatabaseImpl::Commit(DbTransactionC* txn) {
   }
   if (Grouped()) {
     std::string failure;
-    if (txnSavepoint_ && sqlite3_exec(db_, "RELEASE jobdb_transaction", nullptr, nullptr, nullptr) != SQLITE_OK) {
-      failure = sqlite3_errmsg(db_);
-    }
-    if (failure.empty()) {
+    {
       const bool overflow = !recording_;
       const std::size_t mark = groupRedo_.size();
       groupRedo_ += txnRedo_;
       const bool due = std::chrono::steady_clock::now() - heldSince_ >= std::chrono::milliseconds(commitIntervalMs_);
       if (overflow || due || groupRedo_.size() > kMaxRedo) {
-        if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        if (CommitGroup()) {
           held_ = false;
           groupRedo_.clear();
         } else {
@@ -256,7 +259,7 @@ void DatabaseImpl::Commit(DbTransactionC* txn) {
     }
     if (!failure.empty()) {
       // The transaction is lost; the group before it is kept (written again if need be).
-      txnSavepoint_ = false;
+      txnWrote_ = false;
       checkpointed_ = false;
       checkpointPending_ = false;
       recording_ = false;
@@ -266,7 +269,9 @@ void DatabaseImpl::Commit(DbTransactionC* txn) {
     }
   } else {
     try {
+      WriteExtents();
       S(sCommit, "COMMIT").Run();
+      ExtentsCommitted();
     } catch (...) {
       Rollback(txn, true);
       throw;
@@ -276,10 +281,31 @@ void DatabaseImpl::Commit(DbTransactionC* txn) {
   active_ = nullptr;
   checkpointed_ = false;
   checkpointPending_ = false;
-  txnSavepoint_ = false;
+  txnWrote_ = false;
   recording_ = false;
   txnRedo_.clear();
   EndTransaction(true);
+}
+
+// The layers' extents in gpkg_contents, widened by what this connection wrote since the last
+// SQLite commit: written right before each COMMIT (an UPDATE a layer that changed).
+void DatabaseImpl::WriteExtents() {
+  static const char* const kLayer[kLayerCount] = {"points", "line_work", "parcels", "tin_triangles"};
+  for (int k = 0; k < kLayerCount; ++k) {
+    LayerExtent& e = extents_[k];
+    if (!e.changed) continue;
+    S(sExtent,
+      "UPDATE gpkg_contents SET min_x = min(coalesce(min_x, ?1), ?1), min_y = min(coalesce(min_y, ?2), ?2), "
+      "max_x = max(coalesce(max_x, ?3), ?3), max_y = max(coalesce(max_y, ?4), ?4), "
+      "last_change = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE table_name = ?5")
+        .Bind(1, e.minX).Bind(2, e.minY).Bind(3, e.maxX).Bind(4, e.maxY).Bind(5, std::string_view(kLayer[k]))
+        .Run();
+  }
+  // Kept until the COMMIT succeeded: a group written again writes them again.
+}
+
+void DatabaseImpl::ExtentsCommitted() {
+  for (LayerExtent& e : extents_) e = LayerExtent{};
 }
 
 void DatabaseImpl::CommitPending() {
@@ -296,26 +322,49 @@ void DatabaseImpl::EndGroup() {
   std::string redo;
   redo.swap(groupRedo_);
   if (!sqlite3_get_autocommit(db_)) {
-    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return;
+    if (CommitGroup()) return;
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   }
   if (redo.empty()) return;
   InvalidateDescriptorCache();
-  auto statement = [](void* self, std::uint16_t tag) -> Stmt& {
-    auto& p = static_cast<DatabaseImpl*>(self)->stmts_[tag];
-    p->Record(nullptr, 0);
-    return *p;
-  };
   try {
     S(sBegin, "BEGIN IMMEDIATE").Run();
-    if (!jobdb::ReplayLog(redo, statement, this)) Fail(DbErrorC::kStorage, "job database: damaged redo log");
+    Replay(redo);
+    WriteExtents();
     S(sCommit, "COMMIT").Run();
+    ExtentsCommitted();
   } catch (const DbErrorC& error) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     Fail(DbErrorC::kStorage, std::string(error.GetErrorString()) +
                                  " (the transactions committed in the last " + std::to_string(commitIntervalMs_) +
                                  " ms could not be written)");
   }
+}
+
+// Runs recorded writes again (the group's, after a rollback to its savepoint or SQLite's own).
+void DatabaseImpl::Replay(std::string_view redo) {
+  auto statement = [](void* self, std::uint16_t tag) -> Stmt& {
+    auto& p = static_cast<DatabaseImpl*>(self)->stmts_[tag];
+    p->Record(nullptr, 0);
+    return *p;
+  };
+  if (!jobdb::ReplayLog(redo, statement, this)) Fail(DbErrorC::kStorage, "job database: damaged redo log");
+}
+
+// The extents and the COMMIT of the held group; false (SQLite's message in hand) on failure.
+bool DatabaseImpl::CommitGroup() {
+  const bool was = recording_;
+  recording_ = false;  // the extents are written again with the group, not recorded
+  try {
+    WriteExtents();
+  } catch (const DbErrorC&) {
+    recording_ = was;
+    return false;
+  }
+  recording_ = was;
+  if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  ExtentsCommitted();
+  return true;
 }
 
 void DatabaseImpl::SetCommitInterval(int ms) {
@@ -338,7 +387,7 @@ void DatabaseImpl::Rollback(DbTransactionC* txn, bool failed) {
   active_ = nullptr;
   checkpointed_ = false;
   checkpointPending_ = false;
-  txnSavepoint_ = false;
+  txnWrote_ = false;
   recording_ = false;
   txnRedo_.clear();
   EndTransaction(false);
@@ -354,17 +403,28 @@ void DatabaseImpl::SqlRollback(bool failed) {
   auto exec = [this](const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; };
   if (Grouped()) {
     if (!sqlite3_get_autocommit(db_)) {
-      bool ok = true;
-      std::size_t kept = keepAll ? txnRedo_.size() : 0;
-      if (!keepAll && checkpointed_) {
-        ok = exec("ROLLBACK TO jobdb_checkpoint");
-        kept = checkpointRedo_;
-      } else if (!keepAll && txnSavepoint_) {
-        ok = exec("ROLLBACK TO jobdb_transaction");
+      // What of the transaction stays: everything (nothing written since its checkpoint), its
+      // work up to the checkpoint, or nothing.
+      const std::size_t kept = keepAll ? txnRedo_.size() : checkpointRedo_;
+      if (keepAll && !recording_) {
+        // Nothing to undo; its unrecorded work is written with the group or not at all.
+      } else if (keepAll || !txnWrote_) {
+        if (recording_) groupRedo_.append(txnRedo_, 0, kept);
+      } else {
+        bool ok = exec("ROLLBACK TO jobdb_group");
+        if (ok) {
+          try {
+            Replay(groupRedo_);
+            if (recording_ && kept > 0) {
+              Replay(std::string_view(txnRedo_).substr(0, kept));
+              groupRedo_.append(txnRedo_, 0, kept);
+            }
+          } catch (const DbErrorC&) {
+            ok = false;
+          }
+        }
+        if (!ok) exec("ROLLBACK");  // the group is written again from its redo log
       }
-      if (ok && txnSavepoint_) ok = exec("RELEASE jobdb_transaction");
-      if (ok && recording_) groupRedo_.append(txnRedo_, 0, kept);
-      if (!ok) exec("ROLLBACK");  // the group is written again from its redo log
     }
     if (failed || sqlite3_get_autocommit(db_)) EndGroup();
     return;
@@ -517,11 +577,10 @@ void DatabaseImpl::Flush() {
   if (dirty_.empty()) return;
   if (readOnly_) Fail(DbErrorC::kReadOnly, "job database: opened read-only");
   if (sqlite3_get_autocommit(db_)) Fail(DbErrorC::kNoTransaction, "job database: write outside a transaction");
-  if (Grouped() && !txnSavepoint_) {  // the first write of a grouped transaction
-    S(sTxnSavepoint, "SAVEPOINT jobdb_transaction").Run();
-    txnSavepoint_ = true;
-  }
-  if (checkpointPending_) {  // the first write after a checkpoint: mark the checkpoint
+  txnWrote_ = true;
+  if (checkpointPending_ && Grouped()) {
+    checkpointPending_ = false;  // grouped, the redo log marks the checkpoint (checkpointRedo_)
+  } else if (checkpointPending_) {  // the first write after a checkpoint: mark the checkpoint
     if (checkpointed_) S(sRelease, "RELEASE jobdb_checkpoint").Run();
     S(sSavepoint, "SAVEPOINT jobdb_checkpoint").Run();
     checkpointed_ = true;
@@ -646,6 +705,7 @@ void DatabaseImpl::FlushTechnicalPoint(DbTechnicalPointC* o) {
   const bool plan = std::isfinite(c.GetOrd1()) && std::isfinite(c.GetOrd2());
   if (plan) {
     jobdb::gpkg::PointBlob(blob_, c.GetOrd2(), c.GetOrd1(), c.GetOrd3(), std::isfinite(c.GetOrd3()));
+    extents_[kLayerPoints].Add(c.GetOrd2(), c.GetOrd1());
   } else {
     blob_.clear();
   }
@@ -805,6 +865,7 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
     for (int i = 0; i < n; ++i) {
       tm->GetTriangle(i, c);
       jobdb::gpkg::TriangleBlob(blob_, P(c[0]), P(c[1]), P(c[2]));
+      for (const GMP::Point3DC& q : c) extents_[kLayerTin].Add(q.GetX(), q.GetY());
       s.Use().BindBlob(1, blob_).Bind(2, o->id_).Run();
       if (recording_ && txnRedo_.size() > kMaxRedo) {
         s.Record(nullptr, 0);
@@ -852,11 +913,17 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
   if (area) {
     const std::vector<jobdb::gpkg::XYZ> ring = BoundaryRing(pieces);
     if (ring.size() >= 4) jobdb::gpkg::PolygonBlob(blob_, ring); else blob_.clear();
+    if (ring.size() >= 4) {
+      for (const auto& q : ring) extents_[kLayerParcels].Add(q.x, q.y);
+    }
     S(sParcelInsert, "INSERT INTO parcels (geom, feature_ref, feature_id, segments) VALUES (?1, ?2, ?3, ?4)")
         .BindBlob(1, blob_).Bind(2, o->id_).Bind(3, o->featureId_)
         .Bind(4, static_cast<std::int64_t>(pl->GetSegmentCount())).Run();
   } else {
     if (!runs.empty()) jobdb::gpkg::MultiLineBlob(blob_, runs); else blob_.clear();
+    for (const auto& run : runs) {
+      for (const auto& q : run) extents_[kLayerLines].Add(q.x, q.y);
+    }
     S(sLineInsert, "INSERT INTO line_work (geom, feature_ref, feature_id, segments) VALUES (?1, ?2, ?3, ?4)")
         .BindBlob(1, blob_).Bind(2, o->id_).Bind(3, o->featureId_)
         .Bind(4, static_cast<std::int64_t>(pl->GetSegmentCount())).Run();

@@ -23,12 +23,16 @@ using pictor::DXF;
 
 void PrintInfoHelp() {
   std::puts(
-      "Usage: pictor info FILE [--json] [--entities] [--max-entities N] [--spool-budget BYTES]\n"
+      "Usage: pictor info FILE [--json] [--entities] [--r12] [--max-entities N]\n"
+      "                        [--spool-budget BYTES]\n"
       "Loads FILE with the viewer control (as Regen does) and prints the number of rows of each\n"
       "table, the drawing-order count, the layers (name, colour, on, new), the extents and\n"
-      "whether they came from the header, the number of blocks and RedlineTextHeight.\n"
+      "whether they came from the header, the number of blocks, RedlineTextHeight and the entity\n"
+      "kinds the load skipped (not drawn) with their counts. Entities of newer drawings are read\n"
+      "(the control's NewerEntities True) unless --r12 is given.\n"
       "  --json       print one JSON object\n"
       "  --entities   with --json: add \"entities\", the drawing-order table in order\n"
+      "  --r12        read by the R12 rules alone (NewerEntities False)\n"
       "  --max-entities N       fail the load (Out of memory) beyond N rows and spool records\n"
       "                         together (default 20000000)\n"
       "  --spool-budget BYTES   fail the load beyond BYTES of block spool files (default 4 GiB)\n"
@@ -147,10 +151,22 @@ Json EntityJson(const DXF& dxf, std::int32_t type, std::int32_t row) {
           .F("FontScalar", r.FontScalar);
       break;
     }
+    case pictor::kHatch: {
+      const auto& r = dxf.Store().gHatches[row];
+      o.Set("RingSizes", Json(r.RingSizes)).L("LayerID", r.LayerID).L("Color", r.Color);
+      break;
+    }
     default:
       break;
   }
   return o.Take();
+}
+
+// The entity kinds the load skipped, with their counts.
+Json SkippedJson(const DXF& dxf) {
+  Json out = Json::object();
+  for (const auto& [name, count] : dxf.Store().gSkipped) out[Text(name).get<std::string>()] = count;
+  return out;
 }
 
 void PrintJson(DXF& dxf, bool entities) {
@@ -166,6 +182,8 @@ void PrintJson(DXF& dxf, bool entities) {
   out["attribs"] = store.gAttribCount;
   out["seq"] = store.gSeqCount;
   out["blocks"] = store.gBlockCount;
+  if (dxf.NewerEntities()) out["hatches"] = store.gHatchCount;
+  out["skipped"] = SkippedJson(dxf);
   Json layers = Json::array();
   for (std::int32_t i = 1; i <= dxf.Layers().Count(); ++i) {
     const pictor::DXFLayer& l = dxf.Layers().Item(i);
@@ -213,6 +231,12 @@ void PrintText(DXF& dxf) {
               Number(dxf.Store().gExtents.Bottom).dump().c_str(),
               dxf.Store().gExtentsFromHeader != 0 ? "from the header" : "from the entities");
   std::printf("redlineTextHeight: %s\n", Number(dxf.RedlineTextHeight()).dump().c_str());
+  if (dxf.NewerEntities()) std::printf("hatches: %d\n", dxf.Store().gHatchCount);
+  std::string skipped;
+  for (const auto& [name, count] : dxf.Store().gSkipped) {
+    skipped += (skipped.empty() ? "" : ", ") + name + " " + std::to_string(count);
+  }
+  std::printf("skipped (not drawn): %s\n", skipped.empty() ? "none" : skipped.c_str());
 }
 
 }  // namespace
@@ -221,6 +245,7 @@ int InfoCommand(int argc, char** argv) {
   const char* file = nullptr;
   bool json = false;
   bool entities = false;
+  bool r12 = false;
   pictor_host::LoadBounds bounds;
   for (int i = 1; i < argc; ++i) {
     const pictor_host::BoundOption bound = pictor_host::TakeBoundOption(argc, argv, i, bounds, "info");
@@ -230,6 +255,8 @@ int InfoCommand(int argc, char** argv) {
       continue;
     } else if (std::strcmp(argv[i], "--json") == 0) {
       json = true;
+    } else if (std::strcmp(argv[i], "--r12") == 0) {
+      r12 = true;
     } else if (std::strcmp(argv[i], "--entities") == 0) {
       entities = true;
     } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -254,12 +281,13 @@ int InfoCommand(int argc, char** argv) {
   }
   // Message boxes of the load (a polyline without vertices) go to standard error.
   DXF dxf;
+  dxf.NewerEntities(!r12);
   bounds.ApplyTo(dxf);
   dxf.filename(file);
   try {
     dxf.Regen(pictor::dxfMergeNew);
   } catch (const vb::Error& e) {
-    std::fprintf(stderr, "pictor info: %s\n", e.description().c_str());
+    ReportFileError(file, e.description());
     return 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "pictor info: %s\n", e.what());

@@ -25,6 +25,29 @@ struct LoadBounds {
 
 enum class BoundOption { NotOurs, Taken, Bad };
 
+// Sets the bound option NAME ("--max-entities" or "--spool-budget") from VALUE. A bad value
+// prints a usage message for COMMAND and answers false.
+inline bool SetBoundOption(std::string_view name, std::string_view value, LoadBounds& bounds,
+                           const char* command) {
+  std::int64_t n = -1;
+  const auto r = std::from_chars(value.data(), value.data() + value.size(), n);
+  const bool whole = r.ec == std::errc() && r.ptr == value.data() + value.size() && n >= 0;
+  if (name == "--max-entities") {
+    if (!whole || n > std::numeric_limits<std::int32_t>::max()) {
+      std::fprintf(stderr, "pictor %s: --max-entities needs a whole number from 0 to 2147483647\n", command);
+      return false;
+    }
+    bounds.maxEntities = static_cast<std::int32_t>(n);
+  } else {
+    if (!whole) {
+      std::fprintf(stderr, "pictor %s: --spool-budget needs a whole number of bytes\n", command);
+      return false;
+    }
+    bounds.spoolBudget = n;
+  }
+  return true;
+}
+
 // Takes argv[i] (and its value, advancing i) when it is one of the two options. A bad or
 // missing value prints a usage message for COMMAND and answers Bad.
 inline BoundOption TakeBoundOption(int argc, char** argv, int& i, LoadBounds& bounds, const char* command) {
@@ -48,23 +71,7 @@ inline BoundOption TakeBoundOption(int argc, char** argv, int& i, LoadBounds& bo
     }
     value = argv[++i];
   }
-  std::int64_t n = -1;
-  const auto r = std::from_chars(value.data(), value.data() + value.size(), n);
-  const bool whole = r.ec == std::errc() && r.ptr == value.data() + value.size() && n >= 0;
-  if (name == "--max-entities") {
-    if (!whole || n > std::numeric_limits<std::int32_t>::max()) {
-      std::fprintf(stderr, "pictor %s: --max-entities needs a whole number from 0 to 2147483647\n", command);
-      return BoundOption::Bad;
-    }
-    bounds.maxEntities = static_cast<std::int32_t>(n);
-  } else {
-    if (!whole) {
-      std::fprintf(stderr, "pictor %s: --spool-budget needs a whole number of bytes\n", command);
-      return BoundOption::Bad;
-    }
-    bounds.spoolBudget = n;
-  }
-  return BoundOption::Taken;
+  return SetBoundOption(name, value, bounds, command) ? BoundOption::Taken : BoundOption::Bad;
 }
 
 }  // namespace pictor_host

@@ -16,6 +16,10 @@
 #include <vector>
 
 #include "platform/activex/host.h"
+#include "platform/activex/printers.h"
+#include "platform/gdi/metafile.h"
+#include "platform/win32/win32.h"
+#include "tools/common/options.h"
 #include "tools/pictor/commands.h"
 #include "viewer/control/control_view.h"
 #include "viewer/control/dxf.h"
@@ -30,8 +34,13 @@ struct StepResult {
   enum class Kind { Number, Boolean } kind = Kind::Number;
   double number = 0;
   bool boolean = false;
-  static StepResult Number(double v) { return {Kind::Number, v, false}; }
-  static StepResult Boolean(bool v) { return {Kind::Boolean, 0, v}; }
+  std::optional<std::string> note;  // the step's own message (else the last message box's)
+  static StepResult Number(double v) { return {Kind::Number, v, false, {}}; }
+  static StepResult Boolean(bool v) { return {Kind::Boolean, 0, v, {}}; }
+  StepResult With(std::string text) && {
+    note = std::move(text);
+    return std::move(*this);
+  }
 };
 
 // Raised by a step that cannot be carried out for a reason of the host's own (not the
@@ -86,11 +95,12 @@ bool One(std::string_view args) {
   return ParseNumbers(args, 1, v);
 }
 bool None(std::string_view args) { return args.empty(); }
+bool ZeroOrOne(std::string_view args) { return args == "0" || args == "1"; }
 bool NonEmpty(std::string_view args) { return !args.empty(); }
 
 bool Click(std::string_view args) {
   double v[3];
-  return ParseNumbers(args, 2, v) || ParseNumbers(args, 3, v);
+  return ParseNumbers(args, 2, v) || (ParseNumbers(args, 3, v) && std::fabs(v[2]) <= 32767);
 }
 
 // text:X,Y,HEIGHT,TEXT (HEIGHT may be empty).
@@ -171,6 +181,13 @@ StepResult SwitchLayer(DXF& control, std::string_view name, bool on) {
   return StepResult::Number(control.DXFRefresh());
 }
 
+// emf:OUT.emf, wmf:OUT.wmf: SaveWMF with a path; a file that was not written fails the step.
+StepResult ExportTo(DXF& c, std::string_view path) {
+  const std::int16_t r = c.SaveWMF(std::string(path));
+  if (c.LastExport() != pictor::dxfExportFile) throw StepFailure{"nothing was written: " + c.LastExportMessage()};
+  return StepResult::Number(r).With("wrote " + std::string(path));
+}
+
 const Step kSteps[] = {
     {"window", "X1,Y1,X2,Y2", Four,
      [](DXF& c, std::string_view a) { return Drag(c, a, pictor::dxfWindow); }},
@@ -236,6 +253,27 @@ const Step kSteps[] = {
        std::string error;
        if (!c.View().picPictor.SaveScreenPng(std::string(a), &error)) throw StepFailure{error};
        return StepResult::Boolean(true);
+     }},
+    {"emf", "OUT.emf", NonEmpty, [](DXF& c, std::string_view a) { return ExportTo(c, a); }},
+    {"wmf", "OUT.wmf", NonEmpty, [](DXF& c, std::string_view a) { return ExportTo(c, a); }},
+    {"clipboard", "", None,
+     [](DXF& c, std::string_view) {
+       const std::int16_t r = c.SaveWMF();
+       const win32::HANDLE h = win32::GetClipboardData(win32::CF_ENHMETAFILE);
+       if (c.LastExport() != pictor::dxfExportClipboard || h == 0)
+         return StepResult::Number(r).With(c.LastExportMessage());
+       const gdi::UINT bytes = gdi::GetEnhMetaFileBits(static_cast<gdi::HENHMETAFILE>(h), 0, nullptr);
+       return StepResult::Number(r).With("clipboard format " + std::to_string(win32::CF_ENHMETAFILE) + ", " +
+                                         std::to_string(bytes) + " bytes");
+     }},
+    {"plot", "0|1", ZeroOrOne,
+     [](DXF& c, std::string_view a) {
+       activex::Printer& printer = activex::CurrentPrinter();
+       const int before = printer.DocumentsEnded();
+       std::int16_t size = a == "1" ? pictor::dxfCurrentView : pictor::dxfExtents;
+       const bool r = c.Plot(size);
+       return StepResult::Boolean(r).With(printer.DocumentsEnded() != before ? "wrote " + printer.LastOutput()
+                                                                             : std::string("nothing was printed"));
      }},
 };
 
@@ -334,6 +372,7 @@ void PrintStepsHelp() {
       "prints one line per step: the step, the method's result, the current zoom window\n"
       "(left, top, right, bottom) and the message a step showed. Pixel positions are those of\n"
       "the picture box, from its top-left corner.\n"
+      "Every option takes its value as the next argument or after '=' (--size=800x600).\n"
       "  --size WxH          picture size in pixels (1 to 8192 each)\n"
       "  --window L,B,R,T    first draw this window of the drawing\n"
       "  --json              one JSON object per step: step, result, zoom, message\n"
@@ -362,10 +401,14 @@ bool ParseSize(const char* text, int& w, int& h) {
   return true;
 }
 
+// A step of the command line, checked: its text as given and its arguments (after the colon).
 struct PlannedStep {
-  std::string text;  // as given
+  std::string text;
   const Step* step;
-  std::string_view args;
+  std::string_view Args() const {
+    const std::size_t colon = text.find(':');
+    return colon == std::string::npos ? std::string_view() : std::string_view(text).substr(colon + 1);
+  }
 };
 
 }  // namespace
@@ -376,29 +419,31 @@ int StepsCommand(int argc, char** argv) {
   bool json = false, haveWindow = false;
   pictor::ZoomRect window;
   std::vector<std::string> stepTexts;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
+  std::string v;
+  for (tools::ArgReader args(argc, argv); args.More(); args.Next()) {
+    if (args.Flag({"--help", "-h"})) {
       PrintStepsHelp();
       return 0;
-    } else if (arg == "--json") {
+    } else if (args.Flag("--json")) {
       json = true;
-    } else if (arg == "--size") {
-      if (i + 1 >= argc || !ParseSize(argv[++i], width, height)) return Usage("--size needs WxH, 1 to 8192 each");
-    } else if (arg == "--window") {
-      double v[4];
-      if (i + 1 >= argc || !ParseNumbers(argv[++i], 4, v)) return Usage("--window needs LEFT,BOTTOM,RIGHT,TOP");
-      window.Left = F(v[0]);
-      window.Bottom = F(v[1]);
-      window.Right = F(v[2]);
-      window.Top = F(v[3]);
+    } else if (args.Option("--size")) {
+      if (!args.Value(v) || !ParseSize(v.c_str(), width, height)) return Usage("--size needs WxH, 1 to 8192 each");
+    } else if (args.Option("--window")) {
+      double w[4];
+      if (!args.Value(v) || !ParseNumbers(v, 4, w)) return Usage("--window needs LEFT,BOTTOM,RIGHT,TOP");
+      if (w[0] > w[2]) return Usage("--window: LEFT is greater than RIGHT");
+      if (w[1] > w[3]) return Usage("--window: BOTTOM is greater than TOP");
+      window.Left = F(w[0]);
+      window.Bottom = F(w[1]);
+      window.Right = F(w[2]);
+      window.Top = F(w[3]);
       haveWindow = true;
-    } else if (arg.size() > 1 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1]))) {
-      return Usage("unknown option '" + std::string(arg) + "'");
+    } else if (args.IsOption()) {
+      return Usage("unknown option '" + args.Name() + "'");
     } else if (input.empty()) {
-      input = std::string(arg);
+      input = args.Current();
     } else {
-      stepTexts.emplace_back(arg);
+      stepTexts.push_back(args.Current());
     }
   }
   if (input.empty()) return Usage("no drawing given");
@@ -415,11 +460,7 @@ int StepsCommand(int argc, char** argv) {
       return Usage("step '" + text + "' needs " + std::string(step->name) +
                    (step->usage.empty() ? "" : ":" + std::string(step->usage)));
     }
-    plan.push_back(PlannedStep{text, step, {}});
-  }
-  for (PlannedStep& p : plan) {
-    const std::size_t colon = p.text.find(':');
-    p.args = colon == std::string::npos ? std::string_view() : std::string_view(p.text).substr(colon + 1);
+    plan.push_back(PlannedStep{text, step});
   }
 
   // Message boxes are collected per step; those of the load go to standard error.
@@ -435,6 +476,7 @@ int StepsCommand(int argc, char** argv) {
   pictor::DXF control;
   try {
     control.Resize(static_cast<float>(width), static_cast<float>(height));
+    control.NewerEntities(true);  // as pictor info and render read drawings
     control.filename(input);
     control.Regen(pictor::dxfMergeNew);
     if (haveWindow) {
@@ -444,7 +486,7 @@ int StepsCommand(int argc, char** argv) {
       control.View().PictureRefresh();
     }
   } catch (const vb::Error& e) {
-    std::fprintf(stderr, "pictor steps: %s\n", e.description().c_str());
+    ReportFileError(input, e.description());
     return 1;
   }
   for (const activex::MessageBoxCall& m : messages)
@@ -453,9 +495,9 @@ int StepsCommand(int argc, char** argv) {
   for (const PlannedStep& p : plan) {
     messages.clear();
     try {
-      const StepResult result = p.step->run(control, p.args);
-      std::optional<std::string> message;
-      if (!messages.empty()) message = messages.back().prompt;
+      const StepResult result = p.step->run(control, p.Args());
+      std::optional<std::string> message = result.note;
+      if (!message && !messages.empty()) message = messages.back().prompt;
       std::printf("%s\n", StepLine(json, p.text, result, control, message).c_str());
       std::fflush(stdout);
     } catch (const vb::Error& e) {
