@@ -153,6 +153,7 @@ int CTriangulation::MemberSerialize(MemberType type, CString first, CString seco
       break;
     case mtResult:
       outputFailed = false;
+      report.error.Empty();
       WriteVertices(first);
       WriteTriangles(second);
       vertexOffset = vertices.writtenCount;
@@ -255,6 +256,7 @@ extern "C" int TRIVOLA_API TriangulateIt(const char* vertexFile, const char* out
   model.trianglesWritten = 0;
   model.holes.regionFlag = false;
   model.outputFailed = false;
+  model.report = CRunReport();
 
   const CString outline(outlineFile);
   model.MemberSerialize(CTriangulation::mtHoles, outline, CString());
@@ -278,6 +280,6 @@ extern "C" int TRIVOLA_API TriangulateIt(const char* vertexFile, const char* out
     if (model.WriteVertices(vertexName) == 0) model.WriteTriangles(triangleName);
     model.vertexOffset = model.vertices.writtenCount;
   }
-  if (model.outputFailed) model.trianglesWritten = 0;
+  if (model.outputFailed || !model.report.error.IsEmpty()) model.trianglesWritten = 0;
   return model.trianglesWritten;
 }

@@ -193,6 +193,27 @@ class CHoleCollection : public CObject {
   bool regionFlag = false;  // a hole record's name contains "J"
 };
 
+// What the readers and writers met on the way, so that a host can say why a result is poor
+// or empty. TriangulateIt starts it afresh; a host driving the members resets it itself
+// (report = CRunReport()). Clear leaves it.
+struct CRunReport {
+  int vertexLines = 0;        // non-empty lines of the vertex file
+  int verticesRead = 0;       // lines with a readable x and y
+  int verticesSkipped = 0;    // of those: a coordinate not finite or beyond kMaxCoordinate
+  int verticesOutside = 0;    // of those: outside the boundary
+  int verticesAccepted = 0;   // of those: entered the model
+  int outlinePointsSkipped = 0;  // outline records skipped for their coordinates
+  int trianglesOutside = 0;   // mesh triangles not written: outside the boundary
+  int trianglesInHoles = 0;   // mesh triangles not written: removed inside a hole
+  int trianglesOnSkirt = 0;   // mesh triangles not written: they reach the skirt
+  CString error;              // why the run failed (a refused input, an unwritable file); empty: none
+};
+
+// Largest coordinate magnitude a vertex or outline point may have. Beyond it the margins and
+// predicates of the mesh lose all meaning, so the readers skip such points (with a line on
+// standard error) as they skip non-finite ones.
+inline constexpr double kMaxCoordinate = 1e15;
+
 // Callback of Draw: receives the address of the first element of a 2- or 3-element array.
 typedef void(TRIVOLA_API* DrawCallback)(CVertex* const vertices);
 
@@ -248,9 +269,11 @@ class CTriangulation : public CObject {
   bool appendOutput = false;   // writers append to existing files instead of recreating them
   double scale = 1000.0;       // model units -> integer grid of the polygon operations
 
-  // Set when an output file of the current run could not be opened; from then on the writers
-  // write nothing and TriangulateIt reports 0 triangles. Reset by TriangulateIt and mtResult.
+  // Set when an output file of the current run could not be opened or written (report.error
+  // then names it and the system's reason); from then on the writers write nothing and
+  // TriangulateIt reports 0 triangles. Reset by TriangulateIt and mtResult.
   bool outputFailed = false;
+  CRunReport report;
 };
 
 // The library's application object; start-up only runs the base class's.
