@@ -31,7 +31,9 @@ function(geo_library name)
     list(APPEND sources ${found})
   endforeach()
   if(sources)
-    if(ARG_SHARED)
+    # The fuzz build links each target statically: one copy of every piece of process-wide
+    # state, and no symbol interposition between a library and its harness.
+    if(ARG_SHARED AND NOT GEO_FUZZ)
       add_library(${name} SHARED ${sources})
       set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET default)
     else()

@@ -101,11 +101,6 @@ CEdge* SplitEdge(CTriangulation& model, CEdge* e, CVertex* v) {
   vY->next = yD;
   yD->next = t;
   t->next = vY;
-  // Every flip test on the four triangles and across their sides has new inputs.
-  for (CEdge* h : {e, dX, xV, vX, xO, oV, vO, oY, yV, vY, yD, t}) {
-    h->dirty = true;
-    if (h->twin != nullptr) h->twin->dirty = true;
-  }
   return yV;
 }
 

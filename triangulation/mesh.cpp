@@ -5,6 +5,7 @@
 // sequence of pointers into contiguous memory; a triangle is e, e->next, e->next->next.
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <vector>
 
@@ -49,16 +50,6 @@ inline bool Before(const CVertex* a, const CVertex* b) {
   const CVertex* b = forward ? d : o;
   const double v = Orient(*a, p, *b);
   return (forward ? v : -v) > 0.0;
-}
-
-// Marks the flip tests that a change of e's triangle invalidates: the three half-edges of the
-// triangle and their twins.
-void Touch(CEdge* e) {
-  CEdge* h = e;
-  for (int k = 0; k < 3 && h != nullptr; ++k, h = h->next) {
-    h->dirty = true;
-    if (h->twin != nullptr) h->twin->dirty = true;
-  }
 }
 
 int NextWalkMark(CTriangulation& model) {
@@ -109,48 +100,97 @@ LocateResult ScanTriangles(CTriangulation& model, const CVertex& p) {
 
 namespace {
 
-// Start points of the walk when walks from nearby are switched on: per grid cell over the
-// frame, a half-edge leaving the vertex inserted there last. Half-edges are never released
-// while a mesh is built, so every entry stays a half-edge of the mesh.
-struct WalkStarts {
-  bool enabled = false;
+// Upper bound of the steps of a turn about one vertex or of one link walk: far more than any
+// vertex has neighbours.
+constexpr long kLinkWalkBound = 1L << 22;
+
+// Kernel state of the fast point location, kept here rather than in the model because it is
+// bookkeeping of one mesh build (the library is single-threaded; the state names the model it
+// belongs to, and Clear drops it through ForgetWalkStarts):
+// - per grid cell over the frame, a half-edge leaving the vertex inserted there last (half-edges
+//   are never released while a mesh is built, so every entry stays a half-edge of the mesh);
+// - the half-edge leaving the vertex inserted last;
+// - while InsertAllAndFlip runs, the queue of half-edges whose flip test must be made again.
+struct LocateIndex {
   const CTriangulation* model = nullptr;
   int cells = 0;
   double x0 = 0, y0 = 0, perX = 0, perY = 0;
   std::vector<CEdge*> start;
+  CEdge* last = nullptr;
+  std::vector<CEdge*>* pending = nullptr;
 
-  CEdge** Cell(const CTriangulation& m, double x, double y) {
-    if (!enabled || model != &m || cells == 0) return nullptr;
+  bool Active(const CTriangulation& m) const { return model == &m; }
+  bool Building(const CTriangulation& m) const { return model == &m && pending != nullptr; }
+
+  // Queues the three sides of every triangle about the vertex that `out` leaves.
+  void QueueStar(CEdge* out) {
+    auto queue = [this](CEdge* h) {
+      for (int k = 0; k < 3 && h != nullptr; ++k, h = h->next) pending->push_back(h);
+    };
+    CEdge* h = out;
+    long guard = 0;
+    do {
+      queue(h);
+      CEdge* back = h->next != nullptr ? h->next->next : nullptr;
+      h = back != nullptr ? back->twin : nullptr;
+    } while (h != nullptr && h != out && ++guard < kLinkWalkBound);
+    if (h == out) return;
+    guard = 0;
+    for (h = out->twin != nullptr ? out->twin->next : nullptr; h != nullptr && h != out && ++guard < kLinkWalkBound;
+         h = h->twin != nullptr ? h->twin->next : nullptr) {
+      queue(h);
+    }
+  }
+
+  CEdge** Cell(double x, double y) {
+    if (cells == 0) return nullptr;
     const double fx = (x - x0) * perX, fy = (y - y0) * perY;
     if (!(fx >= 0 && fy >= 0 && fx < cells && fy < cells)) return nullptr;
     return &start[static_cast<std::size_t>(fy) * static_cast<std::size_t>(cells) + static_cast<std::size_t>(fx)];
   }
+
+  // A half-edge near p to start its walk from; null: start at the bottom frame edge.
+  CEdge* StartFor(const CTriangulation& m, const CVertex& p) {
+    if (!Active(m)) return nullptr;
+    // While the mesh is built the vertices go in along the curve: the one before is nearest.
+    if (pending != nullptr && last != nullptr) return last;
+    if (CEdge** cell = Cell(p.x, p.y); cell != nullptr && *cell != nullptr) return *cell;
+    return last;
+  }
+
+  void Inserted(const CTriangulation& m, const CVertex* p, CEdge* out) {
+    if (!Active(m)) return;
+    last = out;
+    if (CEdge** cell = Cell(p->x, p->y)) *cell = out;
+  }
+
+  void Reset() {
+    model = nullptr;
+    cells = 0;
+    start.clear();
+    start.shrink_to_fit();
+    last = nullptr;
+    pending = nullptr;
+  }
 };
 
-WalkStarts g_starts;
+LocateIndex g_index;
 
 }  // namespace
 
-void SetWalkFromNearby(bool enabled) {
-  g_starts.enabled = enabled;
-  g_starts.model = nullptr;
-  g_starts.start.clear();
-}
-
 void ForgetWalkStarts(const CTriangulation& model) {
-  if (g_starts.model == &model) {
-    g_starts.model = nullptr;
-    g_starts.start.clear();
-  }
+  if (g_index.Active(model)) g_index.Reset();
 }
 
 LocateResult Locate(CTriangulation& model, const CVertex& p) {
   const int mark = NextWalkMark(model);
   CEdge* e = model.edges.edges.GetAt(0);
   bool fromFrame = true;
-  if (CEdge** cell = g_starts.Cell(model, p.x, p.y); cell != nullptr && *cell != nullptr) {
-    e = *cell;
-    fromFrame = false;
+  if (model.locateMode == CTriangulation::lmFast) {
+    if (CEdge* near = g_index.StartFor(model, p)) {
+      e = near;
+      fromFrame = false;
+    }
   }
   e->walkMark = mark;
   // The first triangle is tested in full: e's ends for coincidence, then e, f, g for sides.
@@ -231,18 +271,23 @@ CEdge* InsertVertexAt(CTriangulation& model, CVertex* p, const LocateResult& fou
   aP->touchesCorner = pA->touchesCorner = pCorner || IsFrameCorner(A);
   bP->touchesCorner = pB->touchesCorner = pCorner || IsFrameCorner(B);
   cP->touchesCorner = pC->touchesCorner = pCorner || IsFrameCorner(C);
-  Touch(e0);
-  Touch(e1);
-  Touch(e2);
+  g_index.Inserted(model, p, pA);
 
-  if (CEdge** cell = g_starts.Cell(model, p->x, p->y)) *cell = pA;
-
-  // Restore the empty-circumcircle property about P, walking its link clockwise from e2.
+  // Restore the empty-circumcircle property about P, walking its link clockwise from e2. While
+  // the mesh is built, a frame edge in the link counts as legal and the walk goes on past it,
+  // so that every insertion leaves a Delaunay mesh; a walk that still ends early queues P's
+  // triangles for the flip queue.
+  const bool building = g_index.Building(model) && !noFlip;
+  bool complete = false;
   CEdge* s = e2;
-  for (;;) {
-    if (s->twin == nullptr || s->twin->next == nullptr) break;
-    if (noFlip || IsLegal(s, *p)) {
-      if (s->origin == A) break;
+  for (long guard = 0; guard < kLinkWalkBound; ++guard) {
+    const bool frameSide = s->twin == nullptr || s->twin->next == nullptr;
+    if (frameSide && !building) break;
+    if (frameSide || noFlip || IsLegal(s, *p)) {
+      if (s->origin == A) {
+        complete = true;
+        break;
+      }
       CEdge* t = s->next;
       if (t == nullptr || (t = t->next) == nullptr || (t = t->twin) == nullptr ||
           (t = t->next) == nullptr || (t = t->next) == nullptr) {
@@ -255,6 +300,7 @@ CEdge* InsertVertexAt(CTriangulation& model, CVertex* p, const LocateResult& fou
       s = s->twin->next;
     }
   }
+  if (building && !complete) g_index.QueueStar(pA);
   return aP;
 }
 
@@ -283,8 +329,6 @@ CEdge* FlipEdge(CEdge* e) {
   t->dest = X;
   Link(e, e2, t1);
   Link(t, t2, e1);
-  Touch(e);
-  Touch(t);
   return e;
 }
 
@@ -297,38 +341,54 @@ bool IsLegal(const CEdge* s, const CVertex& p) {
   return !(InCircle(*s->origin, *x, *s->dest, p) > 0.0);
 }
 
-// A full pass tests every half-edge; this one skips the half-edges whose two triangles have
-// not changed since they last passed (their test would give the same answer), which is what
-// the dirty marks of FlipEdge, SplitEdge and InsertVertex record. The flips made, and their
-// order, are those of the full pass.
+// Every half-edge from index 4 on, in list order; the twin of an edge flipped in this pass is
+// not tested again in it (flips are rare, so a short list of them is searched).
 bool FlipPass(CTriangulation& model) {
   CEdgeList& list = model.edges.edges;
   const int n = list.GetSize();
   CEdge** data = list.GetData();
-  std::vector<CEdge*> flippedTwins;
-  bool none = true;
+  std::vector<const CEdge*> flippedTwins;
   for (int i = 4; i < n; ++i) {
     CEdge* e = data[i];
-    if (!e->dirty) continue;
-    if (e->flipped) continue;  // the twin of an edge flipped earlier in this pass
     CEdge* q = e->next;
     CEdge* r = e->twin;
-    if (q == nullptr || r == nullptr || r->next == nullptr) {
-      e->dirty = false;
-      continue;
-    }
-    if (InCircle(*e->origin, *r->next->dest, *e->dest, *q->dest) > 0.0) {
-      FlipEdge(e);
-      r->flipped = true;
-      flippedTwins.push_back(r);
-      none = false;
-    } else {
-      e->dirty = false;
+    if (q == nullptr || r == nullptr || r->next == nullptr) continue;
+    if (!(InCircle(*e->origin, *r->next->dest, *e->dest, *q->dest) > 0.0)) continue;
+    if (std::find(flippedTwins.begin(), flippedTwins.end(), e) != flippedTwins.end()) continue;
+    FlipEdge(e);
+    flippedTwins.push_back(r);
+  }
+  return flippedTwins.empty();
+}
+
+namespace {
+
+// The flip queue of InsertAllAndFlip: tests every queued half-edge and flips it when its far
+// apex lies inside the circle of its triangle, queueing the four outer sides of the flipped
+// pair, until the queue is empty. These are the only tests a change can make fail again, so
+// the outcome is that of flip passes over the whole mesh until none flips: a Delaunay mesh.
+// Ends (as the passes do after 100) when the flips reach 100 times the number of half-edges.
+void RunFlipQueue(CTriangulation& model, std::vector<CEdge*>& pending) {
+  const long bound = 100L * model.edges.edges.GetSize();
+  long flips = 0;
+  while (!pending.empty()) {
+    CEdge* e = pending.back();
+    pending.pop_back();
+    CEdge* q = e->next;
+    CEdge* r = e->twin;
+    if (q == nullptr || q->next == nullptr || r == nullptr || r->next == nullptr || r->next->next == nullptr) continue;
+    if (!(InCircle(*e->origin, *r->next->dest, *e->dest, *q->dest) > 0.0)) continue;
+    CEdge* outer[4] = {q, q->next, r->next, r->next->next};
+    FlipEdge(e);
+    pending.insert(pending.end(), outer, outer + 4);
+    if (++flips >= bound) {
+      pending.clear();
+      break;
     }
   }
-  for (CEdge* r : flippedTwins) r->flipped = false;
-  return none;
 }
+
+}  // namespace
 
 void CreateFrameAndFan(CTriangulation& model) {
   CVertexList& v = model.vertices.vertices;
@@ -345,14 +405,15 @@ void CreateFrameAndFan(CTriangulation& model) {
   // About 16 vertices a cell.
   const int cells = static_cast<int>(std::clamp(std::sqrt(v.GetSize() / 16.0), 1.0, 1024.0));
   EdgePool().SetGrid(minX, minY, maxX, maxY, cells);
-  if (g_starts.enabled) {
-    g_starts.model = &model;
-    g_starts.cells = cells;
-    g_starts.x0 = minX;
-    g_starts.y0 = minY;
-    g_starts.perX = maxX > minX ? cells / (maxX - minX) : 0.0;
-    g_starts.perY = maxY > minY ? cells / (maxY - minY) : 0.0;
-    g_starts.start.assign(static_cast<std::size_t>(cells) * static_cast<std::size_t>(cells), nullptr);
+  g_index.Reset();
+  g_index.model = &model;
+  if (model.locateMode == CTriangulation::lmFast) {
+    g_index.cells = cells;
+    g_index.x0 = minX;
+    g_index.y0 = minY;
+    g_index.perX = maxX > minX ? cells / (maxX - minX) : 0.0;
+    g_index.perY = maxY > minY ? cells / (maxY - minY) : 0.0;
+    g_index.start.assign(static_cast<std::size_t>(cells) * static_cast<std::size_t>(cells), nullptr);
   }
   CEdge* frame[4];
   for (int i = 0; i < 4; ++i) frame[i] = edges.Add(K[i], K[(i + 1) % 4]);
@@ -388,19 +449,25 @@ std::vector<CEdge*> Star(CEdge* out) {
   return star;
 }
 
-// A data vertex p that was not inserted because it coincides with a skirt vertex takes that
-// skirt vertex's place in the mesh; the skirt vertex is then the one left out. The first
-// vertex of three skirt strips lies exactly on a corner of the data extent, so whenever a data
-// vertex sits on such a corner (every regular grid) and Shuffle puts the skirt vertex first,
-// the data vertex was lost and every triangle at that corner, which uses the skirt vertex, was
-// not written. Inserted in file order, the data vertex comes first and keeps its place: this
-// gives the same mesh. Nothing is changed when p's own coordinates would turn a triangle at
-// the skirt vertex over.
-void TakeSkirtPlace(CVertex* p, const LocateResult& found) {
+// Which of two coincident vertices the mesh keeps: a data vertex before a skirt vertex (the
+// first vertex of three skirt strips lies exactly on a corner of the data extent, so every
+// regular grid has a data vertex there, and a skirt vertex in its place would lose every
+// triangle at that corner), otherwise the one earlier in the vertex list. Inserted in list
+// order, the earlier one is always in the mesh already; in any other order the result is the
+// same.
+bool TakesPlaceOf(const CVertex& p, const CVertex& m) {
+  if (p.kind == kindData && m.kind == kindSkirt) return true;
+  return p.kind == m.kind && p.id < m.id;
+}
+
+// A vertex p that was not inserted because it coincides with the mesh vertex m takes m's
+// place when TakesPlaceOf says so; m is then the one left out. Nothing is changed when p's own
+// coordinates would turn a triangle at m over.
+void TakePlace(CVertex* p, const LocateResult& found) {
   if (found.edge == nullptr || !found.coincident) return;
   CEdge* e = found.edge;
   CVertex* m = Coincident(*e->dest, *p) ? e->dest : e->origin;
-  if (m->kind != kindSkirt || !Coincident(*m, *p)) return;
+  if (!Coincident(*m, *p) || !TakesPlaceOf(*p, *m)) return;
   CEdge* out = m == e->origin ? e : e->next;
   if (out == nullptr || out->origin != m) return;
   const std::vector<CEdge*> star = Star(out);
@@ -413,29 +480,105 @@ void TakeSkirtPlace(CVertex* p, const LocateResult& found) {
   for (CEdge* h : star) {
     h->origin = p;
     h->next->next->dest = p;
-    Touch(h);
   }
+  if (g_index.pending != nullptr) g_index.QueueStar(out);
 }
+
+// Position of (x, y) along a Hilbert curve over a 65 536 x 65 536 grid.
+std::uint32_t HilbertIndex(std::uint32_t x, std::uint32_t y) {
+  constexpr std::uint32_t n = 1u << 16;
+  std::uint32_t d = 0;
+  for (std::uint32_t s = n / 2; s > 0; s /= 2) {
+    const std::uint32_t rx = (x & s) != 0 ? 1u : 0u;
+    const std::uint32_t ry = (y & s) != 0 ? 1u : 0u;
+    d += s * s * ((3u * rx) ^ ry);
+    if (ry == 0) {
+      if (rx == 1) {
+        x = n - 1 - x;
+        y = n - 1 - y;
+      }
+      std::swap(x, y);
+    }
+  }
+  return d;
+}
+
+// The list indices from 5 on in the order of their vertices along a Hilbert curve over the
+// frame (ties in list order), so that each vertex lies next to the one inserted before it.
+std::vector<int> CurveOrder(const CTriangulation& model) {
+  const CVertexList& v = model.vertices.vertices;
+  const int n = v.GetSize();
+  double minX = v[0]->x, maxX = minX, minY = v[0]->y, maxY = minY;
+  for (int i = 1; i < 4; ++i) {
+    minX = std::min(minX, v[i]->x);
+    maxX = std::max(maxX, v[i]->x);
+    minY = std::min(minY, v[i]->y);
+    maxY = std::max(maxY, v[i]->y);
+  }
+  const double sx = maxX > minX ? 65535.0 / (maxX - minX) : 0.0;
+  const double sy = maxY > minY ? 65535.0 / (maxY - minY) : 0.0;
+  auto cell = [](double f) {
+    return f >= 0.0 && f <= 65535.0 ? static_cast<std::uint32_t>(f) : f > 65535.0 ? 65535u : 0u;
+  };
+  std::vector<std::uint64_t> keys;
+  keys.reserve(static_cast<std::size_t>(std::max(0, n - 5)));
+  for (int i = 5; i < n; ++i) {
+    const std::uint64_t h = HilbertIndex(cell((v[i]->x - minX) * sx), cell((v[i]->y - minY) * sy));
+    keys.push_back(h << 32 | static_cast<std::uint32_t>(i));
+  }
+  // Stable radix sort on the curve position, 16 bits a pass.
+  std::vector<std::uint64_t> tmp(keys.size());
+  std::vector<std::size_t> count(65537);
+  for (int shift = 32; shift < 64; shift += 16) {
+    std::fill(count.begin(), count.end(), 0);
+    for (std::uint64_t k : keys) ++count[((k >> shift) & 0xFFFF) + 1];
+    for (std::size_t d = 1; d < count.size(); ++d) count[d] += count[d - 1];
+    for (std::uint64_t k : keys) tmp[count[(k >> shift) & 0xFFFF]++] = k;
+    keys.swap(tmp);
+  }
+  std::vector<int> order;
+  order.reserve(keys.size());
+  for (std::uint64_t k : keys) order.push_back(static_cast<int>(k & 0xFFFFFFFFu));
+  return order;
+}
+
+// Leaves the building state of the locate index when InsertAllAndFlip leaves.
+struct BuildingScope {
+  explicit BuildingScope(std::vector<CEdge*>* pending) { g_index.pending = pending; }
+  ~BuildingScope() { g_index.pending = nullptr; }
+  BuildingScope(const BuildingScope&) = delete;
+  BuildingScope& operator=(const BuildingScope&) = delete;
+};
 
 }  // namespace
 
 void InsertAllAndFlip(CTriangulation& model) {
   CVertexList& v = model.vertices.vertices;
   const long total = v.GetSize();
-  for (int i = 5; i < v.GetSize(); ++i) {
-    const LocateResult found = Locate(model, *v[i]);
-    if (found.coincident) {
-      if (v[i]->kind == kindData) TakeSkirtPlace(v[i], found);
-    } else {
-      InsertVertexAt(model, v[i], found, false);
+  std::vector<int> order;
+  if (model.locateMode == CTriangulation::lmFast) {
+    order = CurveOrder(model);
+  } else {
+    for (int i = 5; i < v.GetSize(); ++i) order.push_back(i);
+  }
+  std::vector<CEdge*> pending;
+  {
+    BuildingScope building(&pending);
+    long done = 0;
+    for (int i : order) {
+      const LocateResult found = Locate(model, *v[i]);
+      if (found.coincident) {
+        TakePlace(v[i], found);
+      } else {
+        InsertVertexAt(model, v[i], found, false);
+      }
+      if ((++done & 0x3FFF) == 0) ReportProgress("inserting vertices", done, total);
     }
-    if ((i & 0x3FFF) == 0) ReportProgress("inserting vertices", i, total);
+    ReportProgress("inserting vertices", total, total);
+    ReportProgress("flip passes", 0, 1);
+    RunFlipQueue(model, pending);
   }
-  ReportProgress("inserting vertices", total, total);
-  for (int pass = 0; pass < 100; ++pass) {
-    ReportProgress("flip passes", pass, 100);
-    if (FlipPass(model)) break;
-  }
+  ReportProgress("flip passes", 1, 1);
 }
 
 }  // namespace trivola

@@ -15,10 +15,13 @@ struct LocateResult {
   bool coincident = false;
 };
 
-// Walks from the bottom frame edge (edge list index 0) to the triangle containing p. Always
-// ends: every walk takes its own mark number and marks the half-edges it crosses into; a walk
-// that returns to one of them falls back to a scan of the triangles, so no point inside the
-// frame is lost to rounding.
+// Walks to the triangle containing p: from the bottom frame edge (edge list index 0) when the
+// model's locateMode is lmWalk, otherwise from a half-edge next to p (the vertex inserted last
+// while the mesh is built, afterwards the one inserted last in p's grid cell). The triangle
+// found for a point strictly inside one does not depend on the start. Always ends: every walk
+// takes its own mark number and marks the half-edges it crosses into; a walk that returns to
+// one of them falls back to a scan of the triangles, so no point inside the frame is lost to
+// rounding.
 LocateResult Locate(CTriangulation& model, const CVertex& p);
 
 // Inserts the vertex p (already in the vertex list) into the mesh: splits the containing
@@ -29,11 +32,6 @@ CEdge* InsertVertex(CTriangulation& model, CVertex* p, bool noFlip);
 // The same with the result of a Locate of p made on the current mesh.
 CEdge* InsertVertexAt(CTriangulation& model, CVertex* p, const LocateResult& found, bool noFlip);
 
-// Not the default, for measurements: walks start from a half-edge at the vertex inserted last
-// in the grid cell of the point (when there is one) instead of from the bottom frame edge.
-// The triangle found for a point strictly inside one is the same; ties (points on edges,
-// near-coincident vertices) may go differently. Applies to meshes built after the call.
-void SetWalkFromNearby(bool enabled);
 // Drops the walk start points of model (its half-edges are being released).
 void ForgetWalkStarts(const CTriangulation& model);
 
@@ -44,15 +42,17 @@ CEdge* FlipEdge(CEdge* e);
 // apex exists, lies right of s and inside the circle through s.origin, apex, s.dest.
 bool IsLegal(const CEdge* s, const CVertex& p);
 
-// One flip pass over the half-edges from index 4 on; true when nothing was flipped.
+// One flip pass over the half-edges from index 4 on; true when nothing was flipped. (TrivolaIt
+// uses a queue of the edges a change can have made illegal instead; the outcome is the same.)
 bool FlipPass(CTriangulation& model);
 
 // Frame edges and the first fan at vertex 4 (raises the invalid-argument exception when
 // there are four vertices or fewer).
 void CreateFrameAndFan(CTriangulation& model);
-// Inserts vertices 5 to the end in list order, then runs FlipPass until it reports no flip,
-// at most 100 times. A data vertex that coincides with a skirt vertex inserted before it takes
-// that vertex's place in the mesh, as it has when it is inserted first.
+// Inserts vertices 5 to the end (in list order with lmWalk, along a Hilbert curve with lmFast;
+// the vertex list keeps its order either way), then flips until every edge passes the
+// empty-circle test. Of coincident vertices the mesh keeps a data vertex before a skirt vertex,
+// else the earlier one in the list, whatever the insertion order.
 void InsertAllAndFlip(CTriangulation& model);
 
 // Splits e = O->D at v (on the edge) into four triangles; returns the new half-edge Y->V

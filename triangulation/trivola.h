@@ -64,7 +64,8 @@ class CVertex : public CObject {
 };
 
 // A directed half-edge of the mesh. A new half-edge has null references, every flag false and
-// walkMark 0. The flags are one-bit fields so that a half-edge stays at 48 bytes.
+// walkMark 0. The flags are one-bit fields so that a half-edge stays at 48 bytes; the kernel's
+// own bookkeeping (which edges a flip test must see again) lives in the kernel, not here.
 class CEdge : public CObject {
   DECLARE_DYNAMIC(CEdge)
 
@@ -89,8 +90,6 @@ class CEdge : public CObject {
   bool removed : 1 = false;        // the triangle of this half-edge is not part of the result
   bool barrier : 1 = false;        // lies on a hole border; the removal flood stops here
   bool outsideTested : 1 = false;  // the triangle was found outside the boundary
-  bool dirty : 1 = true;           // kernel scratch: the flip test of this edge must be redone
-  bool flipped : 1 = false;        // kernel scratch: flipped in the current flip pass
 };
 
 // A polyline: a break line or a hole outline.
@@ -228,6 +227,13 @@ class CTriangulation : public CObject {
     mtHoles = 3,       // read hole records from the first string's file
     mtResult = 4       // write vertices to the first string, triangles to the second
   };
+  // How TrivolaIt finds the triangle that contains a point.
+  enum LocateMode : int {
+    lmFast = 0,  // the default: vertices go in along a space-filling curve (the vertex list keeps
+                 // its order), each walk starts next to its point
+    lmWalk = 1   // every walk starts at the bottom frame edge, vertices go in in list order
+                 // (slow; kept for comparison: both give the same mesh on general inputs)
+  };
   enum DrawType : int {
     dtEdges = 1,         // every half-edge: origin and dest
     dtAllTriangles = 2,  // every triangle once, frame, skirt and removed ones included
@@ -274,6 +280,8 @@ class CTriangulation : public CObject {
   // TriangulateIt reports 0 triangles. Reset by TriangulateIt and mtResult.
   bool outputFailed = false;
   CRunReport report;
+
+  LocateMode locateMode = lmFast;  // a setting: Clear and TriangulateIt leave it as it is
 };
 
 // The library's application object; start-up only runs the base class's.

@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "platform/activex/host.h"
+#include "viewer/control/control_view.h"
 #include "viewer/control/dxf.h"
+#include "viewer/store/drawing_store.h"
 
 namespace {
 
@@ -249,7 +251,7 @@ void InProcessBench(benchmark::State& state, std::string file) {
     pictor::DXF dxf;
     dxf.filename(file);
     dxf.Regen(pictor::dxfMergeNew);
-    seq = dxf.gSeqCount;
+    seq = dxf.Store().gSeqCount;
   }
   state.counters["MB/s"] = benchmark::Counter(bytes / 1e6 * static_cast<double>(state.iterations()),
                                               benchmark::Counter::kIsRate);

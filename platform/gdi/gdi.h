@@ -196,5 +196,9 @@ int GetRgnBox(HRGN region, RECT* box);
 
 // Windows-1252 bytes to UTF-8 (the undefined bytes 81, 8D, 8F, 90, 9D map to U+FFFD).
 std::string Cp1252ToUtf8(std::string_view text);
+// The code point of one Windows-1252 byte (U+FFFD for the five undefined ones).
+char32_t Cp1252CodePoint(unsigned char byte);
+// Appends the UTF-8 form of CP (a code point of the Basic Multilingual Plane or beyond).
+void AppendUtf8(std::string& out, char32_t cp);
 
 }  // namespace gdi

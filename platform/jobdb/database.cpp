@@ -156,7 +156,12 @@ void DbConnectionC::Disconnect() {
 // DbDatabaseC
 
 DbDatabaseC::DbDatabaseC() = default;
-DbDatabaseC::~DbDatabaseC() { Close(); }
+DbDatabaseC::~DbDatabaseC() {
+  try {
+    Close();
+  } catch (...) {  // a destructor must not throw; Close reports to a caller that calls it
+  }
+}
 
 void DbDatabaseC::UseConnection(DbConnectionC& connection) { connection_ = &connection; }
 
@@ -170,7 +175,12 @@ void DbDatabaseC::Open(const char* name, int mode) {
   impl_ = std::make_unique<detail::DatabaseImpl>(path, mode);
 }
 
-void DbDatabaseC::Close() { impl_.reset(); }
+void DbDatabaseC::Close() {
+  if (!impl_) return;
+  std::unique_ptr<detail::DatabaseImpl> impl;
+  impl.swap(impl_);
+  impl->CommitPending();  // an error is reported; the file is closed either way
+}
 
 bool DbDatabaseC::IsOpen() const { return impl_ != nullptr; }
 

@@ -22,34 +22,28 @@ namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// Statement numbers of S().
+// Statement numbers of S(); the writes come first (the redo log records those).
 enum : int {
-  sJobLoad, sJobUpdate,
+  sJobUpdate,
   sEllInsert, sEllUpdate,
   sTsInsert, sTsUpdate,
   sApInsert, sApUpdate,
   sTpInsert, sTpUpdate,
-  sFeatInsert, sFeatUpdate, sFeatLoad, sFeatDupTin,
-  sSegDelete, sSegInsert, sSegLoad,
+  sFeatInsert, sFeatUpdate,
+  sSegDelete, sSegInsert,
   sLineDelete, sLineInsert, sParcelDelete, sParcelInsert,
-  sTinDelete, sTinInsert, sTinLoad,
-  sGrpInsert, sGrpUpdate, sGrpLoad,
-  sDescInsert, sDescUpdate, sDescLoad,
+  sTinDelete, sTinInsert,
+  sGrpInsert, sGrpUpdate,
+  sDescInsert, sDescUpdate,
   sInstInsert, sInstUpdate,
+  sWriteEnd,
+  sJobLoad = sWriteEnd, sFeatLoad, sFeatDupTin, sSegLoad, sTinLoad, sGrpLoad, sDescLoad,
   sFindFeatAsc, sFindFeatDesc, sAllFeatAsc, sAllFeatDesc,
   sFindGrpAsc, sFindGrpDesc, sAllGrpAsc, sAllGrpDesc,
   sFindDescUseAsc, sFindDescUseDesc, sFindDescAsc, sFindDescDesc, sAllDescAsc, sAllDescDesc,
-  sBegin, sBeginRead, sCommit, sSavepoint, sRelease, sTxnSavepoint, sTxnRelease, sDataVersion,
-  sUndoEll, sUndoTs, sUndoAp, sUndoTp, sUndoFeat, sUndoSeg, sUndoLine, sUndoParcel, sUndoTin, sUndoGrp, sUndoDesc,
-  sUndoInst,
-  sStmtCount
+  sBegin, sBeginRead, sCommit, sSavepoint, sRelease, sTxnSavepoint, sDataVersion,
+  sMaxId, sStmtCount = sMaxId + kKindCount
 };
-
-const char* const kMaxId[kKindCount] = {
-    "SELECT 1", "SELECT max(id) FROM ellipsoids", "SELECT max(id) FROM transformation_sets",
-    "SELECT max(id) FROM abstract_points", "SELECT max(fid) FROM points", "SELECT max(id) FROM features",
-    "SELECT max(id) FROM code_groups", "SELECT max(id) FROM code_descriptors",
-    "SELECT max(id) FROM code_instances"};
 
 }  // namespace
 
@@ -60,16 +54,15 @@ DatabaseImpl::DatabaseImpl(const std::string& path, int mode) : path_(path), rea
     Fail(DbErrorC::kNoSuchDatabase, "job database: no database " + path);
   }
   if (exists && !S_ISREG(st.st_mode)) Fail(DbErrorC::kCannotOpen, "job database: not a file: " + path);
-  const int flags = readOnly_ ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-  if (sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-    std::string m = "job database: cannot open " + path + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
-    sqlite3_close(db_);
-    db_ = nullptr;
-    Fail(DbErrorC::kCannotOpen, m);
-  }
+  const bool fresh = !exists || st.st_size == 0;
+  // An existing file is checked through a read-only connection first: a foreign SQLite file
+  // or GeoPackage is refused before anything (the journal mode included) is changed in it.
+  if (!fresh && !readOnly_) CheckJobDatabase(SQLITE_OPEN_READONLY);
+  db_ = OpenConnection(readOnly_ ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
   stmts_.resize(sStmtCount);
   try {
     sqlite3_busy_timeout(db_, 5000);
+    if (readOnly_ && !IsJobDatabase(db_)) Fail(DbErrorC::kNotJobDatabase, "job database: not a job database: " + path);
     if (!readOnly_) {
       // Write-ahead log without a sync per commit: a commit costs a few microseconds, so
       // one transaction per object stays cheap; a crash may lose the last commits, never
@@ -78,16 +71,7 @@ DatabaseImpl::DatabaseImpl(const std::string& path, int mode) : path_(path), rea
       jobdb::Exec(db_, "PRAGMA synchronous = NORMAL");
       // Fewer, larger WAL checkpoints (each ends in a sync): 16 MB between them.
       jobdb::Exec(db_, "PRAGMA wal_autocheckpoint = 4096");
-    }
-    if (!exists || st.st_size == 0) {
-      jobdb::CreateSchema(db_);
-    } else if (!jobdb::IsJobDatabase(db_)) {
-      Fail(DbErrorC::kNotJobDatabase, "job database: not a job database: " + path);
-    }
-    for (std::size_t k = 0; k < kKindCount; ++k) {
-      Stmt s(db_, kMaxId[k]);
-      s.Use();
-      nextId_[k] = (s.Step() ? s.Int(0) : 0) + 1;
+      if (fresh) jobdb::CreateSchema(db_);
     }
   } catch (...) {
     stmts_.clear();
@@ -97,13 +81,45 @@ DatabaseImpl::DatabaseImpl(const std::string& path, int mode) : path_(path), rea
   }
 }
 
+sqlite3* DatabaseImpl::OpenConnection(int flags) const {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path_.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    std::string m = "job database: cannot open " + path_ + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+    sqlite3_close(db);
+    Fail(DbErrorC::kCannotOpen, m);
+  }
+  return db;
+}
+
+bool DatabaseImpl::IsJobDatabase(sqlite3* db) {
+  try {
+    return jobdb::IsJobDatabase(db);
+  } catch (const DbErrorC&) {  // not an SQLite file at all ("file is not a database")
+    return false;
+  }
+}
+
+void DatabaseImpl::CheckJobDatabase(int flags) const {
+  sqlite3* db = OpenConnection(flags);
+  sqlite3_busy_timeout(db, 5000);
+  const bool ok = IsJobDatabase(db);
+  sqlite3_close(db);
+  if (!ok) Fail(DbErrorC::kNotJobDatabase, "job database: not a job database: " + path_);
+}
+
 DatabaseImpl::~DatabaseImpl() {
   if (active_) {
-    SqlRollback();
+    try {
+      SqlRollback(false);
+    } catch (...) {  // the connection is closed below either way
+    }
     active_->active_ = false;
     active_ = nullptr;
   }
-  if (pending_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  try {
+    EndGroup();
+  } catch (...) {  // Close reports through CommitPending; a destructor must not throw
+  }
   DropAll();
   stmts_.clear();
   sqlite3_close(db_);
@@ -112,6 +128,12 @@ DatabaseImpl::~DatabaseImpl() {
 Stmt& DatabaseImpl::S(int which, const char* sql) {
   auto& p = stmts_[static_cast<std::size_t>(which)];
   if (!p) p = std::make_unique<Stmt>(db_, sql);
+  // Writes of a grouped transaction are recorded (see Commit): the redo log of its group.
+  if (recording_ && which < sWriteEnd) {
+    p->Record(&txnRedo_, static_cast<std::uint16_t>(which));
+  } else {
+    p->Record(nullptr, 0);
+  }
   return p->Use();
 }
 
@@ -120,45 +142,71 @@ Stmt& DatabaseImpl::S(int which, const char* sql) {
 // Transactions. Without a commit interval each transaction is one SQLite transaction
 // (BEGIN IMMEDIATE ... COMMIT). A checkpoint is a savepoint inside it, not a commit of its
 // own: a coded point takes two checkpoints and a commit, and three WAL commits per point
-// ran at 10 600 points a second against 29 000 with one (200 000 coded points, each an
-// abstract point, a technical point and a code instance; a bare SQLite loop of the same rows
-// with one transaction each runs at 15 000 on the same machine: the WAL commit is the cost).
+// ran at 10 600 points a second against 29 000 with one.
+//
+// Object ids are taken inside the write transaction: BEGIN IMMEDIATE holds the write lock, and
+// when another connection committed since (PRAGMA data_version), the next ids are read again,
+// so that two writers on one job never hand out one id twice.
 //
 // With a commit interval of N ms (parameter "CommitInterval"), transactions are savepoints
-// inside one SQLite transaction that is committed when a transaction ends N ms or more after
-// the oldest commit it holds, and at CommitPending and Close: each transaction still commits
-// or rolls back on its own, but its work reaches the file (and other connections) up to N ms
-// later, and a crash of the process loses those last milliseconds.
-//
-// A grouped transaction opens its savepoint (jobdb_transaction) only before its first write
-// that is not the insert of a new row; until then it lists the rows it inserted, and a rollback
-// to its beginning deletes them (a feature's geometry rows with it). A coded point (three
-// inserts, a checkpoint, a commit) thus runs without a savepoint: each savepoint made SQLite
-// copy every page the point touched, already dirty in the held transaction, to its
-// sub-journal. 200 000 coded points: 114 000 -> 147 000 a second (see bench/converter).
+// (jobdb_transaction, opened before the first write) inside one SQLite transaction, the group,
+// that ends (COMMIT) when a transaction commits N ms or more after the group began, at
+// CommitPending and at Close. A rollback is a rollback to the transaction's own savepoint:
+// it touches nothing but its own rows. Every error ends the group at once, so that what was
+// committed before it is written. SQLite itself may abandon the whole group on an I/O error
+// or a full disk (its automatic rollback); the writes of the group's committed transactions
+// are therefore kept as a redo log (the statements with their values, see Stmt::Record) and
+// run again in a new SQLite transaction when that happens: only the transaction that met
+// the error is lost. A transaction whose redo log outgrows kMaxRedo (a large terrain model)
+// is not recorded and ends its group when it commits.
 void DatabaseImpl::Begin(DbTransactionC* txn) {
   if (active_ == txn) return;
   if (active_) Fail(DbErrorC::kTransactionActive, "job database: another transaction is active");
+  if (held_ && sqlite3_get_autocommit(db_)) EndGroup();  // SQLite abandoned the group
   if (readOnly_) {
     S(sBeginRead, "BEGIN").Run();
     CheckDataVersion();
-  } else if (commitIntervalMs_ > 0) {
-    if (sqlite3_get_autocommit(db_)) {
-      S(sBegin, "BEGIN IMMEDIATE").Run();
-      pending_ = false;
-      CheckDataVersion();
-    }
-  } else {
+  } else if (sqlite3_get_autocommit(db_)) {
     S(sBegin, "BEGIN IMMEDIATE").Run();
-    CheckDataVersion();
+    if (Grouped()) {
+      held_ = true;
+      heldSince_ = std::chrono::steady_clock::now();
+    }
+    try {
+      CheckDataVersion();
+      ReloadIds();
+    } catch (...) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      held_ = false;
+      throw;
+    }
   }
   active_ = txn;
   checkpointed_ = false;
   checkpointPending_ = false;
   txnSavepoint_ = false;
-  released_ = false;
-  undo_.clear();
+  recording_ = Grouped();
+  txnRedo_.clear();
+  checkpointRedo_ = 0;
   txn->active_ = true;
+}
+
+// The next id of each kind, read again when another connection committed since they were
+// last read (or never read): inside the write transaction, under its lock.
+void DatabaseImpl::ReloadIds() {
+  if (dataVersion_ == idsVersion_) return;
+  static const char* const kMaxId[kKindCount] = {
+      "SELECT 1", "SELECT max(id) FROM ellipsoids", "SELECT max(id) FROM transformation_sets",
+      "SELECT max(id) FROM abstract_points", "SELECT max(fid) FROM points", "SELECT max(id) FROM features",
+      "SELECT max(id) FROM code_groups", "SELECT max(id) FROM code_descriptors",
+      "SELECT max(id) FROM code_instances"};
+  for (std::size_t k = 0; k < kKindCount; ++k) {
+    Stmt& s = S(sMaxId + static_cast<int>(k), kMaxId[k]);
+    const std::int64_t stored = (s.Step() ? s.Int(0) : 0) + 1;
+    nextId_[k] = std::max(nextId_[k], stored);
+    s.Use();
+  }
+  idsVersion_ = dataVersion_;
 }
 
 bool DatabaseImpl::Grouped() const { return commitIntervalMs_ > 0 && !readOnly_; }
@@ -170,141 +218,161 @@ void DatabaseImpl::Checkpoint(DbTransactionC* txn) {
   try {
     Flush();
   } catch (...) {
-    Rollback(txn);
+    Rollback(txn, true);
     throw;
   }
   checkpointPending_ = true;
+  checkpointRedo_ = txnRedo_.size();
   created_.clear();
-  undo_.clear();  // written before the checkpoint: kept by any rollback
 }
 
 void DatabaseImpl::Commit(DbTransactionC* txn) {
   if (active_ != txn) Fail(DbErrorC::kNoTransaction, "job database: transaction not active");
   try {
     Flush();
-    if (Grouped()) {
-      if (txnSavepoint_) {
-        S(sTxnRelease, "RELEASE jobdb_transaction").Run();  // and the checkpoint's inside it
-      } else if (checkpointed_) {
-        S(sRelease, "RELEASE jobdb_checkpoint").Run();
-      }
-      released_ = true;  // a failure from here on rolls back the whole SQLite transaction
-      const auto now = std::chrono::steady_clock::now();
-      if (!pending_) {
-        pending_ = true;
-        pendingSince_ = now;
-      }
-      if (now - pendingSince_ >= std::chrono::milliseconds(commitIntervalMs_)) {
-        S(sCommit, "COMMIT").Run();
-        pending_ = false;
-      }
-    } else {
-      S(sCommit, "COMMIT").Run();
-    }
   } catch (...) {
-    Rollback(txn);
+    Rollback(txn, true);
     throw;
+  }
+  if (Grouped()) {
+    std::string failure;
+    if (txnSavepoint_ && sqlite3_exec(db_, "RELEASE jobdb_transaction", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      failure = sqlite3_errmsg(db_);
+    }
+    if (failure.empty()) {
+      const bool overflow = !recording_;
+      const std::size_t mark = groupRedo_.size();
+      groupRedo_ += txnRedo_;
+      const bool due = std::chrono::steady_clock::now() - heldSince_ >= std::chrono::milliseconds(commitIntervalMs_);
+      if (overflow || due || groupRedo_.size() > kMaxRedo) {
+        if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+          held_ = false;
+          groupRedo_.clear();
+        } else {
+          failure = sqlite3_errmsg(db_);
+          groupRedo_.resize(mark);  // this transaction is the one that failed
+        }
+      }
+    }
+    if (!failure.empty()) {
+      // The transaction is lost; the group before it is kept (written again if need be).
+      txnSavepoint_ = false;
+      checkpointed_ = false;
+      checkpointPending_ = false;
+      recording_ = false;
+      txnRedo_.clear();
+      Rollback(txn, true);
+      Fail(DbErrorC::kStorage, "job database: commit: " + failure);
+    }
+  } else {
+    try {
+      S(sCommit, "COMMIT").Run();
+    } catch (...) {
+      Rollback(txn, true);
+      throw;
+    }
   }
   txn->active_ = false;
   active_ = nullptr;
   checkpointed_ = false;
   checkpointPending_ = false;
+  txnSavepoint_ = false;
+  recording_ = false;
+  txnRedo_.clear();
   EndTransaction(true);
 }
 
 void DatabaseImpl::CommitPending() {
-  if (active_ || !pending_ || sqlite3_get_autocommit(db_)) return;
-  S(sCommit, "COMMIT").Run();
-  pending_ = false;
+  if (active_) return;
+  EndGroup();
+}
+
+// Ends the group: COMMIT of the held SQLite transaction, or, when SQLite abandoned it or the
+// COMMIT fails, the group's redo log run again in a new transaction. Throws when that fails
+// too (the group's work could not be written).
+void DatabaseImpl::EndGroup() {
+  if (!held_) return;
+  held_ = false;
+  std::string redo;
+  redo.swap(groupRedo_);
+  if (!sqlite3_get_autocommit(db_)) {
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return;
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  if (redo.empty()) return;
+  InvalidateDescriptorCache();
+  auto statement = [](void* self, std::uint16_t tag) -> Stmt& {
+    auto& p = static_cast<DatabaseImpl*>(self)->stmts_[tag];
+    p->Record(nullptr, 0);
+    return *p;
+  };
+  try {
+    S(sBegin, "BEGIN IMMEDIATE").Run();
+    if (!jobdb::ReplayLog(redo, statement, this)) Fail(DbErrorC::kStorage, "job database: damaged redo log");
+    S(sCommit, "COMMIT").Run();
+  } catch (const DbErrorC& error) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    Fail(DbErrorC::kStorage, std::string(error.GetErrorString()) +
+                                 " (the transactions committed in the last " + std::to_string(commitIntervalMs_) +
+                                 " ms could not be written)");
+  }
 }
 
 void DatabaseImpl::SetCommitInterval(int ms) {
   if (active_) Fail(DbErrorC::kTransactionActive, "job database: commit interval changed inside a transaction");
-  CommitPending();
+  EndGroup();
   commitIntervalMs_ = ms > 0 ? ms : 0;
 }
 
-void DatabaseImpl::Rollback(DbTransactionC* txn) {
+void DatabaseImpl::Rollback(DbTransactionC* txn, bool failed) {
   if (active_ != txn) return;
   InvalidateDescriptorCache();
-  SqlRollback();
+  std::string failure;
+  try {
+    SqlRollback(failed);
+  } catch (const DbErrorC& error) {
+    failure = error.GetErrorString();
+  }
   DiscardChanges();
   txn->active_ = false;
   active_ = nullptr;
   checkpointed_ = false;
   checkpointPending_ = false;
+  txnSavepoint_ = false;
+  recording_ = false;
+  txnRedo_.clear();
   EndTransaction(false);
+  if (!failure.empty()) Fail(DbErrorC::kStorage, failure);
 }
 
 // Undoes the active transaction in SQLite: back to its last checkpoint (whose work is kept and
-// committed with it) or to its beginning; commits held for the commit interval stay.
-void DatabaseImpl::SqlRollback() {
-  if (sqlite3_get_autocommit(db_)) return;
+// committed) or to its beginning. Grouped, after a failure the group then ends, so that every
+// transaction committed before is written (see Begin).
+void DatabaseImpl::SqlRollback(bool failed) {
   // Nothing written since the last checkpoint: everything written is kept.
   const bool keepAll = checkpointPending_;
+  auto exec = [this](const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; };
   if (Grouped()) {
-    auto exec = [this](const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; };
-    bool ok = !released_;
-    if (ok && !keepAll) {
-      if (checkpointed_) {
+    if (!sqlite3_get_autocommit(db_)) {
+      bool ok = true;
+      std::size_t kept = keepAll ? txnRedo_.size() : 0;
+      if (!keepAll && checkpointed_) {
         ok = exec("ROLLBACK TO jobdb_checkpoint");
-      } else {
-        if (txnSavepoint_) ok = exec("ROLLBACK TO jobdb_transaction");
-        if (ok) ok = Compensate();
+        kept = checkpointRedo_;
+      } else if (!keepAll && txnSavepoint_) {
+        ok = exec("ROLLBACK TO jobdb_transaction");
       }
+      if (ok && txnSavepoint_) ok = exec("RELEASE jobdb_transaction");
+      if (ok && recording_) groupRedo_.append(txnRedo_, 0, kept);
+      if (!ok) exec("ROLLBACK");  // the group is written again from its redo log
     }
-    if (ok && txnSavepoint_) {
-      ok = exec("RELEASE jobdb_transaction");
-    } else if (ok && checkpointed_) {
-      ok = exec("RELEASE jobdb_checkpoint");
-    }
-    undo_.clear();
-    if (ok) {
-      if ((keepAll || checkpointed_) && !pending_) {
-        pending_ = true;
-        pendingSince_ = std::chrono::steady_clock::now();
-      }
-      return;
-    }
-    pending_ = false;
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (failed || sqlite3_get_autocommit(db_)) EndGroup();
     return;
   }
+  if (sqlite3_get_autocommit(db_)) return;
   const char* sql = keepAll ? "COMMIT" : checkpointed_ ? "ROLLBACK TO jobdb_checkpoint; COMMIT" : nullptr;
-  if (sql && sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return;
-  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-}
-
-// Deletes the rows that the active transaction inserted before its savepoint (see Begin);
-// false when SQLite fails.
-bool DatabaseImpl::Compensate() {
-  try {
-    for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
-      const std::int64_t id = it->second;
-      switch (it->first) {
-        case kEllipsoid: S(sUndoEll, "DELETE FROM ellipsoids WHERE id = ?1").Bind(1, id).Run(); break;
-        case kTransformationSet:
-          S(sUndoTs, "DELETE FROM transformation_sets WHERE id = ?1").Bind(1, id).Run();
-          break;
-        case kAbstractPoint: S(sUndoAp, "DELETE FROM abstract_points WHERE id = ?1").Bind(1, id).Run(); break;
-        case kTechnicalPoint: S(sUndoTp, "DELETE FROM points WHERE fid = ?1").Bind(1, id).Run(); break;
-        case kFeature:
-          S(sUndoSeg, "DELETE FROM feature_segments WHERE feature_ref = ?1").Bind(1, id).Run();
-          S(sUndoLine, "DELETE FROM line_work WHERE feature_ref = ?1").Bind(1, id).Run();
-          S(sUndoParcel, "DELETE FROM parcels WHERE feature_ref = ?1").Bind(1, id).Run();
-          S(sUndoTin, "DELETE FROM tin_triangles WHERE feature_ref = ?1").Bind(1, id).Run();
-          S(sUndoFeat, "DELETE FROM features WHERE id = ?1").Bind(1, id).Run();
-          break;
-        case kCodeGroup: S(sUndoGrp, "DELETE FROM code_groups WHERE id = ?1").Bind(1, id).Run(); break;
-        case kCodeDescriptor: S(sUndoDesc, "DELETE FROM code_descriptors WHERE id = ?1").Bind(1, id).Run(); break;
-        case kCodeInstance: S(sUndoInst, "DELETE FROM code_instances WHERE id = ?1").Bind(1, id).Run(); break;
-        default: return false;
-      }
-    }
-  } catch (const DbErrorC&) {
-    return false;
-  }
-  return true;
+  if (sql && exec(sql)) return;
+  exec("ROLLBACK");
 }
 
 void DatabaseImpl::Drop(std::vector<DbObjectC*>& list) {
@@ -449,31 +517,38 @@ void DatabaseImpl::Flush() {
   if (dirty_.empty()) return;
   if (readOnly_) Fail(DbErrorC::kReadOnly, "job database: opened read-only");
   if (sqlite3_get_autocommit(db_)) Fail(DbErrorC::kNoTransaction, "job database: write outside a transaction");
+  if (Grouped() && !txnSavepoint_) {  // the first write of a grouped transaction
+    S(sTxnSavepoint, "SAVEPOINT jobdb_transaction").Run();
+    txnSavepoint_ = true;
+  }
   if (checkpointPending_) {  // the first write after a checkpoint: mark the checkpoint
     if (checkpointed_) S(sRelease, "RELEASE jobdb_checkpoint").Run();
     S(sSavepoint, "SAVEPOINT jobdb_checkpoint").Run();
     checkpointed_ = true;
     checkpointPending_ = false;
   }
-  const bool track = Grouped() && !checkpointed_;
   for (std::size_t i = 0; i < dirty_.size(); ++i) {
     DbObjectC* o = dirty_[i];
     if (o->detached_) continue;
-    if (track && !txnSavepoint_) {
-      if (o->isNew_ && o->objectKind_ != kJob) {
-        undo_.emplace_back(static_cast<ObjectKindT>(o->objectKind_), o->id_);  // before: a half-written row goes too
-      } else {
-        S(sTxnSavepoint, "SAVEPOINT jobdb_transaction").Run();
-        txnSavepoint_ = true;
-      }
-    }
     FlushOne(o);
+    CheckRedo();
   }
   for (DbObjectC* o : dirty_) {
     o->dirty_ = false;
     o->isNew_ = false;
   }
   dirty_.clear();
+}
+
+// A transaction whose redo log outgrows kMaxRedo is no longer recorded (see Begin).
+void DatabaseImpl::CheckRedo() {
+  if (!recording_ || txnRedo_.size() <= kMaxRedo) return;
+  recording_ = false;
+  txnRedo_.clear();
+  txnRedo_.shrink_to_fit();
+  for (auto& st : stmts_) {
+    if (st) st->Record(nullptr, 0);
+  }
 }
 
 void DatabaseImpl::FlushOne(DbObjectC* o) {
@@ -499,6 +574,7 @@ DbJobC* DatabaseImpl::Job() {
               "SELECT name, creator, client, comment, kind, sub_kind, averaging_mode, avg_limit_pos, "
               "avg_limit_hgt, abs_diff_easting, abs_diff_northing, abs_diff_height, abs_diff_cartesian_x, "
               "abs_diff_cartesian_y, abs_diff_cartesian_z, datum_for_averaging, status FROM job WHERE id = 1");
+  jobdb::Finish finish(s);
   if (!s.Step()) Fail(DbErrorC::kNotJobDatabase, "job database: the job is missing in " + path_);
   auto job = std::make_unique<DbJobC>();
   job->name_ = StringC::FromUtf8(s.Text(0));
@@ -675,6 +751,7 @@ void DatabaseImpl::FlushFeature(DbFeatureC* o) {
   if (kind == static_cast<std::int32_t>(GMP::GeometryKindT::terrainModel)) {
     Stmt& d = S(sFeatDupTin, "SELECT 1 FROM features WHERE feature_id = ?1 AND geometry_kind = 3 AND id <> ?2 LIMIT 1");
     d.Bind(1, o->featureId_).Bind(2, o->id_);
+    jobdb::Finish finish(d);
     if (d.Step()) {
       Fail(DbErrorC::kDuplicateFeature,
            "job database: a surface feature \"" + o->featureId_.ToUtf8() + "\" exists already");
@@ -729,6 +806,10 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
       tm->GetTriangle(i, c);
       jobdb::gpkg::TriangleBlob(blob_, P(c[0]), P(c[1]), P(c[2]));
       s.Use().BindBlob(1, blob_).Bind(2, o->id_).Run();
+      if (recording_ && txnRedo_.size() > kMaxRedo) {
+        s.Record(nullptr, 0);
+        CheckRedo();
+      }
     }
     return;
   }
@@ -788,6 +869,7 @@ DbFeatureC* DatabaseImpl::LoadFeature(std::int64_t id) {
               "SELECT feature_id, feature_type, creation_time, modification_time, stored_point_kind, line_style, "
               "line_thickness, colour, geometry_kind, status FROM features WHERE id = ?1");
   s.Bind(1, id);
+  jobdb::Finish finish(s);
   if (!s.Step()) return nullptr;
   auto f = std::make_unique<DbFeatureC>();
   f->featureId_ = StringC::FromUtf8(s.Text(0));
@@ -860,6 +942,7 @@ DbCodeGroupC* DatabaseImpl::LoadCodeGroup(std::int64_t id) {
   if (auto* o = Cached(kCodeGroup, id)) return static_cast<DbCodeGroupC*>(o);
   Stmt& s = S(sGrpLoad, "SELECT name, status FROM code_groups WHERE id = ?1");
   s.Bind(1, id);
+  jobdb::Finish finish(s);
   if (!s.Step()) return nullptr;
   auto g = std::make_unique<DbCodeGroupC>();
   g->name_ = StringC::FromUtf8(s.Text(0));
@@ -892,6 +975,7 @@ DbCodeDescriptorC* DatabaseImpl::LoadCodeDescriptor(std::int64_t id) {
               "SELECT code_id, description, intended_use, last_modification_time, last_usage_time, group_id, "
               "status FROM code_descriptors WHERE id = ?1");
   s.Bind(1, id);
+  jobdb::Finish finish(s);
   if (!s.Step()) return nullptr;
   auto d = std::make_unique<DbCodeDescriptorC>();
   d->codeId_ = StringC::FromUtf8(s.Text(0));

@@ -50,7 +50,8 @@ class DatabaseImpl {
   void Begin(DbTransactionC* txn);
   void Checkpoint(DbTransactionC* txn);
   void Commit(DbTransactionC* txn);
-  void Rollback(DbTransactionC* txn);
+  // failed: the rollback follows an error (grouped, the group then ends at once).
+  void Rollback(DbTransactionC* txn, bool failed = false);
   DbTransactionC* Active() const { return active_; }
   // Grouped commits (see database_impl.cpp): interval in ms, 0 = every commit on its own.
   void SetCommitInterval(int ms);
@@ -84,8 +85,13 @@ class DatabaseImpl {
   void Drop(std::vector<DbObjectC*>& list);
   void EndTransaction(bool keepCreated);
   void DiscardChanges();
-  void SqlRollback();
-  bool Compensate();
+  void SqlRollback(bool failed);
+  void EndGroup();
+  void ReloadIds();
+  void CheckRedo();
+  sqlite3* OpenConnection(int flags) const;
+  void CheckJobDatabase(int flags) const;
+  static bool IsJobDatabase(sqlite3* db);
   bool Grouped() const;
   jobdb::Stmt& S(int which, const char* sql);
   void FlushOne(DbObjectC* obj);
@@ -113,14 +119,16 @@ class DatabaseImpl {
   DbTransactionC* active_ = nullptr;
   bool checkpointed_ = false;  // a checkpoint savepoint is open in the active transaction
   bool checkpointPending_ = false;  // checkpoint taken, its savepoint not opened yet (no write since)
-  // Grouped commits: the transaction's own savepoint, opened before its first write that is not
-  // an insert; until then the rows it inserted, to be deleted by a rollback.
-  bool txnSavepoint_ = false;
-  bool released_ = false;  // savepoints released by Commit, the SQLite COMMIT may follow
-  std::vector<std::pair<ObjectKindT, std::int64_t>> undo_;
+  // Grouped commits (see Begin in database_impl.cpp).
+  static constexpr std::size_t kMaxRedo = 32u << 20;
+  bool txnSavepoint_ = false;  // the grouped transaction's savepoint is open
+  bool held_ = false;          // an SQLite transaction holds the group
+  bool recording_ = false;     // the active transaction's writes go to txnRedo_
+  std::string txnRedo_;        // writes of the active transaction
+  std::size_t checkpointRedo_ = 0;  // size of txnRedo_ at the last checkpoint
+  std::string groupRedo_;      // writes of the group's committed transactions
   int commitIntervalMs_ = 0;
-  bool pending_ = false;       // committed transactions wait in the open SQLite transaction
-  std::chrono::steady_clock::time_point pendingSince_;
+  std::chrono::steady_clock::time_point heldSince_;
   std::unordered_map<std::int64_t, DbObjectC*> cache_[kKindCount];  // kinds looked up by id
   std::unordered_set<DbObjectC*> unindexed_;  // other kinds' objects that outlived their transaction
   std::int64_t nextId_[kKindCount] = {};
@@ -136,6 +144,7 @@ class DatabaseImpl {
   std::unordered_map<std::string, std::vector<std::int64_t>> descriptorFinds_;
   std::vector<DbObjectC*> retained_;
   std::int64_t dataVersion_ = -1;
+  std::int64_t idsVersion_ = -2;  // dataVersion_ when nextId_ was read
   std::string key_;
 };
 

@@ -1,6 +1,7 @@
 // Prepared statements and SQLite error reporting for platform/jobdb.
 #include "platform/jobdb/sqlite_util.h"
 
+#include <cstring>
 #include <limits>
 
 namespace jobdb {
@@ -38,7 +39,65 @@ Stmt& Stmt::operator=(Stmt&& o) noexcept {
 
 Stmt& Stmt::Use() {
   sqlite3_reset(st_);
+  if (log_) Log('U', tag_, nullptr, 0);
   return *this;
+}
+
+// One entry: type, parameter (or tag), payload size, payload.
+void Stmt::Log(char type, int i, const void* data, std::size_t size) {
+  const auto n = static_cast<std::uint32_t>(size);
+  const auto k = static_cast<std::uint16_t>(i);
+  log_->push_back(type);
+  log_->append(reinterpret_cast<const char*>(&k), sizeof k);
+  log_->append(reinterpret_cast<const char*>(&n), sizeof n);
+  if (size > 0) log_->append(static_cast<const char*>(data), size);
+}
+
+bool ReplayLog(std::string_view log, Stmt& (*statement)(void* context, std::uint16_t tag), void* context) {
+  Stmt* current = nullptr;
+  std::size_t p = 0;
+  while (p < log.size()) {
+    constexpr std::size_t kHead = 1 + sizeof(std::uint16_t) + sizeof(std::uint32_t);
+    if (log.size() - p < kHead) return false;
+    const char type = log[p];
+    std::uint16_t k;
+    std::uint32_t n;
+    std::memcpy(&k, log.data() + p + 1, sizeof k);
+    std::memcpy(&n, log.data() + p + 1 + sizeof k, sizeof n);
+    p += kHead;
+    if (log.size() - p < n) return false;
+    const std::string_view payload = log.substr(p, n);
+    p += n;
+    if (type == 'U') {
+      if (current) current->Run();
+      current = &statement(context, k);
+      current->Use();
+      continue;
+    }
+    if (!current) return false;
+    switch (type) {
+      case 'I': {
+        std::int64_t v;
+        if (n != sizeof v) return false;
+        std::memcpy(&v, payload.data(), sizeof v);
+        current->Bind(k, v);
+        break;
+      }
+      case 'R': {
+        double v;
+        if (n != sizeof v) return false;
+        std::memcpy(&v, payload.data(), sizeof v);
+        current->Bind(k, v);
+        break;
+      }
+      case 'T': current->Bind(k, payload); break;
+      case 'B': current->BindBlob(k, std::string(payload)); break;
+      case 'N': current->BindNull(k); break;
+      default: return false;
+    }
+  }
+  if (current) current->Run();
+  return true;
 }
 
 std::string& Stmt::Buffer(int i) {
@@ -47,17 +106,20 @@ std::string& Stmt::Buffer(int i) {
 }
 
 Stmt& Stmt::Bind(int i, std::int64_t v) {
+  if (log_) Log('I', i, &v, sizeof v);
   if (sqlite3_bind_int64(st_, i, v) != SQLITE_OK) FailSqlite(db_, "bind");
   return *this;
 }
 
 Stmt& Stmt::Bind(int i, double v) {
+  if (log_) Log('R', i, &v, sizeof v);
   const int rc = std::isnan(v) ? sqlite3_bind_null(st_, i) : sqlite3_bind_double(st_, i, v);
   if (rc != SQLITE_OK) FailSqlite(db_, "bind");
   return *this;
 }
 
 Stmt& Stmt::Bind(int i, std::string_view text) {
+  if (log_) Log('T', i, text.data(), text.size());
   std::string& b = Buffer(i);
   b.assign(text);
   if (sqlite3_bind_text64(st_, i, b.data(), b.size(), SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK) {
@@ -70,6 +132,7 @@ Stmt& Stmt::Bind(int i, const StringC& text) {
   std::string& b = Buffer(i);
   b.clear();
   AppendUtf8(b, text.str());
+  if (log_) Log('T', i, b.data(), b.size());
   if (sqlite3_bind_text64(st_, i, b.data(), b.size(), SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK) {
     FailSqlite(db_, "bind");
   }
@@ -78,6 +141,7 @@ Stmt& Stmt::Bind(int i, const StringC& text) {
 
 Stmt& Stmt::BindBlob(int i, const std::string& blob) {
   if (blob.empty()) return BindNull(i);
+  if (log_) Log('B', i, blob.data(), blob.size());
   std::string& b = Buffer(i);
   b.assign(blob);
   if (sqlite3_bind_blob64(st_, i, b.data(), b.size(), SQLITE_STATIC) != SQLITE_OK) FailSqlite(db_, "bind");
@@ -85,6 +149,7 @@ Stmt& Stmt::BindBlob(int i, const std::string& blob) {
 }
 
 Stmt& Stmt::BindNull(int i) {
+  if (log_) Log('N', i, nullptr, 0);
   if (sqlite3_bind_null(st_, i) != SQLITE_OK) FailSqlite(db_, "bind");
   return *this;
 }
@@ -93,7 +158,11 @@ bool Stmt::Step() {
   const int rc = sqlite3_step(st_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  FailSqlite(db_, "step");
+  std::string context = "step (";
+  const char* sql = sqlite3_sql(st_);
+  context.append(sql ? sql : "", 0, 40);
+  context += ")";
+  FailSqlite(db_, context.c_str());
 }
 
 double Stmt::Real(int col) const {

@@ -42,6 +42,12 @@ class Stmt {
 
   // Resets the statement; returns it for binding.
   Stmt& Use();
+  // Records every later use (its tag, then each bound value) at the end of log, until
+  // Record(nullptr); Replay runs such a record again (see DatabaseImpl's redo log).
+  void Record(std::string* log, std::uint16_t tag) {
+    log_ = log;
+    tag_ = tag;
+  }
   Stmt& Bind(int i, std::int64_t v);
   Stmt& Bind(int i, std::int32_t v) { return Bind(i, static_cast<std::int64_t>(v)); }
   Stmt& Bind(int i, std::uint32_t v) { return Bind(i, static_cast<std::int64_t>(v)); }
@@ -65,10 +71,31 @@ class Stmt {
 
  private:
   std::string& Buffer(int i);
+  void Log(char type, int i, const void* data, std::size_t size);
 
   sqlite3* db_ = nullptr;
+  std::string* log_ = nullptr;
+  std::uint16_t tag_ = 0;
   sqlite3_stmt* st_ = nullptr;
   std::vector<std::string> buffers_;  // the bound texts and blobs, by parameter
+};
+
+// A record of statement uses made by Stmt::Record: calls run(tag) for each use, which returns
+// the statement to bind the recorded values to and run. False when the record is damaged.
+bool ReplayLog(std::string_view log, Stmt& (*statement)(void* context, std::uint16_t tag), void* context);
+
+// Resets a statement when the scope ends: a statement left on a row would keep its read
+// snapshot open after the transaction, and another connection's commit would then make this
+// connection's next write transaction fail at once (SQLITE_BUSY).
+class Finish {
+ public:
+  explicit Finish(Stmt& s) : s_(s) {}
+  ~Finish() { sqlite3_reset(s_.Raw()); }
+  Finish(const Finish&) = delete;
+  Finish& operator=(const Finish&) = delete;
+
+ private:
+  Stmt& s_;
 };
 
 // Runs SQL text without parameters (schema, pragmas, transaction control).

@@ -35,12 +35,20 @@ TEST(PropertyBag, TypedValuesWithDefaults) {
   EXPECT_TRUE(odd.ReadProperty("B", false));
 }
 
+// The key of the I-th value. Appending to a named string rather than `"K" + std::to_string(i)`
+// keeps GCC 12 at -O2/-O3 from a false -Wrestrict report inside basic_string::insert.
+std::string Key(int i) {
+  std::string key = "K";
+  key += std::to_string(i);
+  return key;
+}
+
 TEST(PropertyBag, EscapingKeepsEveryValueOnItsOwnLine) {
   const std::string values[] = {"a=b", "line\nbreak", "cr\rhere", "back\\slash", "\\n literally",
                                 "trailing\\", "=\n=Injected=1"};
   activex::PropertyBag bag;
   int i = 0;
-  for (const auto& v : values) bag.WriteProperty("K" + std::to_string(i++), std::string_view(v), "");
+  for (const auto& v : values) bag.WriteProperty(Key(i++), std::string_view(v), "");
   const std::string text = bag.ToText();
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(std::size(values)));
   const auto back = activex::PropertyBag::FromText(text);
@@ -48,7 +56,7 @@ TEST(PropertyBag, EscapingKeepsEveryValueOnItsOwnLine) {
   i = 0;
   for (const auto& v : values) {
     SCOPED_TRACE(v);
-    EXPECT_EQ(back.Raw("K" + std::to_string(i++)), v);
+    EXPECT_EQ(back.Raw(Key(i++)), v);
   }
 }
 

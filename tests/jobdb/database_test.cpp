@@ -9,7 +9,9 @@
 #include <array>
 #include <cstring>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <numbers>
 #include <sstream>
@@ -164,7 +166,18 @@ TEST(Database, OpenModesAndForeignFiles) {
     sqlite3_exec(other, "CREATE TABLE t(x)", nullptr, nullptr, nullptr);
     sqlite3_close(other);
   }
+  auto bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = bytes(dir.file("other.db"));
   EXPECT_EQ(KindOf([&] { db.Open(dir.file("other.db").c_str(), 2); }), ODM::DbErrorC::kNotJobDatabase);
+  EXPECT_EQ(KindOf([&] { db.Open(dir.file("other.db").c_str(), 3); }), ODM::DbErrorC::kNotJobDatabase);
+  EXPECT_EQ(KindOf([&] { db.Open(dir.file("text.gpkg").c_str(), 3); }), ODM::DbErrorC::kNotJobDatabase);
+  // Refused before anything touched it: same bytes, still in its own journal mode, no log.
+  EXPECT_EQ(bytes(dir.file("other.db")), before);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("other.db-wal")));
+  EXPECT_EQ(bytes(dir.file("text.gpkg")), "not a database");
   EXPECT_EQ(KindOf([&] { jobdb::ReadSummary(dir.file("other.db")); }), ODM::DbErrorC::kNotJobDatabase);
   EXPECT_FALSE(db.IsOpen());
   EXPECT_EQ(KindOf([&] { db.GetJobObject(); }), ODM::DbErrorC::kNotOpen);

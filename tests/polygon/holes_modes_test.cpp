@@ -410,6 +410,74 @@ TEST(HoleSteps, NearestHoleHeightAndMergeHeights) {
   model.Clear();
 }
 
+// The merge unites groups of overlapping outlines on their own: the union is the one that
+// uniting the outlines one after the other gives (same area, same regions), with the region
+// of the first outline first.
+TEST(HoleSteps, MergeEqualsTheUnionOneOutlineAfterTheOther) {
+  CTriangulation& model = Triangulation;
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    model.Clear();
+    model.vertices.min.x = model.vertices.min.y = 0.0;
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(0.0, 200.0), r(2.0, 12.0);
+    RegionSet expected;
+    for (int h = 0; h < 150; ++h) {
+      const double cx = u(gen), cy = u(gen), radius = r(gen);
+      auto* line = new CBreakLine;
+      for (int k = 0; k <= 9; ++k) {
+        const double a = 2.0 * M_PI * (k % 9) / 9.0 + h;
+        line->points.Add(new CVertex(cx + radius * std::cos(a), cy + radius * std::sin(a), 1.0 + h, kindConstraint));
+      }
+      RegionSet one = SingleContourSet(OutlineContour(line->points, 0, line->points.GetSize() - 1, model.scale, 0, 0));
+      RegionSet next;
+      ASSERT_EQ(BooleanOp(expected, opUnion, one, next), pcOk);
+      Free(one);
+      Free(expected);
+      expected = next;
+      model.holes.outlines.Add(line);
+    }
+    const CVertex first = *model.holes.outlines[0]->points[0];
+    MergeHoles(model);
+    RegionSet got;
+    for (const CBreakLine* line : model.holes.outlines) {
+      int start = 0;
+      const CVertexList& pts = line->points;
+      for (int k = 1; k <= pts.GetSize(); ++k) {
+        if (k < pts.GetSize() && !pts[k]->ringStart) continue;
+        // Each ring is closed by a repeat of its first point.
+        Contour* c = OutlineContour(pts, start, k - 1, model.scale, 0, 0);
+        ASSERT_NE(c, nullptr);
+        ASSERT_TRUE(Orientation(*c));
+        ASSERT_EQ(AddContour(got, c), pcOk);
+        start = k;
+      }
+    }
+    // The outlines went back to model units and again to the grid (a node may move by one
+    // unit), and crossings are rounded to the grid in another order.
+    auto near = [](Int128 a, Int128 b) {
+      const double da = static_cast<double>(a), db = static_cast<double>(b);
+      return std::fabs(da - db) <= 1e-5 * std::fabs(db);
+    };
+    EXPECT_EQ(RegionCount(got), RegionCount(expected));
+    EXPECT_TRUE(near(TwiceArea(got), TwiceArea(expected)))
+        << static_cast<double>(TwiceArea(got)) << " vs " << static_cast<double>(TwiceArea(expected));
+    // The first merged outline is the region of the first outline (ClipFirstHole clips that
+    // one alone): its box holds the first outline's first point.
+    double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+    for (const CVertex* v : model.holes.outlines[0]->points) {
+      minX = std::min(minX, v->x);
+      minY = std::min(minY, v->y);
+      maxX = std::max(maxX, v->x);
+      maxY = std::max(maxY, v->y);
+    }
+    EXPECT_TRUE(first.x > minX - 0.002 && first.x < maxX + 0.002 && first.y > minY - 0.002 && first.y < maxY + 0.002);
+    Free(got);
+    Free(expected);
+  }
+  model.Clear();
+}
+
 TEST(HoleSteps, OutlineOutsideTheGridRangeIsCarvedOnItsOwn) {
   CTriangulation& model = Triangulation;
   model.Clear();

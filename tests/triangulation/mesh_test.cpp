@@ -305,11 +305,10 @@ TEST_F(MeshTest, WalksFromNearbyBuildTheSameMesh) {
   model.TrivolaIt();
   const auto first = canonical(WriteResult());
   model.Clear();
-  trivola::SetWalkFromNearby(true);
+  model.locateMode = CTriangulation::lmWalk;
   Load(points, outline);
   model.TrivolaIt();
   const auto second = canonical(WriteResult());
-  trivola::SetWalkFromNearby(false);
   EXPECT_EQ(first.size(), second.size());
   EXPECT_TRUE(first == second);
   EXPECT_EQ(trivola::ValidateMesh(model), "");

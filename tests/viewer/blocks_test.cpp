@@ -43,17 +43,17 @@ TEST_F(Blocks, PlacingTransformScalesRotatesAndMirrors) {
   const std::string blocks = Block("B", "5", LineE("5", "5", "6", "5"));
   LoadWith(blocks, Insert("B", "100", "0", {{41, "2"}, {42, "2"}, {50, "90"}}) +
                        Insert("B", "100", "0", {{41, "-1"}}));
-  ASSERT_EQ(dxf.gLineCount, 2);
-  const auto& a = dxf.gLines[1];
+  ASSERT_EQ(dxf.Store().gLineCount, 2);
+  const auto& a = dxf.Store().gLines[1];
   EXPECT_NEAR(a.X1, 100, 1e-4);
   EXPECT_NEAR(a.Y1, 0, 1e-4);
   EXPECT_NEAR(a.X2, 100, 1e-4);
   EXPECT_NEAR(a.Y2, 2, 1e-4);
-  const auto& b = dxf.gLines[2];
+  const auto& b = dxf.Store().gLines[2];
   EXPECT_EQ(b.X1, 100);
   EXPECT_EQ(b.X2, 99);
   EXPECT_EQ(spool.Entries(), 0u);  // spool files live for one load
-  EXPECT_EQ(dxf.ValidateStore(), "");
+  EXPECT_EQ(dxf.Store().ValidateStore(), "");
 }
 
 TEST_F(Blocks, ArcsTextsAndLayersOfPlacedEntities) {
@@ -65,15 +65,15 @@ TEST_F(Blocks, ArcsTextsAndLayersOfPlacedEntities) {
   LoadWith(blocks, Insert("B", "0", "0", {{41, "-1"}}, "WALLS") +
                        Insert("B", "0", "0", {{41, "3"}, {50, "30"}}, "WALLS"),
            LayerTable(Layer("0", 7) + Layer("WALLS", 1) + Layer("KEEP", 2)));
-  ASSERT_EQ(dxf.gCircleCount, 2);
-  EXPECT_EQ(dxf.gCircles[1].StartAngle, 90);
-  EXPECT_EQ(dxf.gCircles[1].EndAngle, 180);
-  ASSERT_EQ(dxf.gTextCount, 2);
-  EXPECT_EQ(dxf.gTexts[2].Height, 6);
-  EXPECT_EQ(dxf.gTexts[2].Rotation, 40);
-  EXPECT_EQ(dxf.gTexts[1].Text.trimmed(), "t,''x''");  // commas and quotes survive the spool file
-  EXPECT_EQ(dxf.Layers().Item(dxf.gCircles[1].LayerID).LayerName, "WALLS");
-  EXPECT_EQ(dxf.Layers().Item(dxf.gLines[1].LayerID).LayerName, "KEEP");
+  ASSERT_EQ(dxf.Store().gCircleCount, 2);
+  EXPECT_EQ(dxf.Store().gCircles[1].StartAngle, 90);
+  EXPECT_EQ(dxf.Store().gCircles[1].EndAngle, 180);
+  ASSERT_EQ(dxf.Store().gTextCount, 2);
+  EXPECT_EQ(dxf.Store().gTexts[2].Height, 6);
+  EXPECT_EQ(dxf.Store().gTexts[2].Rotation, 40);
+  EXPECT_EQ(dxf.Store().gTexts[1].Text.trimmed(), "t,''x''");  // commas and quotes survive the spool file
+  EXPECT_EQ(dxf.Layers().Item(dxf.Store().gCircles[1].LayerID).LayerName, "WALLS");
+  EXPECT_EQ(dxf.Layers().Item(dxf.Store().gLines[1].LayerID).LayerName, "KEEP");
 }
 
 TEST_F(Blocks, PendingInsertsPlaceLateBlocksAndNestedContentIsKept) {
@@ -83,13 +83,13 @@ TEST_F(Blocks, PendingInsertsPlaceLateBlocksAndNestedContentIsKept) {
                              Block("B", "0", Insert("C", "0", "10") + LineE("0", "0", "1", "0")) +
                              Block("C", "0", LineE("0", "0", "0", "1"));
   LoadWith(blocks, Insert("A", "0", "0") + Insert("A", "100", "0") + Insert("NOWHERE", "0", "0"));
-  ASSERT_EQ(dxf.gLineCount, 4);
+  ASSERT_EQ(dxf.Store().gLineCount, 4);
   // First A: B's own line at (10,0)-(11,0) and C at (10,10)-(10,11).
   std::vector<std::pair<float, float>> starts;
-  for (int i = 1; i <= 4; ++i) starts.emplace_back(dxf.gLines[i].X1, dxf.gLines[i].Y1);
+  for (int i = 1; i <= 4; ++i) starts.emplace_back(dxf.Store().gLines[i].X1, dxf.Store().gLines[i].Y1);
   EXPECT_NE(std::find(starts.begin(), starts.end(), std::make_pair(10.f, 10.f)), starts.end());
   EXPECT_NE(std::find(starts.begin(), starts.end(), std::make_pair(110.f, 10.f)), starts.end());
-  EXPECT_EQ(dxf.gPendingInsertCount, 3);
+  EXPECT_EQ(dxf.Store().gPendingInsertCount, 3);
 }
 
 TEST_F(Blocks, BlockCopiedBeforeItsPendingInsertsArePlacedKeepsTheirContent) {
@@ -113,14 +113,14 @@ TEST_F(Blocks, BlockCopiedBeforeItsPendingInsertsArePlacedKeepsTheirContent) {
     d.TmpFileNamePath(spool.Dir().string());
     const std::string top = std::string(r.name) == "two levels" ? "D" : "C";
     Load(d, files, Drawing(Insert(top, "100", "0"), Section("BLOCKS", r.blocks)));
-    ASSERT_EQ(d.gLineCount, r.lines);
+    ASSERT_EQ(d.Store().gLineCount, r.lines);
     bool found = false;
-    for (int i = 1; i <= d.gLineCount; ++i) {
-      const auto& l = d.gLines[i];
+    for (int i = 1; i <= d.Store().gLineCount; ++i) {
+      const auto& l = d.Store().gLines[i];
       found = found || (l.X1 == 110 && l.Y1 == 5 && l.X2 == 111 && l.Y2 == 5);
     }
     EXPECT_TRUE(found) << "B's line placed through A and C";
-    EXPECT_EQ(d.ValidateStore(), "");
+    EXPECT_EQ(d.Store().ValidateStore(), "");
   }
   EXPECT_EQ(spool.Entries(), 0u);
 }
@@ -162,7 +162,7 @@ TEST_F(Blocks, BlocksThatInsertEachOtherThroughPendingInsertsAreRefused) {
   for (int h = 1; h <= 511; ++h) {
     EXPECT_FALSE(vb::IsOpen(h)) << "handle " << h;
   }
-  EXPECT_EQ(dxf.gBlockFile, 0);
+  EXPECT_EQ(dxf.Store().gBlockFile, 0);
   EXPECT_EQ(spool.Entries(), 0u);
 }
 
@@ -186,7 +186,7 @@ TEST_F(Blocks, InsertOfABlockNeverDefined) {
     d.TmpFileNamePath(spool.Dir().string());
     d.filename(files.File("never.dxf", Drawing(r.entities, Section("BLOCKS", r.blocks))));
     EXPECT_EQ(ErrorOf([&] { d.Regen(pictor::dxfMergeNew); }), r.error);
-    EXPECT_EQ(d.gLineCount, r.error.empty() ? 1 : 0);
+    EXPECT_EQ(d.Store().gLineCount, r.error.empty() ? 1 : 0);
     for (int h = 1; h <= 511; ++h) {
       EXPECT_FALSE(vb::IsOpen(h)) << "handle " << h;
     }
@@ -207,7 +207,7 @@ TEST_F(Blocks, PendingInsertOfADefinitionLeftOpenIsRefusedWithoutLeakingItsFile)
   for (int h = 1; h <= 511; ++h) {
     EXPECT_FALSE(vb::IsOpen(h)) << "handle " << h;
   }
-  EXPECT_EQ(dxf.gBlockFile, 0);
+  EXPECT_EQ(dxf.Store().gBlockFile, 0);
   EXPECT_EQ(spool.Entries(), 0u);
 
   // The open definition is not involved: the pending insert is placed, the drawing loads,
@@ -218,7 +218,7 @@ TEST_F(Blocks, PendingInsertOfADefinitionLeftOpenIsRefusedWithoutLeakingItsFile)
   DXF ok;
   ok.TmpFileNamePath(spool.Dir().string());
   Load(ok, files, Drawing(Insert("A", "0", "0"), Section("BLOCKS", others)), pictor::dxfMergeNew, "ok.dxf");
-  EXPECT_EQ(ok.gLineCount, 1);
+  EXPECT_EQ(ok.Store().gLineCount, 1);
   for (int h = 1; h <= 511; ++h) {
     EXPECT_FALSE(vb::IsOpen(h)) << "handle " << h;
   }
@@ -235,16 +235,16 @@ TEST_F(Blocks, DimensionsPlaceTheirBlockOnTheirLayer) {
           Pairs({{0, "TEXT"}, {8, "X"}, {10, "5"}, {20, "1"}, {40, "1"}, {1, std::string(80, 'd')}}));
   LoadWith(blocks, Pairs({{0, "DIMENSION"}, {8, "DIMS"}, {2, "*D1"}, {12, "3"}, {22, "4"}}) +
                        Pairs({{0, "DIMENSION"}, {8, "DIMS"}, {2, "*MISSING"}}));
-  EXPECT_EQ(dxf.gLineCount, 1);
-  EXPECT_EQ(dxf.gSolidCount, 1);
-  EXPECT_EQ(dxf.gPointCount, 0);
-  ASSERT_EQ(dxf.gTextCount, 1);
-  EXPECT_EQ(dxf.gTexts[1].Text.trimmed().size(), 60u);
-  EXPECT_EQ(dxf.gLines[1].X1, 3);
-  EXPECT_EQ(dxf.gLines[1].Y1, 4);
-  EXPECT_EQ(dxf.gLines[1].Color, 0);
-  EXPECT_EQ(dxf.gSolids[1].Color, 0);
-  EXPECT_EQ(dxf.Layers().Item(dxf.gLines[1].LayerID).LayerName, "DIMS");
+  EXPECT_EQ(dxf.Store().gLineCount, 1);
+  EXPECT_EQ(dxf.Store().gSolidCount, 1);
+  EXPECT_EQ(dxf.Store().gPointCount, 0);
+  ASSERT_EQ(dxf.Store().gTextCount, 1);
+  EXPECT_EQ(dxf.Store().gTexts[1].Text.trimmed().size(), 60u);
+  EXPECT_EQ(dxf.Store().gLines[1].X1, 3);
+  EXPECT_EQ(dxf.Store().gLines[1].Y1, 4);
+  EXPECT_EQ(dxf.Store().gLines[1].Color, 0);
+  EXPECT_EQ(dxf.Store().gSolids[1].Color, 0);
+  EXPECT_EQ(dxf.Layers().Item(dxf.Store().gLines[1].LayerID).LayerName, "DIMS");
 }
 
 TEST_F(Blocks, SpoolFilesNeverOverwriteAndMissingFolderFallsBack) {
@@ -252,8 +252,8 @@ TEST_F(Blocks, SpoolFilesNeverOverwriteAndMissingFolderFallsBack) {
   const std::string precious = spool.File("1.TMP", "keep me");
   ASSERT_EQ(::symlink(precious.c_str(), spool.Path("2.TMP").c_str()), 0);
   LoadWith(Block("B", "0", LineE("0", "0", "1", "1")), Insert("B", "0", "0"));
-  EXPECT_EQ(dxf.gLineCount, 1);
-  EXPECT_EQ(dxf.gSpoolCounter, 3);
+  EXPECT_EQ(dxf.Store().gLineCount, 1);
+  EXPECT_EQ(dxf.Store().gSpoolCounter, 3);
   std::ifstream in(precious);
   std::string content;
   std::getline(in, content);
@@ -265,7 +265,7 @@ TEST_F(Blocks, SpoolFilesNeverOverwriteAndMissingFolderFallsBack) {
   activex::PropertyChangeRecorder changes;
   other.SetPropertyChangeSink(&changes);
   Load(other, files, Drawing(Insert("B", "0", "0"), Section("BLOCKS", Block("B", "0", LineE("0", "0", "1", "1")))));
-  EXPECT_EQ(other.gLineCount, 1);
+  EXPECT_EQ(other.Store().gLineCount, 1);
   EXPECT_EQ(other.TmpFileNamePath(), "C:\\");
   EXPECT_NE(std::find(changes.names.begin(), changes.names.end(), "TmpFileNamePath"), changes.names.end());
 }
@@ -289,10 +289,10 @@ TEST_F(Blocks, SpoolFilesArePrivateAndClosedAtTheEnd) {
   activex::SetMessageBoxSink(nullptr);
   ASSERT_EQ(modes.size(), 1u);
   EXPECT_EQ(modes[0], 0600u);
-  ASSERT_EQ(dxf.gBlockCount, 1);
+  ASSERT_EQ(dxf.Store().gBlockCount, 1);
   EXPECT_EQ(spool.Entries(), 0u);
-  EXPECT_EQ(dxf.gBlockFile, 0);
-  EXPECT_EQ(dxf.gInBlock, pictor::kFalse);
+  EXPECT_EQ(dxf.Store().gBlockFile, 0);
+  EXPECT_EQ(dxf.Store().gInBlock, pictor::kFalse);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST(ControlShell, SettersNotifyUnderTheBagNames) {
                                       "ZoomFunction", "FileName", "DisplayAttributes", "RedlineTextHeight",
                                       "Enabled", "PropFontName", "PropFontScalar", "MonoFontName",
                                       "MonoFontScalar", "TmpFileNamePath", "PrintAllBlack"}));
-  EXPECT_EQ(dxf.gCurrentFile, "a.dxf");
+  EXPECT_EQ(dxf.Store().gCurrentFile, "a.dxf");
 }
 
 TEST(ControlShell, TmpFileNamePathAlwaysEndsInASeparator) {
@@ -87,7 +87,7 @@ TEST(ControlShell, PropertiesTravelThroughTheBag) {
   EXPECT_EQ(b.OnTheSpotZoomPctLeft(), 300);
   EXPECT_EQ(b.ZoomFunction(), pictor::dxfWindow);
   EXPECT_EQ(b.filename(), "drawing=1\nEvil=2.dxf");
-  EXPECT_EQ(b.gCurrentFile, b.filename());
+  EXPECT_EQ(b.Store().gCurrentFile, b.filename());
   EXPECT_EQ(b.DisplayAttributes(), pictor::dxfAttribsOn);
   EXPECT_EQ(b.RedlineTextHeight(), 2.5f);
   EXPECT_TRUE(b.Enabled());
@@ -120,7 +120,7 @@ TEST(ControlShell, LoadedDrawingIsShown) {
   Scratch s;
   DXF dxf;
   Load(dxf, s, Drawing(Pairs({{0, "POINT"}, {8, "0"}, {10, "1"}, {20, "1"}})));
-  EXPECT_TRUE(dxf.gDrawingShown);
+  EXPECT_TRUE(dxf.View().gDrawingShown);
   EXPECT_EQ(dxf.giDXFComplete, pictor::kTrue);
   EXPECT_EQ(activex::MousePointer(), activex::vbDefault);
 }
@@ -168,10 +168,10 @@ TEST(ErrorConvention, EachRoutineAppendsItsLine) {
       try {
         vb::Raise(vb::errOverflow);
       } catch (...) {
-        dxf.Fail("DXFSolid ");
+        dxf.Store().Fail("DXFSolid ");
       }
     } catch (...) {
-      dxf.Fail("");
+      dxf.Store().Fail("");
     }
   });
   EXPECT_EQ(d, "Overflow\n ->  DXFSolid .\n ->  .");

@@ -96,7 +96,7 @@ TEST(Corpus, EveryFileLoadsOrIsRejectedAsBinary) {
     }
     EXPECT_EQ(error, "");
     EXPECT_EQ(dxf.giDXFComplete, pictor::kTrue);
-    EXPECT_EQ(dxf.ValidateStore(), "");
+    EXPECT_EQ(dxf.Store().ValidateStore(), "");
     EXPECT_EQ(spool.Entries(), 0u);
   }
   // Files whose extents have no width get the drawing pass's viewport notice; nothing else.
@@ -121,8 +121,8 @@ TEST(Corpus, EveryFileHasTheOraclesCounts) {
     const std::string error = ErrorOf([&] { dxf.Regen(pictor::dxfMergeNew); });
     EXPECT_EQ(error, row.error);
     if (!row.error.empty()) continue;
-    const std::int32_t got[7] = {dxf.gLineCount,  dxf.gPolyCount,  dxf.gTextCount, dxf.gCircleCount,
-                                 dxf.gSolidCount, dxf.gPointCount, dxf.gAttribCount};
+    const std::int32_t got[7] = {dxf.Store().gLineCount,  dxf.Store().gPolyCount,  dxf.Store().gTextCount, dxf.Store().gCircleCount,
+                                 dxf.Store().gSolidCount, dxf.Store().gPointCount, dxf.Store().gAttribCount};
     for (int k = 0; k < 7; ++k) EXPECT_EQ(got[k], row.counts[k]) << "column " << k + 1;
   }
   EXPECT_GE(rows.size(), 50u);
@@ -158,21 +158,21 @@ TEST(Corpus, CountsAndExtentsAgreeWithTheFiles) {
     dxf.TmpFileNamePath(spool.Dir().string());
     dxf.filename(CorpusDir() + "/" + e.file);
     dxf.Regen(pictor::dxfMergeNew);
-    EXPECT_EQ(dxf.gLineCount, e.lines);
-    EXPECT_EQ(dxf.gPolyCount, e.polys);
-    EXPECT_EQ(dxf.gTextCount, e.texts);
-    EXPECT_EQ(dxf.gCircleCount, e.circles);
-    EXPECT_EQ(dxf.gSolidCount, e.solids);
-    EXPECT_EQ(dxf.gPointCount, e.points);
-    EXPECT_EQ(dxf.gAttribCount, e.attribs);
+    EXPECT_EQ(dxf.Store().gLineCount, e.lines);
+    EXPECT_EQ(dxf.Store().gPolyCount, e.polys);
+    EXPECT_EQ(dxf.Store().gTextCount, e.texts);
+    EXPECT_EQ(dxf.Store().gCircleCount, e.circles);
+    EXPECT_EQ(dxf.Store().gSolidCount, e.solids);
+    EXPECT_EQ(dxf.Store().gPointCount, e.points);
+    EXPECT_EQ(dxf.Store().gAttribCount, e.attribs);
     EXPECT_EQ(dxf.Layers().Count(), e.layers);
-    EXPECT_EQ(dxf.gExtentsFromHeader != 0, e.fromHeader);
-    EXPECT_EQ(dxf.gSeqCount, e.lines + e.polys + e.texts + e.circles + e.solids + e.points + e.attribs);
+    EXPECT_EQ(dxf.Store().gExtentsFromHeader != 0, e.fromHeader);
+    EXPECT_EQ(dxf.Store().gSeqCount, e.lines + e.polys + e.texts + e.circles + e.solids + e.points + e.attribs);
     if (e.left != 0 || e.right != 0) {
-      EXPECT_FLOAT_EQ(dxf.gExtents.Left, e.left);
-      EXPECT_FLOAT_EQ(dxf.gExtents.Top, e.top);
-      EXPECT_FLOAT_EQ(dxf.gExtents.Right, e.right);
-      EXPECT_FLOAT_EQ(dxf.gExtents.Bottom, e.bottom);
+      EXPECT_FLOAT_EQ(dxf.Store().gExtents.Left, e.left);
+      EXPECT_FLOAT_EQ(dxf.Store().gExtents.Top, e.top);
+      EXPECT_FLOAT_EQ(dxf.Store().gExtents.Right, e.right);
+      EXPECT_FLOAT_EQ(dxf.Store().gExtents.Bottom, e.bottom);
     }
   }
 }
@@ -187,17 +187,17 @@ TEST(SampleDrawing, BlocksDemoLoadsAsDrawn) {
   pictor::DXF dxf;
   dxf.filename(std::string(GEO_TEST_DATA) + "/samples/pictor-blocks-demo.dxf");
   dxf.Regen(pictor::dxfMergeNew);
-  EXPECT_EQ(dxf.gLineCount, 10);
-  EXPECT_EQ(dxf.gPolyCount, 6);
-  EXPECT_EQ(dxf.gTextCount, 4);
-  EXPECT_EQ(dxf.gCircleCount, 4);
-  EXPECT_EQ(dxf.gSolidCount, 5);  // three sills from the pending insert, two arrowheads
-  EXPECT_EQ(dxf.gPointCount, 1);
-  EXPECT_EQ(dxf.gAttribCount, 3);
-  EXPECT_EQ(dxf.gBlockCount, 4);
+  EXPECT_EQ(dxf.Store().gLineCount, 10);
+  EXPECT_EQ(dxf.Store().gPolyCount, 6);
+  EXPECT_EQ(dxf.Store().gTextCount, 4);
+  EXPECT_EQ(dxf.Store().gCircleCount, 4);
+  EXPECT_EQ(dxf.Store().gSolidCount, 5);  // three sills from the pending insert, two arrowheads
+  EXPECT_EQ(dxf.Store().gPointCount, 1);
+  EXPECT_EQ(dxf.Store().gAttribCount, 3);
+  EXPECT_EQ(dxf.Store().gBlockCount, 4);
   EXPECT_EQ(dxf.Layers().Count(), 7);
   EXPECT_EQ(dxf.Layers().Item(6).LayerOn, pictor::kFalse);
-  EXPECT_EQ(dxf.ValidateStore(), "");
+  EXPECT_EQ(dxf.Store().ValidateStore(), "");
 }
 
 }  // namespace
@@ -231,9 +231,9 @@ TEST(Corpus, TruncatedFilesLoadOrFailCleanly) {
         EXPECT_NE(e.description().find(" ->  LoadDXF.\n ->  Regen."), std::string::npos) << e.description();
         EXPECT_EQ(dxf.giDXFComplete, pictor::kFalse);
       }
-      EXPECT_EQ(dxf.ValidateStore(), "");
-      EXPECT_EQ(dxf.gDXFFile, 0);
-      EXPECT_EQ(dxf.gBlockFile, 0);
+      EXPECT_EQ(dxf.Store().ValidateStore(), "");
+      EXPECT_EQ(dxf.Store().gDXFFile, 0);
+      EXPECT_EQ(dxf.Store().gBlockFile, 0);
       EXPECT_EQ(spool.Entries(), 0u);
     }
   }

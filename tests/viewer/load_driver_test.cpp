@@ -14,7 +14,7 @@ TEST(LoadDriver, FileCheckNeedsALineReadingSection) {
   DXF dxf;
   // SECTION with blanks around it passes; the rest of the file decides nothing.
   Load(dxf, s, "  SECTION  \r\n" + Pairs({{2, "ENTITIES"}}) + kLine + Pairs({{0, "EOF"}}));
-  EXPECT_EQ(dxf.gLineCount, 1);
+  EXPECT_EQ(dxf.Store().gLineCount, 1);
   for (const std::string& text : {std::string(), std::string("  0\r\nEOF\r\n"), std::string("\tSECTION\r\n")}) {
     SCOPED_TRACE(text);
     DXF other;
@@ -39,9 +39,9 @@ TEST(LoadDriver, EveryLineEndingLoadsTheSameDrawing) {
     SCOPED_TRACE(std::string(eol).size());
     DXF dxf;
     Load(dxf, s, Drawing(Pairs({{0, "LINE"}, {8, "0"}, {10, "1"}, {20, "2"}, {11, "3"}, {21, "4"}}, eol), "", eol));
-    ASSERT_EQ(dxf.gLineCount, 1);
-    EXPECT_EQ(dxf.gLines[1].X2, 3);
-    EXPECT_EQ(dxf.gLines[1].Y2, 4);
+    ASSERT_EQ(dxf.Store().gLineCount, 1);
+    EXPECT_EQ(dxf.Store().gLines[1].X2, 3);
+    EXPECT_EQ(dxf.Store().gLines[1].Y2, 4);
     EXPECT_EQ(dxf.giDXFComplete, pictor::kTrue);
   }
 }
@@ -57,9 +57,9 @@ TEST(LoadDriver, KeywordsCountOnlyAfterTheirGroupCode) {
       Pairs({{0, "DICTIONARY"}, {3, "TEXT"}, {350, "1F"}}) +
       Pairs({{0, "BLOCK_RECORD"}, {2, "CIRCLE"}}) + Pairs({{0, "ELLIPSE"}, {8, "LINE"}}) + kLine;
   Load(dxf, s, Drawing(body));
-  EXPECT_EQ(dxf.gSeqCount, 1);
-  EXPECT_EQ(dxf.gLineCount, 1);
-  EXPECT_EQ(dxf.ValidateStore(), "");
+  EXPECT_EQ(dxf.Store().gSeqCount, 1);
+  EXPECT_EQ(dxf.Store().gLineCount, 1);
+  EXPECT_EQ(dxf.Store().ValidateStore(), "");
 }
 
 TEST(LoadDriver, LoadEntityReadsPaddedCodesAndDropsExtendedData) {
@@ -68,9 +68,9 @@ TEST(LoadDriver, LoadEntityReadsPaddedCodesAndDropsExtendedData) {
   const std::string body = "  0\r\nLINE\r\n  8\r\nL1\r\n999\r\ncomment\r\n   10\r\n7.5\r\n 20\r\n1\r\n"
                            "1001\r\nAPP\r\n1040\r\n3.5\r\n-5\r\nneg\r\n11\r\n2\r\n21\r\n3\r\n";
   Load(dxf, s, Drawing(body));
-  ASSERT_EQ(dxf.gLineCount, 1);
-  EXPECT_EQ(dxf.gLines[1].X1, 7.5f);
-  EXPECT_EQ(dxf.gLines[1].Y2, 3);
+  ASSERT_EQ(dxf.Store().gLineCount, 1);
+  EXPECT_EQ(dxf.Store().gLines[1].X1, 7.5f);
+  EXPECT_EQ(dxf.Store().gLines[1].Y2, 3);
   EXPECT_EQ(dxf.Layers().Item(1).LayerName, "L1");
 }
 
@@ -103,22 +103,22 @@ TEST(LoadDriver, HeaderExtentsWinOverEntities) {
                                                       {9, "$EXTMAX"}, {10, "50"}, {20, "60"}, {30, "0"}}));
   DXF dxf;
   Load(dxf, s, Drawing(Pairs({{0, "CIRCLE"}, {8, "0"}, {10, "1000"}, {20, "0"}, {40, "5"}}), header));
-  EXPECT_EQ(dxf.gExtentsFromHeader, pictor::kTrue);
-  EXPECT_EQ(dxf.gExtents.Left, -5);
-  EXPECT_EQ(dxf.gExtents.Bottom, -6);
-  EXPECT_EQ(dxf.gExtents.Right, 50);
-  EXPECT_EQ(dxf.gExtents.Top, 60);
-  EXPECT_EQ(dxf.gPrevZoom[3].Right, 50);
+  EXPECT_EQ(dxf.Store().gExtentsFromHeader, pictor::kTrue);
+  EXPECT_EQ(dxf.Store().gExtents.Left, -5);
+  EXPECT_EQ(dxf.Store().gExtents.Bottom, -6);
+  EXPECT_EQ(dxf.Store().gExtents.Right, 50);
+  EXPECT_EQ(dxf.Store().gExtents.Top, 60);
+  EXPECT_EQ(dxf.View().gPrevZoom[3].Right, 50);
 
   // Without a header: a circle gives its square, a point nothing.
   DXF other;
   Load(other, s, Drawing(Pairs({{0, "CIRCLE"}, {8, "0"}, {10, "10"}, {20, "10"}, {40, "5"}}) +
                          Pairs({{0, "POINT"}, {8, "0"}, {10, "500"}, {20, "500"}})));
-  EXPECT_EQ(other.gExtentsFromHeader, pictor::kFalse);
-  EXPECT_EQ(other.gExtents.Left, 5);
-  EXPECT_EQ(other.gExtents.Bottom, 5);
-  EXPECT_EQ(other.gExtents.Right, 15);
-  EXPECT_EQ(other.gExtents.Top, 15);
+  EXPECT_EQ(other.Store().gExtentsFromHeader, pictor::kFalse);
+  EXPECT_EQ(other.Store().gExtents.Left, 5);
+  EXPECT_EQ(other.Store().gExtents.Bottom, 5);
+  EXPECT_EQ(other.Store().gExtents.Right, 15);
+  EXPECT_EQ(other.Store().gExtents.Top, 15);
 }
 
 TEST(LoadDriver, TruncatedPolylineFailsTheLoadAndLeavesNothingOpen) {
@@ -135,8 +135,8 @@ TEST(LoadDriver, TruncatedPolylineFailsTheLoadAndLeavesNothingOpen) {
   EXPECT_EQ(ErrorOf([&] { dxf.Regen(pictor::dxfMergeNew); }),
             "Input past end of file. Error in LoadEntity.\n ->  DXFPoly.\n ->  LoadDXF.\n ->  Regen.");
   EXPECT_EQ(s.Entries(), before);  // the spool file of B is gone
-  EXPECT_EQ(dxf.gDXFFile, 0);
-  EXPECT_EQ(dxf.gBlockFile, 0);
+  EXPECT_EQ(dxf.Store().gDXFFile, 0);
+  EXPECT_EQ(dxf.Store().gBlockFile, 0);
   // The drawing file is closed: it can be opened for output again.
   const int h = vb::FreeFile();
   vb::Open(path, vb::FileMode::Append, h);

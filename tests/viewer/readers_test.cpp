@@ -66,13 +66,13 @@ TEST(SimpleReaders, LineColourAndLineType) {
     return body + Pairs({{10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}});
   };
   Load(dxf, s, Drawing(line("", "") + line("256", "DASHED") + line("3", "DASHED3"), LayerTable(Layer("RED", 1))));
-  ASSERT_EQ(dxf.gLineCount, 3);
-  EXPECT_EQ(dxf.gLines[1].Color, 0x0000FF);
-  EXPECT_EQ(dxf.gLines[2].Color, 0);
-  EXPECT_EQ(dxf.gLines[2].LineType, 1);
-  EXPECT_EQ(dxf.gLines[3].Color, 0x00FF00);
-  EXPECT_EQ(dxf.gLines[3].LineType, 0);
-  EXPECT_EQ(dxf.gLines[1].Redline, pictor::kFalse);
+  ASSERT_EQ(dxf.Store().gLineCount, 3);
+  EXPECT_EQ(dxf.Store().gLines[1].Color, 0x0000FF);
+  EXPECT_EQ(dxf.Store().gLines[2].Color, 0);
+  EXPECT_EQ(dxf.Store().gLines[2].LineType, 1);
+  EXPECT_EQ(dxf.Store().gLines[3].Color, 0x00FF00);
+  EXPECT_EQ(dxf.Store().gLines[3].LineType, 0);
+  EXPECT_EQ(dxf.Store().gLines[1].Redline, pictor::kFalse);
 }
 
 TEST(SimpleReaders, ArcsSolidsAndFaces) {
@@ -86,19 +86,19 @@ TEST(SimpleReaders, ArcsSolidsAndFaces) {
       Pairs({{0, "3DFACE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "2"}, {21, "0"}, {12, "2"}, {22, "2"},
              {13, "2"}, {23, "2"}});
   Load(dxf, s, Drawing(body));
-  ASSERT_EQ(dxf.gCircleCount, 2);
-  EXPECT_EQ(dxf.gCircles[1].StartAngle, 10);
-  EXPECT_EQ(dxf.gCircles[1].EndAngle, 5);
-  EXPECT_EQ(dxf.gCircles[2].StartAngle, -30);
-  ASSERT_EQ(dxf.gSolidCount, 1);
-  const auto& so = dxf.gSolids[1];
+  ASSERT_EQ(dxf.Store().gCircleCount, 2);
+  EXPECT_EQ(dxf.Store().gCircles[1].StartAngle, 10);
+  EXPECT_EQ(dxf.Store().gCircles[1].EndAngle, 5);
+  EXPECT_EQ(dxf.Store().gCircles[2].StartAngle, -30);
+  ASSERT_EQ(dxf.Store().gSolidCount, 1);
+  const auto& so = dxf.Store().gSolids[1];
   EXPECT_EQ(std::vector<float>({so.X1, so.Y1, so.X2, so.Y2, so.X3, so.Y3, so.X4, so.Y4}),
             std::vector<float>({0, 0, 1, 0, 1, 1, 0, 1}));
-  ASSERT_EQ(dxf.gLineCount, 4);  // the face's four edges, the last of zero length... P3-P4
-  EXPECT_EQ(dxf.gLines[3].X1, dxf.gLines[3].X2);
-  EXPECT_EQ(dxf.gLines[4].X2, 0);
-  EXPECT_EQ(dxf.gSeqCount, 7);
-  EXPECT_EQ(dxf.ValidateStore(), "");
+  ASSERT_EQ(dxf.Store().gLineCount, 4);  // the face's four edges, the last of zero length... P3-P4
+  EXPECT_EQ(dxf.Store().gLines[3].X1, dxf.Store().gLines[3].X2);
+  EXPECT_EQ(dxf.Store().gLines[4].X2, 0);
+  EXPECT_EQ(dxf.Store().gSeqCount, 7);
+  EXPECT_EQ(dxf.Store().ValidateStore(), "");
 }
 
 // --- Polylines ----------------------------------------------------------------------------
@@ -125,8 +125,8 @@ struct Seg {
 
 std::vector<Seg> Segments(const DXF& dxf) {
   std::vector<Seg> out;
-  for (std::int32_t i = 1; i <= dxf.gPolyCount; ++i) {
-    const auto& p = dxf.gPolys[i];
+  for (std::int32_t i = 1; i <= dxf.Store().gPolyCount; ++i) {
+    const auto& p = dxf.Store().gPolys[i];
     out.push_back({p.X1, p.Y1, p.X2, p.Y2, p.Bulge});
   }
   return out;
@@ -152,14 +152,14 @@ TEST(PolylineReader, SegmentsBulgesClosingAndMirroring) {
     DXF dxf;
     Load(dxf, s, Drawing(Polyline(vertices, 1) + Pairs({{0, "LINE"}, {8, "0"}})));
     ExpectSegments(dxf, {{0, 0, 10, 0, 0}, {10, 0, 10, 10, 1}, {0, 0, 10, 10, 0}});
-    EXPECT_EQ(dxf.gLineCount, 1);  // the driver goes on after SEQEND
+    EXPECT_EQ(dxf.Store().gLineCount, 1);  // the driver goes on after SEQEND
   }
   {
     DXF dxf;
     Load(dxf, s, Drawing(Polyline(vertices, 1, "-1", "0.5")));
     ExpectSegments(dxf, {{0, 0, -10, 0, 0}, {-10, 0, -10, 10, 1}, {0, 0, -10, 10, 0}});
-    EXPECT_EQ(dxf.gPolys[2].Width, 0.5f);
-    EXPECT_EQ(dxf.gExtents.Left, -10);
+    EXPECT_EQ(dxf.Store().gPolys[2].Width, 0.5f);
+    EXPECT_EQ(dxf.Store().gExtents.Left, -10);
   }
   {
     DXF dxf;
@@ -228,10 +228,10 @@ TEST(TextReader, ControlCodesQuotesAndCutting) {
   for (const auto& r : rows) body += Text(r.in);
   DXF dxf;
   Load(dxf, s, Drawing(body));
-  ASSERT_EQ(dxf.gTextCount, static_cast<std::int32_t>(std::size(rows)));
+  ASSERT_EQ(dxf.Store().gTextCount, static_cast<std::int32_t>(std::size(rows)));
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     SCOPED_TRACE(rows[i].in);
-    const auto& t = dxf.gTexts[static_cast<std::int32_t>(i + 1)];
+    const auto& t = dxf.Store().gTexts[static_cast<std::int32_t>(i + 1)];
     EXPECT_EQ(std::string(t.Text.trimmed()), rows[i].out);
     EXPECT_EQ(t.Underline != 0, rows[i].underline);
   }
@@ -250,17 +250,17 @@ TEST(TextReader, JustificationStylesAndFitRotation) {
   DXF dxf;
   dxf.PropFontName("Liberation Sans");
   Load(dxf, s, Drawing(body));
-  ASSERT_EQ(dxf.gTextCount, 9);
-  EXPECT_EQ(dxf.gTexts[1].X, 1);
-  EXPECT_EQ(dxf.gTexts[2].X, 30);
-  EXPECT_EQ(dxf.gTexts[2].Y, 40);
-  EXPECT_EQ(dxf.gTexts[3].X, 0);
-  EXPECT_EQ(dxf.gTexts[4].FontName.trimmed(), "Liberation Sans");
-  EXPECT_EQ(dxf.gTexts[5].FontName.trimmed(), "Courier New");
-  EXPECT_NEAR(dxf.gTexts[6].Rotation, 45, 1e-3);
-  EXPECT_NEAR(dxf.gTexts[7].Rotation, -135, 1e-3);  // right to left: the true direction
-  EXPECT_EQ(dxf.gTexts[8].Rotation, 12);            // second point X 0: group 50 stays
-  EXPECT_EQ(dxf.gTexts[9].Text.trimmed(), "TAG");
+  ASSERT_EQ(dxf.Store().gTextCount, 9);
+  EXPECT_EQ(dxf.Store().gTexts[1].X, 1);
+  EXPECT_EQ(dxf.Store().gTexts[2].X, 30);
+  EXPECT_EQ(dxf.Store().gTexts[2].Y, 40);
+  EXPECT_EQ(dxf.Store().gTexts[3].X, 0);
+  EXPECT_EQ(dxf.Store().gTexts[4].FontName.trimmed(), "Liberation Sans");
+  EXPECT_EQ(dxf.Store().gTexts[5].FontName.trimmed(), "Courier New");
+  EXPECT_NEAR(dxf.Store().gTexts[6].Rotation, 45, 1e-3);
+  EXPECT_NEAR(dxf.Store().gTexts[7].Rotation, -135, 1e-3);  // right to left: the true direction
+  EXPECT_EQ(dxf.Store().gTexts[8].Rotation, 12);            // second point X 0: group 50 stays
+  EXPECT_EQ(dxf.Store().gTexts[9].Text.trimmed(), "TAG");
 }
 
 TEST(TextReader, MTextChunksAttachmentAndDirection) {
@@ -271,14 +271,14 @@ TEST(TextReader, MTextChunksAttachmentAndDirection) {
       Pairs({{0, "MTEXT"}, {8, "0"}, {10, "3"}, {20, "4"}, {40, "1"}, {71, "9"}, {50, "1.5707963"}, {1, "x"}});
   DXF dxf;
   Load(dxf, s, Drawing(body));
-  ASSERT_EQ(dxf.gTextCount, 2);
-  EXPECT_EQ(dxf.gTexts[1].Text.trimmed(), "first second last");
-  EXPECT_EQ(dxf.gTexts[1].X, 3);
-  EXPECT_EQ(dxf.gTexts[1].Y, 4);
-  EXPECT_EQ(dxf.gTexts[1].HorzAlign, 1);
-  EXPECT_NEAR(dxf.gTexts[1].Rotation, 90, 1e-2);
-  EXPECT_EQ(dxf.gTexts[2].HorzAlign, 2);
-  EXPECT_NEAR(dxf.gTexts[2].Rotation, 90, 1e-2);
+  ASSERT_EQ(dxf.Store().gTextCount, 2);
+  EXPECT_EQ(dxf.Store().gTexts[1].Text.trimmed(), "first second last");
+  EXPECT_EQ(dxf.Store().gTexts[1].X, 3);
+  EXPECT_EQ(dxf.Store().gTexts[1].Y, 4);
+  EXPECT_EQ(dxf.Store().gTexts[1].HorzAlign, 1);
+  EXPECT_NEAR(dxf.Store().gTexts[1].Rotation, 90, 1e-2);
+  EXPECT_EQ(dxf.Store().gTexts[2].HorzAlign, 2);
+  EXPECT_NEAR(dxf.Store().gTexts[2].Rotation, 90, 1e-2);
 }
 
 // ezdxf_text_mtext_attrib.dxf: the embedded object after group 101 repeats 10/20, 11/21 and 40
@@ -291,12 +291,12 @@ TEST(TextReader, MTextEmbeddedObjectDoesNotMoveTheText) {
              {40, "86.47"}, {1, "column"}});
   DXF dxf;
   Load(dxf, s, Drawing(body));
-  ASSERT_EQ(dxf.gTextCount, 1);
-  EXPECT_EQ(dxf.gTexts[1].Text.trimmed(), "X");
-  EXPECT_FLOAT_EQ(dxf.gTexts[1].X, 1657.9f);
-  EXPECT_FLOAT_EQ(dxf.gTexts[1].Y, 2717.7f);
-  EXPECT_FLOAT_EQ(dxf.gTexts[1].Height, 100.0f);
-  EXPECT_NEAR(dxf.gTexts[1].Rotation, 0, 1e-3);
+  ASSERT_EQ(dxf.Store().gTextCount, 1);
+  EXPECT_EQ(dxf.Store().gTexts[1].Text.trimmed(), "X");
+  EXPECT_FLOAT_EQ(dxf.Store().gTexts[1].X, 1657.9f);
+  EXPECT_FLOAT_EQ(dxf.Store().gTexts[1].Y, 2717.7f);
+  EXPECT_FLOAT_EQ(dxf.Store().gTexts[1].Height, 100.0f);
+  EXPECT_NEAR(dxf.Store().gTexts[1].Rotation, 0, 1e-3);
 }
 
 TEST(AttribReader, FlagsLayerAndBlockNumber) {
@@ -310,14 +310,14 @@ TEST(AttribReader, FlagsLayerAndBlockNumber) {
       Pairs({{0, "ATTRIB"}, {8, "OTHER"}, {10, "1"}, {20, "1"}, {40, "1"}, {1, "shown"}, {70, "0"}});
   DXF dxf;
   Load(dxf, s, Drawing(body, LayerTable(Layer("WALLS", 4)) + blocks));
-  ASSERT_EQ(dxf.gAttribCount, 2);
-  EXPECT_EQ(dxf.gAttribs[1].LayerID, 0);  // before the first INSERT
-  EXPECT_EQ(dxf.gAttribs[1].Color, 0);
-  EXPECT_EQ(dxf.gAttribs[2].Text.trimmed(), "shown");
-  EXPECT_EQ(dxf.Layers().Item(dxf.gAttribs[2].LayerID).LayerName, "WALLS");
-  EXPECT_EQ(dxf.gAttribs[2].Color, 0xFFFF00);
-  EXPECT_EQ(dxf.gAttribs[2].BlockNo, 1);
-  EXPECT_EQ(dxf.ValidateStore(), "");
+  ASSERT_EQ(dxf.Store().gAttribCount, 2);
+  EXPECT_EQ(dxf.Store().gAttribs[1].LayerID, 0);  // before the first INSERT
+  EXPECT_EQ(dxf.Store().gAttribs[1].Color, 0);
+  EXPECT_EQ(dxf.Store().gAttribs[2].Text.trimmed(), "shown");
+  EXPECT_EQ(dxf.Layers().Item(dxf.Store().gAttribs[2].LayerID).LayerName, "WALLS");
+  EXPECT_EQ(dxf.Store().gAttribs[2].Color, 0xFFFF00);
+  EXPECT_EQ(dxf.Store().gAttribs[2].BlockNo, 1);
+  EXPECT_EQ(dxf.Store().ValidateStore(), "");
 }
 
 }  // namespace

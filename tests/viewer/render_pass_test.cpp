@@ -13,7 +13,9 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/raster_surface.h"
 #include "platform/gdi/surface.h"
+#include "viewer/control/control_view.h"
 #include "viewer/control/dxf.h"
+#include "viewer/store/drawing_store.h"
 #include "viewer/control/primitives.h"
 
 namespace {
@@ -29,10 +31,10 @@ class Pass : public ::testing::Test {
  protected:
   void SetUp() override {
     c.Resize(200, 100);
-    c.InitDB(true);
+    c.Store().InitDB(true);
     c.giDXFComplete = kTrue;
-    layer = c.SetLayerID("0");
-    c.gExtents = {0, 100, 200, 0};
+    layer = c.Store().SetLayerID("0");
+    c.Store().gExtents = {0, 100, 200, 0};
   }
   LineRec Line(float x1, float y1, float x2, float y2, std::int32_t colour = 0xFF,
                std::int32_t style = 0) {
@@ -48,7 +50,7 @@ class Pass : public ::testing::Test {
   }
   void AddLine(float x1, float y1, float x2, float y2, std::int32_t colour = 0xFF,
                std::int32_t style = 0) {
-    ASSERT_TRUE(c.AppendLine(Line(x1, y1, x2, y2, colour, style), DXF::Growth::Reading));
+    ASSERT_TRUE(c.Store().AppendLine(Line(x1, y1, x2, y2, colour, style), pictor::DrawingStore::Growth::Reading));
   }
   TextRec Text(float x, float y, float height, std::string_view text) {
     TextRec t;
@@ -63,16 +65,16 @@ class Pass : public ::testing::Test {
     return t;
   }
   bool Draw() {
-    c.PicturePrepare();
-    bool result = c.Zoom(c.gExtents);
-    c.PictureRefresh();
+    c.View().PicturePrepare();
+    bool result = c.View().Zoom(c.Store().gExtents);
+    c.View().PictureRefresh();
     return result;
   }
-  gdi::COLORREF At(int x, int y) const { return c.picPictor.ScreenPixel(x, y); }
+  gdi::COLORREF At(int x, int y) const { return c.View().picPictor.ScreenPixel(x, y); }
   int Lit(gdi::COLORREF background = 0xFFFFFF) const {
     int n = 0;
-    for (int y = 0; y < c.picPictor.PixelHeight(); ++y)
-      for (int x = 0; x < c.picPictor.PixelWidth(); ++x)
+    for (int y = 0; y < c.View().picPictor.PixelHeight(); ++y)
+      for (int x = 0; x < c.View().picPictor.PixelWidth(); ++x)
         if (At(x, y) != background) ++n;
     return n;
   }
@@ -85,7 +87,7 @@ class Pass : public ::testing::Test {
 TEST_F(Pass, HorizontalLineLandsOnItsPixelRow) {
   AddLine(20, 30, 120, 30);
   ASSERT_TRUE(Draw());
-  EXPECT_FLOAT_EQ(c.gScale, 1);
+  EXPECT_FLOAT_EQ(c.View().gScale, 1);
   for (int x = 20; x < 120; ++x) EXPECT_EQ(At(x, 70), kRed) << x;
   EXPECT_EQ(At(50, 69), 0xFFFFFFu);
   EXPECT_EQ(At(50, 71), 0xFFFFFFu);
@@ -95,20 +97,20 @@ TEST_F(Pass, HorizontalLineLandsOnItsPixelRow) {
 
 TEST_F(Pass, ZoomExtentsRedrawsTheWholeDrawingAndKeepsThePreviousZooms) {
   AddLine(0, 0, 200, 100);
-  c.gPrevZoom[1] = {1, 2, 3, 4};
-  c.picPictor.SetAutoRedraw(false);
-  c.picPictor.SetScaleMode(activex::vbMillimeters);
-  c.PicturePrepare();
-  ASSERT_TRUE(c.Zoom({50, 60, 60, 50}));  // a window of the drawing first
-  c.PictureRefresh();
-  const int before = c.picPictor.RefreshCount();
+  c.View().gPrevZoom[1] = {1, 2, 3, 4};
+  c.View().picPictor.SetAutoRedraw(false);
+  c.View().picPictor.SetScaleMode(activex::vbMillimeters);
+  c.View().PicturePrepare();
+  ASSERT_TRUE(c.View().Zoom({50, 60, 60, 50}));  // a window of the drawing first
+  c.View().PictureRefresh();
+  const int before = c.View().picPictor.RefreshCount();
   ASSERT_TRUE(c.ZoomExtents());
-  EXPECT_EQ(c.picPictor.ScaleMode(), activex::vbPixels);
-  EXPECT_TRUE(c.picPictor.AutoRedraw());
-  EXPECT_EQ(c.picPictor.RefreshCount(), before + 1);
-  EXPECT_FLOAT_EQ(c.gCurrentZoom.Right, 200);
-  EXPECT_FLOAT_EQ(c.gCurrentZoom.Top, 100);
-  EXPECT_FLOAT_EQ(c.gPrevZoom[1].Left, 1);
+  EXPECT_EQ(c.View().picPictor.ScaleMode(), activex::vbPixels);
+  EXPECT_TRUE(c.View().picPictor.AutoRedraw());
+  EXPECT_EQ(c.View().picPictor.RefreshCount(), before + 1);
+  EXPECT_FLOAT_EQ(c.View().gCurrentZoom.Right, 200);
+  EXPECT_FLOAT_EQ(c.View().gCurrentZoom.Top, 100);
+  EXPECT_FLOAT_EQ(c.View().gPrevZoom[1].Left, 1);
   EXPECT_EQ(At(1, 99), kRed);  // the diagonal from corner to corner (row 100 lies outside)
   EXPECT_EQ(At(199, 0), kRed);
   DXF empty;
@@ -124,14 +126,14 @@ TEST_F(Pass, DashedLineHasTheCosmeticPattern) {
 TEST_F(Pass, LayerSwitchedOffLeavesThePictureEmpty) {
   AddLine(0, 0, 200, 100);
   TextRec t = Text(10, 10, 20, "Off");
-  c.AppendText(t, DXF::Growth::Reading);
+  c.Store().AppendText(t, pictor::DrawingStore::Growth::Reading);
   c.Layers().Item(layer).LayerOn = kFalse;
   // On a layer that is off even a coordinate beyond the pixel range does not fail the pass.
   AddLine(0, 0, 3e12f, 1);
   ASSERT_TRUE(Draw());
   EXPECT_EQ(Lit(), 0);
-  EXPECT_TRUE(c.LayerIsOn(0));
-  EXPECT_TRUE(c.LayerIsOn(99));
+  EXPECT_TRUE(c.View().LayerIsOn(0));
+  EXPECT_TRUE(c.View().LayerIsOn(99));
 }
 
 TEST_F(Pass, ColourZeroTakesTheLayerColourWithContrastCorrections) {
@@ -154,11 +156,11 @@ TEST_F(Pass, ColourZeroTakesTheLayerColourWithContrastCorrections) {
     SCOPED_TRACE(row.backColor);
     DXF d;
     d.Resize(50, 20);
-    d.InitDB(true);
+    d.Store().InitDB(true);
     d.giDXFComplete = kTrue;
     d.BackColor(row.backColor);
     d.PrintAllBlack(row.printAllBlack);
-    const std::int16_t id = d.SetLayerID("L");
+    const std::int16_t id = d.Store().SetLayerID("L");
     d.Layers().Item(id).LayerColor = row.layerColor;
     LineRec r;
     r.X1 = 0;
@@ -167,15 +169,15 @@ TEST_F(Pass, ColourZeroTakesTheLayerColourWithContrastCorrections) {
     r.Y2 = 10;
     r.LayerID = id;
     r.Color = row.entityColor;
-    d.AppendLine(r, DXF::Growth::Reading);
-    d.gExtents = {0, 20, 50, 0};
+    d.Store().AppendLine(r, pictor::DrawingStore::Growth::Reading);
+    d.Store().gExtents = {0, 20, 50, 0};
     ASSERT_TRUE(d.ZoomExtents());
-    EXPECT_EQ(d.picPictor.ScreenPixel(25, 10), row.drawn);
+    EXPECT_EQ(d.View().picPictor.ScreenPixel(25, 10), row.drawn);
   }
 }
 
 TEST_F(Pass, TextsBelowTwoPixelsAndHiddenAttributesAreNotDrawn) {
-  c.AppendText(Text(10, 50, 1, "Tiny"), DXF::Growth::Reading);  // pixel height 1
+  c.Store().AppendText(Text(10, 50, 1, "Tiny"), pictor::DrawingStore::Growth::Reading);  // pixel height 1
   AttribRec a;
   a.X = 10;
   a.Y = 20;
@@ -185,11 +187,11 @@ TEST_F(Pass, TextsBelowTwoPixelsAndHiddenAttributesAreNotDrawn) {
   a.FontScalar = 1;
   a.LayerID = layer;
   a.Color = 0xFF;
-  c.AppendAttrib(a);
+  c.Store().AppendAttrib(a);
   ASSERT_TRUE(Draw());
   EXPECT_EQ(Lit(), 0);
   c.DisplayAttributes(dxfAttribsOn);  // redraws once a drawing is shown
-  c.gDrawingShown = true;
+  c.View().gDrawingShown = true;
   c.DisplayAttributes(dxfAttribsOn);
   EXPECT_GT(Lit(), 20);
 }
@@ -197,10 +199,10 @@ TEST_F(Pass, TextsBelowTwoPixelsAndHiddenAttributesAreNotDrawn) {
 TEST_F(Pass, TextIsTrimmedInTheStoreAndDrawnOnItsBaseline) {
   TextRec t = Text(50, 50, 20, "   Hi  ");
   t.FontName = "  Arial";
-  c.AppendText(t, DXF::Growth::Reading);
+  c.Store().AppendText(t, pictor::DrawingStore::Growth::Reading);
   ASSERT_TRUE(Draw());
-  EXPECT_EQ(c.gTexts[1].Text.trimmed(), "Hi");
-  EXPECT_EQ(c.gTexts[1].FontName.trimmed(), "Arial");
+  EXPECT_EQ(c.Store().gTexts[1].Text.trimmed(), "Hi");
+  EXPECT_EQ(c.Store().gTexts[1].FontName.trimmed(), "Arial");
   int lit = 0;
   for (int y = 0; y < 100; ++y)
     for (int x = 0; x < 200; ++x)
@@ -215,11 +217,11 @@ TEST_F(Pass, TextIsTrimmedInTheStoreAndDrawnOnItsBaseline) {
 TEST_F(Pass, EmptyStoreAndZeroExtentsDrawNothing) {
   activex::SetMousePointer(activex::vbHourglass);
   DXF empty;
-  EXPECT_FALSE(empty.Zoom(empty.gExtents));
+  EXPECT_FALSE(empty.View().Zoom(empty.Store().gExtents));
   EXPECT_EQ(activex::MousePointer(), activex::vbDefault);
   EXPECT_TRUE(boxes.calls.empty());
   AddLine(5, 5, 5, 5);
-  c.gExtents = {5, 5, 5, 5};
+  c.Store().gExtents = {5, 5, 5, 5};
   EXPECT_FALSE(Draw());
   ASSERT_EQ(boxes.calls.size(), 1u);
   EXPECT_EQ(boxes.calls[0].title, "Viewport error in routine Zoom");
@@ -232,7 +234,7 @@ TEST_F(Pass, EmptyStoreAndZeroExtentsDrawNothing) {
 
 TEST_F(Pass, DrawingOfOneHorizontalLineIsShown) {
   AddLine(0, 7, 100, 7);
-  c.gExtents = {0, 7, 100, 7};
+  c.Store().gExtents = {0, 7, 100, 7};
   ASSERT_TRUE(Draw());
   EXPECT_TRUE(boxes.calls.empty());
   EXPECT_EQ(At(50, 50), kRed);  // the line runs through the middle of the fitted window
@@ -240,31 +242,31 @@ TEST_F(Pass, DrawingOfOneHorizontalLineIsShown) {
 
 TEST_F(Pass, TinyWindowPrintsOutOfRange) {
   AddLine(0, 0, 10, 10);
-  c.PicturePrepare();
-  EXPECT_FALSE(c.Zoom({0, 1e-7f, 1e-7f, 0}));
-  c.PictureRefresh();
+  c.View().PicturePrepare();
+  EXPECT_FALSE(c.View().Zoom({0, 1e-7f, 1e-7f, 0}));
+  c.View().PictureRefresh();
   EXPECT_GT(Lit(), 20);  // the notice
-  EXPECT_FLOAT_EQ(c.gCurrentZoom.Left, 0);  // the fitted window is kept
+  EXPECT_FLOAT_EQ(c.View().gCurrentZoom.Left, 0);  // the fitted window is kept
   EXPECT_EQ(activex::MousePointer(), activex::vbDefault);
 }
 
 TEST_F(Pass, ProgressRefreshesBeforeEntities501And1001) {
   // Entity i is a line on pixel row i - 1, so a refresh sees how many entities were drawn.
   c.Resize(20, 1100);
-  c.gExtents = {0, 1100, 20, 0};
+  c.Store().gExtents = {0, 1100, 20, 0};
   for (int i = 0; i < 1100; ++i) {
     const float y = static_cast<float>(1099.75 - i);
     AddLine(0, y, 20, y);
   }
   std::vector<int> drawnAtRefresh;
-  c.picPictor.SetRefreshObserver([&](const activex::PictureBox& box) {
+  c.View().picPictor.SetRefreshObserver([&](const activex::PictureBox& box) {
     int rows = 0;
     for (int y = 0; y < box.PixelHeight(); ++y)
       if (box.PersistentPixel(10, y) != 0xFFFFFFu) ++rows;
     drawnAtRefresh.push_back(rows);
   });
-  c.PicturePrepare();
-  ASSERT_TRUE(c.Zoom(c.gExtents));
+  c.View().PicturePrepare();
+  ASSERT_TRUE(c.View().Zoom(c.Store().gExtents));
   EXPECT_EQ(drawnAtRefresh, (std::vector<int>{500, 1000}));
 }
 
@@ -277,17 +279,17 @@ TEST_F(Pass, OverflowSkipsTheEntityAndSubscriptErrorStopsQuietly) {
   wide.Width = 40000;  // 40000 pixels: beyond an Integer
   wide.LayerID = layer;
   wide.Color = 0xFF;
-  c.AppendPoly(wide, DXF::Growth::Reading);
+  c.Store().AppendPoly(wide, pictor::DrawingStore::Growth::Reading);
   PolySegRec thin = wide;
   thin.Y1 = thin.Y2 = 20;
   thin.Width = 0;  // one pixel
-  c.AppendPoly(thin, DXF::Growth::Reading);
+  c.Store().AppendPoly(thin, pictor::DrawingStore::Growth::Reading);
   ASSERT_TRUE(Draw());
   EXPECT_EQ(At(100, 50), 0xFFFFFFu);
   EXPECT_EQ(At(100, 80), kRed);
   EXPECT_EQ(Lit(), 200);
   // An index beyond its table: the pass stops, answers False and raises nothing.
-  c.gSeqArray[c.gSeqCount].Index = 999;
+  c.Store().gSeqArray[c.Store().gSeqCount].Index = 999;
   activex::SetMousePointer(activex::vbHourglass);
   EXPECT_FALSE(Draw());
   EXPECT_EQ(activex::MousePointer(), activex::vbDefault);
@@ -311,16 +313,16 @@ TEST_F(Pass, CirclesAndArcs) {
   full.Radius = 20;
   full.LayerID = layer;
   full.Color = 0xFF;
-  c.AppendCircle(full, DXF::Growth::Reading);
+  c.Store().AppendCircle(full, pictor::DrawingStore::Growth::Reading);
   CircleRec quarter = full;
   quarter.X = 150;
   quarter.EndAngle = 90;  // from 0 to 90 degrees: upper right
-  c.AppendCircle(quarter, DXF::Growth::Reading);
+  c.Store().AppendCircle(quarter, pictor::DrawingStore::Growth::Reading);
   CircleRec dot = full;
   dot.X = 100;
   dot.StartAngle = 10;
   dot.EndAngle = 10.00001f;  // both ends on one pixel: nothing
-  c.AppendCircle(dot, DXF::Growth::Reading);
+  c.Store().AppendCircle(dot, pictor::DrawingStore::Growth::Reading);
   ASSERT_TRUE(Draw());
   EXPECT_EQ(At(69, 50), kRed);  // the box's right and bottom edges are exclusive
   EXPECT_EQ(At(30, 50), kRed);
@@ -342,13 +344,13 @@ TEST_F(Pass, ShapesReachingTheEndsOfThePixelRangeStayDrawable) {
   huge.Radius = 1.07e9f;
   huge.LayerID = layer;
   huge.Color = 0xFF;
-  c.AppendCircle(huge, DXF::Growth::Reading);
+  c.Store().AppendCircle(huge, pictor::DrawingStore::Growth::Reading);
   CircleRec arc = huge;
   arc.StartAngle = 0;
   arc.EndAngle = 90;
-  c.AppendCircle(arc, DXF::Growth::Reading);
+  c.Store().AppendCircle(arc, pictor::DrawingStore::Growth::Reading);
   TextRec edge = Text(2147483520.0f, 50, 20, "Edge");  // its box's right edge beyond a Long
-  c.AppendText(edge, DXF::Growth::Reading);
+  c.Store().AppendText(edge, pictor::DrawingStore::Growth::Reading);
   AddLine(0, 50, 200, 50);
   ASSERT_TRUE(Draw());
   EXPECT_EQ(At(100, 50), kRed);  // the entities after them are drawn
@@ -366,13 +368,13 @@ TEST_F(Pass, SolidIsFilledInsideThePictureBoxPen) {
   s.Y4 = 60;
   s.LayerID = layer;
   s.Color = 0xFF;
-  c.AppendSolid(s, DXF::Growth::Reading);
+  c.Store().AppendSolid(s, pictor::DrawingStore::Growth::Reading);
   PointRec p;
   p.X = 150;
   p.Y = 50;
   p.LayerID = layer;
   p.Color = 0xFF00;
-  c.AppendPoint(p, DXF::Growth::Reading);
+  c.Store().AppendPoint(p, pictor::DrawingStore::Growth::Reading);
   ASSERT_TRUE(Draw());
   EXPECT_EQ(At(30, 70), kRed);
   EXPECT_EQ(At(10, 70), kRed);  // the region covers the outline's left and top edges
@@ -382,7 +384,7 @@ TEST_F(Pass, SolidIsFilledInsideThePictureBoxPen) {
 
 TEST_F(Pass, PassesGiveBackEveryObjectTheyMake) {
   AddLine(0, 0, 200, 100, 0xFF, 2);
-  c.AppendText(Text(10, 50, 12, "Text"), DXF::Growth::Reading);
+  c.Store().AppendText(Text(10, 50, 12, "Text"), pictor::DrawingStore::Growth::Reading);
   CircleRec circle;
   circle.X = 100;
   circle.Y = 50;
@@ -390,7 +392,7 @@ TEST_F(Pass, PassesGiveBackEveryObjectTheyMake) {
   circle.LayerID = layer;
   circle.StartAngle = 45;
   circle.EndAngle = 300;
-  c.AppendCircle(circle, DXF::Growth::Reading);
+  c.Store().AppendCircle(circle, pictor::DrawingStore::Growth::Reading);
   ASSERT_TRUE(Draw());
   const int objects = gdi::LiveObjectCount(), contexts = gdi::LiveDCCount();
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(Draw());
@@ -400,7 +402,7 @@ TEST_F(Pass, PassesGiveBackEveryObjectTheyMake) {
   for (int i = 0; i < 3; ++i) EXPECT_THROW(Draw(), ControlError);
   EXPECT_EQ(gdi::LiveObjectCount(), objects);
   EXPECT_EQ(gdi::LiveDCCount(), contexts);
-  EXPECT_EQ(c.gViewRegion, 0);
+  EXPECT_EQ(c.View().gViewRegion, 0);
 }
 
 // A printer that prints onto a raster surface.
@@ -423,11 +425,11 @@ class RasterPrinter : public PassPrinter {
 
 TEST_F(Pass, PrinterPassWidensTheWindowAndRedrawsTheScreen) {
   AddLine(0, 50, 100, 50);
-  c.gExtents = {0, 100, 100, 0};
+  c.Store().gExtents = {0, 100, 100, 0};
   RasterPrinter printer;
-  c.gPrinter = &printer;
-  c.gCurrentZoom = c.gExtents;
-  ASSERT_TRUE(c.Zoom(c.gExtents, 0, 1));
+  c.View().gPrinter = &printer;
+  c.View().gCurrentZoom = c.Store().gExtents;
+  ASSERT_TRUE(c.View().Zoom(c.Store().gExtents, 0, 1));
   EXPECT_EQ(printer.scaleMode, activex::vbPixels);
   EXPECT_EQ(printer.pages, 1);
   EXPECT_EQ(printer.ended, 1);
@@ -438,9 +440,9 @@ TEST_F(Pass, PrinterPassWidensTheWindowAndRedrawsTheScreen) {
   EXPECT_NEAR(lit, 100 * 300 / 110.0, 2);  // fitted by height: 300 pixels for 110 units
   EXPECT_EQ(printer.surface->GetPixel(5, 150), 0xFFFFFFu);
   // The screen redraw put the screen's view back.
-  EXPECT_FLOAT_EQ(c.gOriginX, 0);
-  EXPECT_EQ(c.gPixelWidth, 200);
-  c.gPrinter = nullptr;
+  EXPECT_FLOAT_EQ(c.View().gOriginX, 0);
+  EXPECT_EQ(c.View().gPixelWidth, 200);
+  c.View().gPrinter = nullptr;
 }
 
 // A metafile recorder's stand-in: counts what it is asked to draw and closes into a handle.
@@ -469,11 +471,11 @@ class CountingMetafile : public gdi::Surface {
 
 TEST_F(Pass, MetafilePassDrawsWithoutMeasuringAndClosesTheMetafile) {
   AddLine(0, 50, 100, 50);
-  c.AppendText(Text(10, 50, 12, "Meta"), DXF::Growth::Reading);
+  c.Store().AppendText(Text(10, 50, 12, "Meta"), pictor::DrawingStore::Growth::Reading);
   auto metafile = std::make_shared<CountingMetafile>();
   const gdi::HDC dc = gdi::CreateSurfaceDC(metafile);
-  c.gCurrentZoom = c.gExtents;
-  ASSERT_TRUE(c.Zoom(c.gCurrentZoom, dc, 0));
+  c.View().gCurrentZoom = c.Store().gExtents;
+  ASSERT_TRUE(c.View().Zoom(c.View().gCurrentZoom, dc, 0));
   EXPECT_EQ(metafile->lines, 1);
   EXPECT_EQ(metafile->texts, 1);
   EXPECT_EQ(metafile->measured, 0);  // the text's box shrinks to its insertion point
@@ -496,10 +498,10 @@ TEST(PrimitiveRules, AlignmentAndEscapement) {
 
 TEST(PrimitiveRules, TextPixelHeightOverflowAnswersZero) {
   DXF c;
-  c.SetTransform(100, 0, 0, 2);
-  EXPECT_EQ(c.TextPixelHeight(1, 2.25f), 4);  // 4.5 -> 4
-  EXPECT_EQ(c.TextPixelHeight(1, 2.75f), 6);  // 5.5 -> 6
-  EXPECT_EQ(c.TextPixelHeight(1e20f, 1e20f), 0);
+  c.View().SetTransform(100, 0, 0, 2);
+  EXPECT_EQ(c.View().TextPixelHeight(1, 2.25f), 4);  // 4.5 -> 4
+  EXPECT_EQ(c.View().TextPixelHeight(1, 2.75f), 6);  // 5.5 -> 6
+  EXPECT_EQ(c.View().TextPixelHeight(1e20f, 1e20f), 0);
 }
 
 TEST(RenderRegen, LoadedDrawingIsDrawnAtItsExtents) {
@@ -516,11 +518,11 @@ TEST(RenderRegen, LoadedDrawingIsDrawnAtItsExtents) {
   c.Resize(201, 101);
   c.filename(path);
   EXPECT_NE(c.Regen(dxfMergeNew), 0);
-  EXPECT_EQ(c.gSeqCount, 2);
+  EXPECT_EQ(c.Store().gSeqCount, 2);
   int lit = 0;
   for (int y = 0; y < 101; ++y)
     for (int x = 0; x < 201; ++x)
-      if (c.picPictor.ScreenPixel(x, y) != 0xFFFFFFu) ++lit;
+      if (c.View().picPictor.ScreenPixel(x, y) != 0xFFFFFFu) ++lit;
   EXPECT_GT(lit, 300);  // two diagonals across the box
   std::remove(path.c_str());
 }

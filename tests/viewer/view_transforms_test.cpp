@@ -4,7 +4,9 @@
 #include <string>
 
 #include "platform/activex/host.h"
+#include "viewer/control/control_view.h"
 #include "viewer/control/dxf.h"
+#include "viewer/store/drawing_store.h"
 #include "viewer/control/view_transforms.h"
 
 namespace {
@@ -17,7 +19,7 @@ using pictor::ZoomRect;
 
 TEST(ViewTransforms, CvtRoundsHalvesToEven) {
   DXF c;
-  c.SetTransform(100, 10, 0, 2);
+  c.View().SetTransform(100, 10, 0, 2);
   EXPECT_EQ(c.CvtX(10.25f), 0);  // 0.5 -> 0
   EXPECT_EQ(c.CvtX(10.75f), 2);  // 1.5 -> 2
   EXPECT_EQ(c.CvtX(11.25f), 2);  // 2.5 -> 2
@@ -28,7 +30,7 @@ TEST(ViewTransforms, CvtRoundsHalvesToEven) {
 
 TEST(ViewTransforms, CvtBeyondTheLongRangeFailsWithItsOwnText) {
   DXF c;
-  c.SetTransform(100, 0, 0, 1000);
+  c.View().SetTransform(100, 0, 0, 1000);
   activex::SetMousePointer(activex::vbHourglass);
   try {
     c.CvtX(3e9f);
@@ -106,8 +108,8 @@ TEST(ViewTransforms, IntToRealUsesTheScreenWindowAndFailsBeforeAnyPass) {
   } catch (const pictor::ControlError& e) {
     EXPECT_NE(e.description().find("\n ->  IntToRealX."), std::string::npos) << e.description();
   }
-  c.gCurrentZoom = {10, 60, 110, 10};
-  c.SetTransform(100, 10, 10, 2);
+  c.View().gCurrentZoom = {10, 60, 110, 10};
+  c.View().SetTransform(100, 10, 10, 2);
   for (float x : {10.0f, 33.3f, 57.9f, 109.0f}) {
     EXPECT_NEAR(c.IntToRealX(c.CvtX(x)), x, 0.5 / 2 + 1e-4) << x;
   }
@@ -118,16 +120,16 @@ TEST(ViewTransforms, IntToRealUsesTheScreenWindowAndFailsBeforeAnyPass) {
 
 TEST(ViewTransforms, ScrollingMeasuresFromTheLastPosition) {
   DXF c;
-  c.gExtents = {0, 200, 100, 0};
-  c.gCurrentZoom = {0, 200, 100, 0};
+  c.Store().gExtents = {0, 200, 100, 0};
+  c.View().gCurrentZoom = {0, 200, 100, 0};
   EXPECT_EQ(c.VerticalScroll(10), pictor::kTrue);
-  EXPECT_FLOAT_EQ(c.gCurrentZoom.Top, 180);
-  EXPECT_FLOAT_EQ(c.gCurrentZoom.Bottom, -20);
+  EXPECT_FLOAT_EQ(c.View().gCurrentZoom.Top, 180);
+  EXPECT_FLOAT_EQ(c.View().gCurrentZoom.Bottom, -20);
   c.VerticalScroll(10);
-  EXPECT_FLOAT_EQ(c.gCurrentZoom.Top, 180);
+  EXPECT_FLOAT_EQ(c.View().gCurrentZoom.Top, 180);
   EXPECT_EQ(c.HorizontalScroll(50), 0);
-  EXPECT_FLOAT_EQ(c.gCurrentZoom.Left, 50);
-  EXPECT_FLOAT_EQ(c.gCurrentZoom.Right, 150);
+  EXPECT_FLOAT_EQ(c.View().gCurrentZoom.Left, 50);
+  EXPECT_FLOAT_EQ(c.View().gCurrentZoom.Right, 150);
   float l, t, r, b;
   EXPECT_TRUE(c.GetCurrentZoom(l, t, r, b));
   EXPECT_FLOAT_EQ(l, 50);

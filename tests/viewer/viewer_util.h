@@ -14,7 +14,9 @@
 #include <utility>
 
 #include "platform/activex/host.h"
+#include "viewer/control/control_view.h"
 #include "viewer/control/dxf.h"
+#include "viewer/store/drawing_store.h"
 
 namespace viewer_test {
 

@@ -5,3 +5,4 @@
 
 int InfoCommand(int argc, char** argv);
 int RenderCommand(int argc, char** argv);
+int StepsCommand(int argc, char** argv);

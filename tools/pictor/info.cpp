@@ -7,8 +7,11 @@
 #include <string_view>
 
 #include "platform/activex/host.h"
+#include "platform/gdi/gdi.h"
 #include "tools/pictor/commands.h"
+#include "viewer/control/control_view.h"
 #include "viewer/control/dxf.h"
+#include "viewer/store/drawing_store.h"
 
 namespace {
 
@@ -23,25 +26,6 @@ void PrintInfoHelp() {
       "  --json       print one JSON object\n"
       "  --entities   with --json: add \"entities\", the drawing-order table in order\n"
       "Exit codes: 0 loaded, 1 the load failed (the control's error is printed), 2 usage.");
-}
-
-// Windows-1252 code points of the bytes 0x80 to 0x9F (0 where the code page has none).
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-void AppendUtf8(std::string& out, unsigned cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 // Length of a valid UTF-8 sequence at S (0 when the bytes there are not one).
@@ -89,11 +73,7 @@ std::string JsonString(std::string_view s) {
       i += n;
       continue;
     }
-    unsigned cp = c;
-    if (c < 0xA0) {
-      cp = kCp1252High[c - 0x80] != 0 ? kCp1252High[c - 0x80] : 0xFFFD;
-    }
-    AppendUtf8(out, cp);
+    gdi::AppendUtf8(out, gdi::Cp1252CodePoint(c));
     ++i;
   }
   out.push_back('"');
@@ -138,19 +118,19 @@ std::string EntityJson(const DXF& dxf, std::int32_t type, std::int32_t row) {
   o.L("type", type).L("row", row);
   switch (type) {
     case pictor::kLine: {
-      const auto& r = dxf.gLines[row];
+      const auto& r = dxf.Store().gLines[row];
       o.F("X1", r.X1).F("Y1", r.Y1).F("X2", r.X2).F("Y2", r.Y2).L("LayerID", r.LayerID)
           .L("Color", r.Color).L("LineType", r.LineType).L("Redline", r.Redline);
       break;
     }
     case pictor::kPolySeg: {
-      const auto& r = dxf.gPolys[row];
+      const auto& r = dxf.Store().gPolys[row];
       o.F("X1", r.X1).F("Y1", r.Y1).F("X2", r.X2).F("Y2", r.Y2).F("Width", r.Width)
           .L("LayerID", r.LayerID).L("Color", r.Color).F("Bulge", r.Bulge);
       break;
     }
     case pictor::kText: {
-      const auto& r = dxf.gTexts[row];
+      const auto& r = dxf.Store().gTexts[row];
       o.F("X", r.X).F("Y", r.Y).S("Text", r.Text.trimmed()).F("Height", r.Height)
           .F("Rotation", r.Rotation).L("HorzAlign", r.HorzAlign).L("LayerID", r.LayerID)
           .L("Underline", r.Underline).L("Color", r.Color).S("FontName", r.FontName.trimmed())
@@ -158,25 +138,25 @@ std::string EntityJson(const DXF& dxf, std::int32_t type, std::int32_t row) {
       break;
     }
     case pictor::kCircle: {
-      const auto& r = dxf.gCircles[row];
+      const auto& r = dxf.Store().gCircles[row];
       o.F("X", r.X).F("Y", r.Y).F("Radius", r.Radius).F("StartAngle", r.StartAngle)
           .F("EndAngle", r.EndAngle).L("LayerID", r.LayerID).L("Color", r.Color)
           .L("LineType", r.LineType).L("Redline", r.Redline);
       break;
     }
     case pictor::kSolid: {
-      const auto& r = dxf.gSolids[row];
+      const auto& r = dxf.Store().gSolids[row];
       o.F("X1", r.X1).F("Y1", r.Y1).F("X2", r.X2).F("Y2", r.Y2).F("X3", r.X3).F("Y3", r.Y3)
           .F("X4", r.X4).F("Y4", r.Y4).L("LayerID", r.LayerID).L("Color", r.Color);
       break;
     }
     case pictor::kPoint: {
-      const auto& r = dxf.gPoints[row];
+      const auto& r = dxf.Store().gPoints[row];
       o.F("X", r.X).F("Y", r.Y).L("LayerID", r.LayerID).L("Color", r.Color);
       break;
     }
     case pictor::kAttrib: {
-      const auto& r = dxf.gAttribs[row];
+      const auto& r = dxf.Store().gAttribs[row];
       o.L("BlockNo", r.BlockNo).F("X", r.X).F("Y", r.Y).S("Text", r.Text.trimmed())
           .F("Height", r.Height).F("Rotation", r.Rotation).L("HorzAlign", r.HorzAlign)
           .L("LayerID", r.LayerID).L("Color", r.Color).S("FontName", r.FontName.trimmed())
@@ -198,16 +178,16 @@ void PrintJson(DXF& dxf, bool entities) {
     out += value;
     out += comma ? ",\n" : "\n";
   };
-  line("file", JsonString(dxf.gCurrentFile));
-  line("lines", Num(dxf.gLineCount));
-  line("polys", Num(dxf.gPolyCount));
-  line("texts", Num(dxf.gTextCount));
-  line("circles", Num(dxf.gCircleCount));
-  line("solids", Num(dxf.gSolidCount));
-  line("points", Num(dxf.gPointCount));
-  line("attribs", Num(dxf.gAttribCount));
-  line("seq", Num(dxf.gSeqCount));
-  line("blocks", Num(dxf.gBlockCount));
+  line("file", JsonString(dxf.Store().gCurrentFile));
+  line("lines", Num(dxf.Store().gLineCount));
+  line("polys", Num(dxf.Store().gPolyCount));
+  line("texts", Num(dxf.Store().gTextCount));
+  line("circles", Num(dxf.Store().gCircleCount));
+  line("solids", Num(dxf.Store().gSolidCount));
+  line("points", Num(dxf.Store().gPointCount));
+  line("attribs", Num(dxf.Store().gAttribCount));
+  line("seq", Num(dxf.Store().gSeqCount));
+  line("blocks", Num(dxf.Store().gBlockCount));
   std::string layers = "[";
   for (std::int32_t i = 1; i <= dxf.Layers().Count(); ++i) {
     const pictor::DXFLayer& l = dxf.Layers().Item(i);
@@ -222,21 +202,21 @@ void PrintJson(DXF& dxf, bool entities) {
   layers += dxf.Layers().Count() > 0 ? "\n  ]" : "]";
   line("layers", layers);
   line("extents", Obj()
-                      .F("left", dxf.gExtents.Left)
-                      .F("top", dxf.gExtents.Top)
-                      .F("right", dxf.gExtents.Right)
-                      .F("bottom", dxf.gExtents.Bottom)
-                      .Field("fromHeader", dxf.gExtentsFromHeader != 0 ? "true" : "false")
+                      .F("left", dxf.Store().gExtents.Left)
+                      .F("top", dxf.Store().gExtents.Top)
+                      .F("right", dxf.Store().gExtents.Right)
+                      .F("bottom", dxf.Store().gExtents.Bottom)
+                      .Field("fromHeader", dxf.Store().gExtentsFromHeader != 0 ? "true" : "false")
                       .Str());
   line("redlineTextHeight", Num(dxf.RedlineTextHeight()), entities);
   if (entities) {
     std::string list = "[";
-    for (std::int32_t i = 1; i <= dxf.gSeqCount; ++i) {
-      const pictor::SeqEntry& e = dxf.gSeqArray[i];
+    for (std::int32_t i = 1; i <= dxf.Store().gSeqCount; ++i) {
+      const pictor::SeqEntry& e = dxf.Store().gSeqArray[i];
       list += i > 1 ? ",\n    " : "\n    ";
       list += EntityJson(dxf, e.EntityType, e.Index);
     }
-    list += dxf.gSeqCount > 0 ? "\n  ]" : "]";
+    list += dxf.Store().gSeqCount > 0 ? "\n  ]" : "]";
     line("entities", list, false);
   }
   out += "}\n";
@@ -244,11 +224,11 @@ void PrintJson(DXF& dxf, bool entities) {
 }
 
 void PrintText(DXF& dxf) {
-  std::printf("file: %s\n", dxf.gCurrentFile.c_str());
+  std::printf("file: %s\n", dxf.Store().gCurrentFile.c_str());
   std::printf("lines: %d\npolys: %d\ntexts: %d\ncircles: %d\nsolids: %d\npoints: %d\nattribs: %d\n",
-              dxf.gLineCount, dxf.gPolyCount, dxf.gTextCount, dxf.gCircleCount, dxf.gSolidCount,
-              dxf.gPointCount, dxf.gAttribCount);
-  std::printf("seq: %d\nblocks: %d\n", dxf.gSeqCount, dxf.gBlockCount);
+              dxf.Store().gLineCount, dxf.Store().gPolyCount, dxf.Store().gTextCount, dxf.Store().gCircleCount, dxf.Store().gSolidCount,
+              dxf.Store().gPointCount, dxf.Store().gAttribCount);
+  std::printf("seq: %d\nblocks: %d\n", dxf.Store().gSeqCount, dxf.Store().gBlockCount);
   std::printf("layers: %d\n", dxf.Layers().Count());
   for (std::int32_t i = 1; i <= dxf.Layers().Count(); ++i) {
     const pictor::DXFLayer& l = dxf.Layers().Item(i);
@@ -256,10 +236,10 @@ void PrintText(DXF& dxf) {
                 static_cast<unsigned>(l.LayerColor), l.LayerOn != 0 ? "on" : "off",
                 l.NewLayer != 0 ? "new" : "table");
   }
-  std::printf("extents: left %s top %s right %s bottom %s (%s)\n", Num(dxf.gExtents.Left).c_str(),
-              Num(dxf.gExtents.Top).c_str(), Num(dxf.gExtents.Right).c_str(),
-              Num(dxf.gExtents.Bottom).c_str(),
-              dxf.gExtentsFromHeader != 0 ? "from the header" : "from the entities");
+  std::printf("extents: left %s top %s right %s bottom %s (%s)\n", Num(dxf.Store().gExtents.Left).c_str(),
+              Num(dxf.Store().gExtents.Top).c_str(), Num(dxf.Store().gExtents.Right).c_str(),
+              Num(dxf.Store().gExtents.Bottom).c_str(),
+              dxf.Store().gExtentsFromHeader != 0 ? "from the header" : "from the entities");
   std::printf("redlineTextHeight: %s\n", Num(dxf.RedlineTextHeight()).c_str());
 }
 

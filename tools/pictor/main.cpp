@@ -11,12 +11,15 @@ void PrintHelp() {
       "Usage: pictor info FILE [--json] [--entities]\n"
       "       pictor render FILE -o OUT.png [--size WxH] [--window LEFT,BOTTOM,RIGHT,TOP]\n"
       "                     [--layer-off NAME]... [--attributes] [--back-color RRGGBB]\n"
+      "       pictor steps FILE [--size WxH] [--window LEFT,BOTTOM,RIGHT,TOP] [--json] STEP...\n"
       "Loads, inspects and renders DXF drawings with the viewer control.\n"
       "  info         load FILE and print its table counts, layers, extents and blocks\n"
       "    --json       as one JSON object\n"
       "    --entities   with --json: add the drawing-order table with every record\n"
       "  render       load FILE, zoom to --window when given (else the extents) and write\n"
       "               the picture as PNG; `pictor render --help` lists every option\n"
+      "  steps        load FILE and run zoom, redline, search and save steps on the control,\n"
+      "               one line per step; `pictor steps --help` lists the steps\n"
       "  --help       show this text\n"
       "  --version    show the version");
 }
@@ -43,6 +46,9 @@ int main(int argc, char** argv) {
   }
   if (std::strcmp(command, "render") == 0) {
     return RenderCommand(argc - 1, argv + 1);
+  }
+  if (std::strcmp(command, "steps") == 0) {
+    return StepsCommand(argc - 1, argv + 1);
   }
   std::fprintf(stderr, "pictor: unknown command '%s' (try pictor --help)\n", command);
   return 2;

@@ -11,7 +11,9 @@
 
 #include "platform/activex/host.h"
 #include "tools/pictor/commands.h"
+#include "viewer/control/control_view.h"
 #include "viewer/control/dxf.h"
+#include "viewer/store/drawing_store.h"
 
 namespace {
 
@@ -162,22 +164,22 @@ int RenderCommand(int argc, char** argv) {
       redraw = redraw || found;
     }
     if (haveWindow) {
-      control.PictureBringToFront();
-      control.PicturePrepare();
-      drawn = control.Zoom(window);
-      control.PictureRefresh();
+      control.View().PictureBringToFront();
+      control.View().PicturePrepare();
+      drawn = control.View().Zoom(window);
+      control.View().PictureRefresh();
     } else if (redraw) {
       drawn = control.ZoomExtents();
     }
     std::string error;
-    if (!control.picPictor.SaveScreenPng(output, &error)) {
+    if (!control.View().picPictor.SaveScreenPng(output, &error)) {
       std::fprintf(stderr, "pictor render: %s\n", error.c_str());
       return 1;
     }
     float l = 0, t = 0, r = 0, b = 0;
     control.GetCurrentZoom(l, t, r, b);
     std::printf("%s: %dx%d pixels, %d entities, window %g,%g,%g,%g%s\n", output.c_str(), width,
-                height, control.gSeqCount, static_cast<double>(l), static_cast<double>(b),
+                height, control.Store().gSeqCount, static_cast<double>(l), static_cast<double>(b),
                 static_cast<double>(r), static_cast<double>(t), drawn ? "" : " (nothing drawn)");
     return 0;
   } catch (const vb::Error& e) {

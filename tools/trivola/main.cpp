@@ -20,7 +20,7 @@ namespace {
 void PrintHelp() {
   std::puts(
       "Usage: trivola VERTEX_FILE OUTLINE_FILE VERTEX_OUT TRIANGLE_OUT [--mode N] [--seed S]\n"
-      "               [--svg PICTURE.svg]\n"
+      "               [--svg PICTURE.svg] [--locate fast|walk]\n"
       "Builds a triangulated terrain model from surveyed points, break lines, an outer\n"
       "boundary and holes.\n"
       "  VERTEX_FILE   x y z per line\n"
@@ -31,6 +31,8 @@ void PrintHelp() {
       "  --mode N      0 normal (default), 1 polygon mode\n"
       "  --seed S      pin the random generator's seed, so that a run is reproducible\n"
       "  --svg FILE    draw the written triangles with the boundary and break lines over them\n"
+      "  --locate L    point location: fast (default) or walk (every walk from the bottom frame\n"
+      "                edge, vertices in file order; slow, for comparison: same model)\n"
       "  --help        show this text\n"
       "  --version     show the version\n"
       "Exit codes: 0 success, 1 a file could not be read or written or the library failed,\n"
@@ -197,6 +199,18 @@ int main(int argc, char** argv) {
     if (std::strcmp(arg, "--version") == 0) {
       std::printf("trivola %s\n", GEO_VERSION);
       return 0;
+    }
+    if (std::strcmp(arg, "--locate") == 0) {
+      if (i + 1 >= argc) return Usage("--locate needs a value");
+      const char* value = argv[++i];
+      if (std::strcmp(value, "fast") == 0) {
+        Triangulation.locateMode = CTriangulation::lmFast;
+      } else if (std::strcmp(value, "walk") == 0) {
+        Triangulation.locateMode = CTriangulation::lmWalk;
+      } else {
+        return Usage((std::string("--locate needs fast or walk, not '") + value + "'").c_str());
+      }
+      continue;
     }
     if (std::strcmp(arg, "--mode") == 0 || std::strcmp(arg, "--seed") == 0 ||
         std::strcmp(arg, "--svg") == 0) {

@@ -102,54 +102,140 @@ void FillHeights(CBreakLine* line) {
 
 }  // namespace
 
+namespace {
+
+// One hole outline of the merge, as a set of one region.
+struct MergePiece {
+  int outline = 0;  // index in the hole list
+  RegionSet set;
+  std::int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+};
+
+// Groups of pieces whose bounding boxes overlap, directly or through others (only those can
+// meet); each group in outline order, the groups in the order of their first outline.
+std::vector<std::vector<int>> OverlapGroups(const std::vector<MergePiece>& pieces) {
+  const int n = static_cast<int>(pieces.size());
+  std::vector<int> parent(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) parent[static_cast<size_t>(i)] = i;
+  auto find = [&parent](int i) {
+    while (parent[static_cast<size_t>(i)] != i) {
+      parent[static_cast<size_t>(i)] = parent[static_cast<size_t>(parent[static_cast<size_t>(i)])];
+      i = parent[static_cast<size_t>(i)];
+    }
+    return i;
+  };
+  std::vector<int> byX(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) byX[static_cast<size_t>(i)] = i;
+  std::sort(byX.begin(), byX.end(), [&pieces](int l, int r) {
+    return pieces[static_cast<size_t>(l)].minX < pieces[static_cast<size_t>(r)].minX;
+  });
+  for (size_t k = 0; k < byX.size(); ++k) {
+    const MergePiece& p = pieces[static_cast<size_t>(byX[k])];
+    for (size_t m = k + 1; m < byX.size() && pieces[static_cast<size_t>(byX[m])].minX <= p.maxX; ++m) {
+      const MergePiece& q = pieces[static_cast<size_t>(byX[m])];
+      if (q.minY > p.maxY || q.maxY < p.minY) continue;
+      const int a = find(byX[k]), b = find(byX[m]);
+      if (a != b) parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
+    }
+  }
+  // Roots are the smallest index of their group, so groups come out in order of their first
+  // piece, and members in order.
+  std::vector<std::vector<int>> groups;
+  std::vector<int> groupOf(static_cast<size_t>(n), -1);
+  for (int i = 0; i < n; ++i) {
+    const int r = find(i);
+    if (groupOf[static_cast<size_t>(r)] < 0) {
+      groupOf[static_cast<size_t>(r)] = static_cast<int>(groups.size());
+      groups.emplace_back();
+    }
+    groups[static_cast<size_t>(groupOf[static_cast<size_t>(r)])].push_back(i);
+  }
+  return groups;
+}
+
+// Union of the pieces members[first, last), halving: every node's size is at most the sum of
+// its parts, so the work is near-linear in the total outline size. The region holding the
+// first member's outline comes first. A union that fails leaves the second half's outlines to
+// be carved on their own (appended to keptOutlines).
+RegionSet UniteGroup(std::vector<MergePiece>& pieces, const std::vector<int>& members, size_t first, size_t last,
+                     std::vector<int>& keptOutlines) {
+  if (last - first == 1) {
+    RegionSet set = pieces[static_cast<size_t>(members[first])].set;
+    pieces[static_cast<size_t>(members[first])].set = RegionSet();
+    return set;
+  }
+  const size_t mid = first + (last - first) / 2;
+  RegionSet left = UniteGroup(pieces, members, first, mid, keptOutlines);
+  RegionSet right = UniteGroup(pieces, members, mid, last, keptOutlines);
+  RegionSet united;
+  const int code = BooleanOp(left, opUnion, right, united);
+  Free(right);
+  if (code != pcOk) {
+    std::fprintf(stderr, "MergeHoles: union with hole outlines %d to %d failed (code %d); carved on their own\n",
+                 pieces[static_cast<size_t>(members[mid])].outline,
+                 pieces[static_cast<size_t>(members[last - 1])].outline, code);
+    for (size_t k = mid; k < last; ++k) keptOutlines.push_back(pieces[static_cast<size_t>(members[k])].outline);
+    return left;
+  }
+  Free(left);
+  return united;
+}
+
+}  // namespace
+
+// The union of all outlines. Only outlines whose boxes overlap can meet, so each group of them
+// is united on its own, by halving; the result lists the groups' regions in the order of each
+// group's first outline, the region of outline 0 first.
 void MergeHoles(CTriangulation& model) {
   CBreakLineList& outlines = model.holes.outlines;
   const double scale = model.scale;
   const double ox = model.vertices.min.x, oy = model.vertices.min.y;
-  RegionSet united;
-  std::vector<CBreakLine*> merged, kept;  // released after the merge / carved on their own
+  std::vector<MergePiece> pieces;
+  std::vector<int> keptOutlines;  // carved on their own, as they are
   for (int i = 0; i < outlines.GetSize(); ++i) {
     CBreakLine* line = outlines[i];
     const int n = line->points.GetSize();
-    if ((i == 0 && n < 2) || (i > 0 && n <= 2)) {
-      merged.push_back(line);  // contributes nothing
-      continue;
-    }
+    if ((i == 0 && n < 2) || (i > 0 && n <= 2)) continue;  // contributes nothing
     Contour* c = OutlineContour(line->points, 0, n - 1, scale, ox, oy);
     if (c == nullptr) {
       std::fprintf(stderr, "MergeHoles: hole outline %d lies outside the grid range; carved on its own\n", i);
-      kept.push_back(line);
+      keptOutlines.push_back(i);
       continue;
     }
     RegionSet h = SingleContourSet(c);
-    RegionSet next;
-    const int code = BooleanOp(united, opUnion, h, next);
-    Free(h);
-    if (code != pcOk) {
-      std::fprintf(stderr, "MergeHoles: union with hole outline %d failed (code %d); carved on its own\n", i, code);
-      kept.push_back(line);
-      continue;
-    }
-    Free(united);
-    united = next;
-    merged.push_back(line);
+    if (h.Empty()) continue;  // no area
+    const Contour& outer = *h.head->contours;
+    pieces.push_back({i, h, outer.minX, outer.minY, outer.maxX, outer.maxY});
   }
-  for (CBreakLine* line : merged) {
+  std::vector<RegionSet> results;
+  for (const std::vector<int>& group : OverlapGroups(pieces)) {
+    results.push_back(UniteGroup(pieces, group, 0, group.size(), keptOutlines));
+  }
+  std::sort(keptOutlines.begin(), keptOutlines.end());
+  std::vector<CBreakLine*> kept;
+  for (int i : keptOutlines) {
+    kept.push_back(outlines[i]);
+    outlines[i] = nullptr;
+  }
+  for (CBreakLine* line : outlines) {
+    if (line == nullptr) continue;
     ReleasePoints(line);
     delete line;
   }
   outlines.RemoveAll();
-  if (united.head != nullptr) {
-    const Region* r = united.head;
-    do {
-      auto* line = new CBreakLine;
-      outlines.Add(line);
-      AppendRegion(line, r, scale, ox, oy, kindData, true);
-      FillHeights(line);
-      r = r->next;
-    } while (r != united.head);
+  for (RegionSet& united : results) {
+    if (united.head != nullptr) {
+      const Region* r = united.head;
+      do {
+        auto* line = new CBreakLine;
+        outlines.Add(line);
+        AppendRegion(line, r, scale, ox, oy, kindData, true);
+        FillHeights(line);
+        r = r->next;
+      } while (r != united.head);
+    }
+    Free(united);
   }
-  Free(united);
   for (CBreakLine* line : kept) outlines.Add(line);
 }
 

@@ -6,13 +6,18 @@
 // of the pass, error exits included (PassResources), so repeated passes never accumulate them.
 #include "viewer/control/drawing_pass.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "platform/activex/host.h"
 #include "platform/gdi/gdi.h"
+#include "viewer/control/control_view.h"
 #include "viewer/control/dxf.h"
+#include "viewer/store/drawing_store.h"
+#include "viewer/control/region_fill.h"
 #include "viewer/control/view_transforms.h"
 
 namespace pictor {
@@ -25,7 +30,7 @@ constexpr const char* kOutOfRange = "Zoom out of range";
 // What one pass made and must give back, whichever way it ends.
 class PassResources {
  public:
-  explicit PassResources(DXF& control) : control_(control) {}
+  explicit PassResources(ControlView& control) : control_(control) {}
   ~PassResources() {
     if (region_ != 0) {
       gdi::DeleteObject(region_);
@@ -44,7 +49,7 @@ class PassResources {
   }
 
  private:
-  DXF& control_;
+  ControlView& control_;
   gdi::HRGN region_ = 0;
   std::int32_t window_ = 0;
   gdi::HDC dc_ = 0;
@@ -59,8 +64,10 @@ std::string Trimmed(std::string_view s) {
 
 }  // namespace
 
-bool DXF::Zoom(const ZoomRect& window, std::intptr_t metafileDC, std::int16_t printerFlag) {
-  if (gSeqCount == 0) {
+ControlView::ControlView(DXF& control) : control_(control), store_(control.Store()) {}
+
+bool ControlView::Zoom(const ZoomRect& window, std::intptr_t metafileDC, std::int16_t printerFlag) {
+  if (store_.gSeqCount == 0) {
     activex::SetMousePointer(activex::vbDefault);
     return false;
   }
@@ -137,13 +144,13 @@ bool DXF::Zoom(const ZoomRect& window, std::intptr_t metafileDC, std::int16_t pr
     // form used here so that rounding cannot move a refresh by one entity.
     const bool measure = kind != TargetKind::Metafile;
     std::int64_t nextRefreshAfter = 500;
-    for (std::int32_t i = 1; i <= gSeqCount; ++i) {
+    for (std::int32_t i = 1; i <= store_.gSeqCount; ++i) {
       if (i > nextRefreshAfter) {
         nextRefreshAfter += 500;
         picPictor.Refresh();
       }
       try {
-        const SeqEntry& entry = gSeqArray[i];
+        const SeqEntry& entry = store_.gSeqArray[i];
         DrawEntity(dc, entry.EntityType, entry.Index, measure);
       } catch (const vb::Error& e) {
         if (e.number() == vb::errOverflow) continue;  // this entity is abandoned
@@ -156,27 +163,27 @@ bool DXF::Zoom(const ZoomRect& window, std::intptr_t metafileDC, std::int16_t pr
     }
 
     // Clean-up of a complete drawing.
-    if (giDXFComplete != kFalse) {
+    if (control_.giDXFComplete != kFalse) {
       if (kind == TargetKind::Printer) {
         gPrinter->EndDoc();
-        DXFRefresh();
+        control_.DXFRefresh();
       } else if (kind == TargetKind::Metafile) {
         const gdi::HGDIOBJ metafile = gdi::CloseMetaFile(dc);
         if (metafile != 0) gdi::DeleteMetaFile(metafile);
-        DXFRefresh();
+        control_.DXFRefresh();
       }
     }
     activex::SetMousePointer(activex::vbDefault);
     return true;
   } catch (...) {
-    Fail("Zoom");
+    control_.Fail("Zoom");
   }
 }
 
-void DXF::DrawEntity(gdi::HDC dc, std::int32_t entityType, std::int32_t index, bool measure) {
+void ControlView::DrawEntity(gdi::HDC dc, std::int32_t entityType, std::int32_t index, bool measure) {
   switch (entityType) {
     case kLine: {
-      const LineRec& r = gLines[index];
+      const LineRec& r = store_.gLines[index];
       if (!LayerIsOn(r.LayerID)) return;
       const PixelRect box{CvtX(r.X1), CvtY(r.Y1), CvtX(r.X2), CvtY(r.Y2)};
       if (!BoxIsVisible(box)) return;
@@ -185,7 +192,7 @@ void DXF::DrawEntity(gdi::HDC dc, std::int32_t entityType, std::int32_t index, b
       return;
     }
     case kPolySeg: {
-      const PolySegRec& r = gPolys[index];
+      const PolySegRec& r = store_.gPolys[index];
       if (!LayerIsOn(r.LayerID)) return;
       const PixelRect box{CvtX(r.X1), CvtY(r.Y1), CvtX(r.X2), CvtY(r.Y2)};
       if (!BoxIsVisible(box)) return;
@@ -197,7 +204,7 @@ void DXF::DrawEntity(gdi::HDC dc, std::int32_t entityType, std::int32_t index, b
     }
     case kText:
     case kAttrib: {
-      if (entityType == kAttrib && DisplayAttributes() == dxfAttribsOff) return;
+      if (entityType == kAttrib && control_.DisplayAttributes() == dxfAttribsOff) return;
       // Both records carry the same drawing fields.
       float x0, y0, height, rotation, scalar;
       std::int32_t layer, colour, align;
@@ -215,10 +222,10 @@ void DXF::DrawEntity(gdi::HDC dc, std::int32_t entityType, std::int32_t index, b
       TextRec* t = nullptr;
       AttribRec* a = nullptr;
       if (entityType == kText) {
-        t = &gTexts[index];
+        t = &store_.gTexts[index];
         take(*t);
       } else {
-        a = &gAttribs[index];
+        a = &store_.gAttribs[index];
         take(*a);
       }
       if (!LayerIsOn(layer)) return;
@@ -248,7 +255,7 @@ void DXF::DrawEntity(gdi::HDC dc, std::int32_t entityType, std::int32_t index, b
       return;
     }
     case kCircle: {
-      const CircleRec& r = gCircles[index];
+      const CircleRec& r = store_.gCircles[index];
       if (!LayerIsOn(r.LayerID)) return;
       const PixelRect box{CvtX(r.X - r.Radius), CvtY(r.Y + r.Radius), CvtX(r.X + r.Radius),
                           CvtY(r.Y - r.Radius)};
@@ -269,7 +276,7 @@ void DXF::DrawEntity(gdi::HDC dc, std::int32_t entityType, std::int32_t index, b
       return;
     }
     case kSolid: {
-      const SolidRec& r = gSolids[index];
+      const SolidRec& r = store_.gSolids[index];
       if (!LayerIsOn(r.LayerID)) return;
       const gdi::POINT corners[4] = {{CvtX(r.X1), CvtY(r.Y1)},
                                      {CvtX(r.X2), CvtY(r.Y2)},
@@ -278,8 +285,25 @@ void DXF::DrawEntity(gdi::HDC dc, std::int32_t entityType, std::int32_t index, b
       FillSolid(dc, corners, EntityColour(r.LayerID, r.Color));
       return;
     }
+    case kHatch: {
+      const HatchRec& r = store_.gHatches[index];
+      if (!LayerIsOn(r.LayerID)) return;
+      mRegionPoints.clear();
+      PixelRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+      for (std::size_t i = 0; i + 1 < r.XY.size(); i += 2) {
+        const gdi::POINT p{CvtX(r.XY[i]), CvtY(r.XY[i + 1])};
+        box.Left = std::min(box.Left, p.x);
+        box.Right = std::max(box.Right, p.x);
+        box.Top = std::min(box.Top, p.y);
+        box.Bottom = std::max(box.Bottom, p.y);
+        mRegionPoints.push_back(p);
+      }
+      if (mRegionPoints.empty() || !BoxIsVisible(box)) return;
+      FillRings(dc, mRegionPoints, r.RingSizes, EntityColour(r.LayerID, r.Color), mRegionScratch);
+      return;
+    }
     case kPoint: {
-      const PointRec& r = gPoints[index];
+      const PointRec& r = store_.gPoints[index];
       if (!LayerIsOn(r.LayerID)) return;
       DrawPoint(dc, CvtX(r.X), CvtY(r.Y), EntityColour(r.LayerID, r.Color));
       return;

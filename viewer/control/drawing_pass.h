@@ -1,5 +1,5 @@
 // What the drawing pass needs of a printer: the output of printing sets one (the printer object
-// of the host); the pass only uses these calls. The pass itself is DXF::Zoom (drawing_pass.cpp).
+// of the host); the pass only uses these calls. The pass itself is ControlView::Zoom (drawing_pass.cpp).
 #pragma once
 
 #include <string_view>

@@ -6,18 +6,18 @@
 #include <cstdlib>
 #include <exception>
 
+#include "platform/activex/host.h"
+#include "viewer/control/control_view.h"
+#include "viewer/store/drawing_store.h"
+
 namespace pictor {
 
-DXF::DXF() : mStatusBar(std::make_unique<PictureStatusBox>()) {
-  // The tables are unallocated until the first InitDB or the first stored row.
-  gPoints.Erase();
-}
+DXF::DXF()
+    : mStatusBar(std::make_unique<PictureStatusBox>()),
+      mStore(std::make_unique<DrawingStore>(static_cast<StoreHost&>(*this))),
+      mView(std::make_unique<ControlView>(*this)) {}
 
-DXF::~DXF() {
-  CloseLoadFiles();
-  DeleteSpoolFiles();
-  mPrivateSpool.Remove();
-}
+DXF::~DXF() = default;
 
 void DXF::NotifyChanged(std::string_view bagName) {
   if (mNotify != nullptr) {
@@ -52,7 +52,7 @@ void DXF::OnTheSpotZoomPctRight(float value) {
 
 void DXF::BackColor(std::int32_t value) {
   mBackColor = value;
-  PictureBackColorChanged();
+  mView->PictureBackColorChanged();
   NotifyChanged("BackColor");
 }
 
@@ -63,17 +63,17 @@ void DXF::ZoomFunction(ZoomFunctionEnum value) {
 
 void DXF::filename(std::string_view value) {
   mFileName = std::string(value);
-  gCurrentFile = mFileName;
+  mStore->gCurrentFile = mFileName;
   NotifyChanged("FileName");
 }
 
 void DXF::DisplayAttributes(DispAttribsEnum value) {
   mDisplayAttributes = value;
-  if (gDrawingShown) {
+  if (mView->gDrawingShown) {
     try {
-      PictureCls();
-      gDrawingShown = Zoom(gCurrentZoom);
-      PictureRefresh();
+      mView->PictureCls();
+      mView->gDrawingShown = mView->Zoom(mView->gCurrentZoom);
+      mView->PictureRefresh();
     } catch (...) {
       Fail("DisplayAttributes");
     }
@@ -127,6 +127,11 @@ void DXF::PrintAllBlack(bool value) {
   NotifyChanged("PrintAllBlack");
 }
 
+void DXF::NewerEntities(bool value) {
+  mNewerEntities = value;
+  NotifyChanged("NewerEntities");
+}
+
 // --- Life cycle ---------------------------------------------------------------------------
 
 void DXF::InitProperties() {
@@ -134,7 +139,7 @@ void DXF::InitProperties() {
   mOnTheSpotZoomPctRight = 50;
   gZoomFunction = dxfDrillDown;
   mFileName.clear();
-  gCurrentFile.clear();
+  mStore->gCurrentFile.clear();
   mDisplayAttributes = dxfAttribsOff;
   mRedlineTextHeight = 1;
   mEnabled = false;
@@ -144,6 +149,7 @@ void DXF::InitProperties() {
   mMonoFontScalar = 1;
   mTmpFileNamePath.clear();
   mPrintAllBlack = false;
+  mNewerEntities = false;
   mAbout = 0;
 }
 
@@ -151,10 +157,10 @@ void DXF::ReadProperties(const activex::PropertyBag& bag) {
   mOnTheSpotZoomPctLeft = bag.ReadProperty("OnTheSpotZoomPctLeft", 200.0f);
   mOnTheSpotZoomPctRight = bag.ReadProperty("OnTheSpotZoomPctRight", 50.0f);
   mBackColor = bag.ReadProperty("BackColor", kSystemWindowBackground);
-  PictureBackColorChanged();
+  mView->PictureBackColorChanged();
   gZoomFunction = static_cast<ZoomFunctionEnum>(bag.ReadProperty("ZoomFunction", std::int32_t{dxfDrillDown}));
   mFileName = bag.ReadProperty("FileName", std::string_view());
-  gCurrentFile = mFileName;
+  mStore->gCurrentFile = mFileName;
   mDisplayAttributes =
       static_cast<DispAttribsEnum>(bag.ReadProperty("DisplayAttributes", std::int32_t{dxfAttribsOff}));
   mRedlineTextHeight = bag.ReadProperty("RedlineTextHeight", 1.0f);
@@ -165,6 +171,7 @@ void DXF::ReadProperties(const activex::PropertyBag& bag) {
   mMonoFontScalar = bag.ReadProperty("MonoFontScalar", 1.0f);
   mTmpFileNamePath = bag.ReadProperty("TmpFileNamePath", std::string_view());  // as stored
   mPrintAllBlack = bag.ReadProperty("PrintAllBlack", false);
+  mNewerEntities = bag.ReadProperty("NewerEntities", false);
   mAbout = bag.ReadProperty("About", std::int16_t{0});
 }
 
@@ -183,23 +190,57 @@ void DXF::WriteProperties(activex::PropertyBag& bag) const {
   bag.WriteProperty("MonoFontScalar", mMonoFontScalar, 1.0f);
   bag.WriteProperty("TmpFileNamePath", mTmpFileNamePath, "");
   bag.WriteProperty("PrintAllBlack", mPrintAllBlack, false);
+  bag.WriteProperty("NewerEntities", mNewerEntities, false);
   bag.WriteProperty("About", mAbout, std::int16_t{0});
 }
 
 void DXF::Resize(float width, float height) {
-  PictureResize(width, height);
+  mView->PictureResize(width, height);
   const float barHeight = mStatusBar->ScaleHeight();
   mStatusBar->Move(0, height - barHeight, width, barHeight);
 }
 
-// --- Redraw methods -----------------------------------------------------------------------
+// --- Loading and redraw methods ------------------------------------------------------------
+
+std::int32_t DXF::Regen(MergeEnum Merge) {
+  DrawingStore& store = *mStore;
+  store.gCurrentFile = mFileName;
+  if (store.gCurrentFile.empty()) {
+    activex::SetMousePointer(activex::vbDefault);
+    return 0;
+  }
+  try {
+    activex::SetMousePointer(activex::vbHourglass);
+    if (Merge == dxfMergeNew) {
+      if (!store.InitDB(true)) {
+        activex::SetMousePointer(activex::vbDefault);
+        RaiseControlError("Internal data bases could not be initialized.");
+      }
+    }
+    store.gBlockCount = 0;
+    store.gPendingInsertCount = 0;
+    store.gNewerEntities = mNewerEntities;
+    store.LoadDXF(store.gCurrentFile);
+    for (int i = 0; i <= 3; ++i) {
+      mView->gPrevZoom[static_cast<std::size_t>(i)] = store.gExtents;
+    }
+    mView->PicturePrepare();
+    const bool result = mView->Zoom(store.gExtents);
+    mView->PictureRefresh();
+    mView->gDrawingShown = true;
+    activex::SetMousePointer(activex::vbDefault);
+    return result ? kTrue : kFalse;
+  } catch (...) {
+    Fail("Regen");
+  }
+}
 
 bool DXF::Refresh(std::string& strError) {
   try {
-    PictureBringToFront();
-    PicturePrepare();
-    Zoom(gCurrentZoom);
-    PictureRefresh();
+    mView->PictureBringToFront();
+    mView->PicturePrepare();
+    mView->Zoom(mView->gCurrentZoom);
+    mView->PictureRefresh();
     strError.clear();
     return true;
   } catch (...) {
@@ -210,9 +251,9 @@ bool DXF::Refresh(std::string& strError) {
 
 std::int16_t DXF::DXFRefresh() {
   try {
-    PicturePrepare();
-    const bool result = Zoom(gCurrentZoom);
-    PictureRefresh();
+    mView->PicturePrepare();
+    const bool result = mView->Zoom(mView->gCurrentZoom);
+    mView->PictureRefresh();
     return result ? kTrue : kFalse;
   } catch (...) {
     Fail("DXFRefresh");
@@ -221,7 +262,7 @@ std::int16_t DXF::DXFRefresh() {
 
 void DXF::Clear() {
   try {
-    PictureCls();
+    mView->PictureCls();
   } catch (...) {
     Fail("Clear");
   }
@@ -229,19 +270,19 @@ void DXF::Clear() {
 
 // --- Error convention ---------------------------------------------------------------------
 
-void DXF::Fail(std::string_view routine) {
-  const std::string description = CurrentErrorDescription(std::current_exception());
-  activex::SetMousePointer(activex::vbDefault);
+void DXF::ErrorCleanUp(bool clearPicture) noexcept {
   try {
-    PictureCls();
+    activex::SetMousePointer(activex::vbDefault);
+    if (clearPicture) {
+      mView->PictureCls();
+    }
   } catch (...) {
   }
-  RaiseWithTrace(description, routine);
 }
 
-void DXF::FailKeepPicture(std::string_view routine) {
+void DXF::Fail(std::string_view routine) {
   const std::string description = CurrentErrorDescription(std::current_exception());
-  activex::SetMousePointer(activex::vbDefault);
+  ErrorCleanUp(true);
   RaiseWithTrace(description, routine);
 }
 
@@ -260,33 +301,6 @@ void PictureStatusBox::Move(float left, float top, float width, float height) {
   (void)left;
   (void)top;
   box_.Resize(static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
-}
-
-// --- Group values -------------------------------------------------------------------------
-
-void GroupValues::Set(int code, std::string_view value) {
-  std::string& slot = values_[static_cast<std::size_t>(code)];
-  if (slot.empty()) {
-    used_.push_back(code);
-  }
-  slot.assign(value.data(), value.size());
-  if (slot.empty()) {
-    // An empty value needs no clearing; forget the entry we just pushed when it was new.
-    if (!used_.empty() && used_.back() == code) {
-      used_.pop_back();
-    }
-  }
-  if (code == 3) {
-    chunks3_.append(value);
-  }
-}
-
-void GroupValues::Clear() {
-  for (int code : used_) {
-    values_[static_cast<std::size_t>(code)].clear();
-  }
-  used_.clear();
-  chunks3_.clear();
 }
 
 }  // namespace pictor

@@ -1,38 +1,47 @@
-// The DXF viewer control: its public properties and methods, the drawing store the readers
-// fill, the reader and block state of a load, and the view state the drawing pass keeps.
+// The DXF viewer control: its public properties and methods.
+//
+// The control owns one drawing store (viewer/store/drawing_store.h: the tables, the load
+// driver, the readers and the block placing) and one view (viewer/control/control_view.h: the
+// view state, the drawing pass, the view transforms and the primitives). Store() and View()
+// give the control's own parts, its hosts and its tests access to them.
 //
 // Where each part lives:
-//   viewer/control/dxf.cpp            properties, persistence, life cycle, Refresh/DXFRefresh/Clear
-//   viewer/control/layers.cpp         DXFLayers
-//   viewer/control/errors.cpp         the error convention
-//   viewer/store/store.cpp            InitDB, ExpandSeqArray, CheckExtents, SetLayerID, appends
-//   viewer/store/load_driver.cpp      Regen's loading steps, LoadDXF, MakeSureFileIsDXF, LoadEntity
-//   viewer/store/readers.cpp          layer table, header extents, simple entities, conversions
-//   viewer/store/polyline_reader.cpp  DXFPoly
-//   viewer/store/text_readers.cpp     DXFText, DXFAttrib, FontForStyle, control codes
-//   viewer/store/blocks.cpp           DXFBlock, DXFBlockInsert, DXFDimension, spool files
-//   viewer/control/view_transforms.cpp, drawing_pass.cpp, primitives.cpp: view transforms,
-//   the drawing pass Zoom, the primitives and the picPictor operations below.
+//   dxf.cpp              properties, persistence, life cycle, Regen, Refresh/DXFRefresh/Clear,
+//                        the error convention of the control's own methods
+//   layers.cpp           DXFLayers
+//   errors.cpp           the error convention
+//   view_transforms.cpp  CvtX, CvtY, IntToRealX, IntToRealY, scrolling, ZoomExtents
+//   drawing_pass.cpp     the drawing pass Zoom
+//   primitives.cpp       display rules and primitives
+//   redline.cpp          DXFAddLine, DXFAddCircle, DXFAddText, Save (the writer is
+//                        viewer/store/redline_writer.cpp), DXFReplaceText
+//   zoom_tools.cpp       the zoom tools, the previous-zoom stack, the mouse events
+//   find.cpp             Find
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
 #include "platform/activex/host.h"
-#include "platform/activex/picture_box.h"
 #include "platform/activex/property_bag.h"
-#include "viewer/control/drawing_pass.h"
 #include "viewer/control/errors.h"
+#include "viewer/control/events.h"
 #include "viewer/control/layers.h"
-#include "viewer/control/view_transforms.h"
+#include "viewer/control/zoom_tools.h"
 #include "viewer/store/records.h"
+#include "viewer/store/store_host.h"
+
+namespace activex {
+class PictureBox;
+}
 
 namespace pictor {
+
+class DrawingStore;
+class ControlView;
 
 // --- Enumerations of the type library ------------------------------------------------------
 
@@ -53,81 +62,12 @@ enum MergeEnum : std::int32_t { dxfMergeNew = 0, dxfMergeAdd = 1 };
 // The system colour for window backgrounds, BackColor's default.
 constexpr std::int32_t kSystemWindowBackground = static_cast<std::int32_t>(0x80000005u);
 
-// --- The status box the loader draws its progress bar on ------------------------------------
-
-// The few operations of the status picture box that a load uses. The control owns one; the
-// default keeps its drawing in memory (a host or test may install a picture box adapter).
-class StatusBox {
- public:
-  virtual ~StatusBox() = default;
-  virtual void SetVisible(bool visible) = 0;
-  virtual bool Visible() const = 0;
-  virtual void Cls() = 0;
-  virtual float ScaleWidth() const = 0;
-  virtual float ScaleHeight() const = 0;
-  // Line (x1, y1)-(x2, y2), colour, BF: a filled box.
-  virtual void FillBox(float x1, float y1, float x2, float y2, std::int32_t colour) = 0;
-  virtual void Refresh() = 0;
-  virtual void Move(float left, float top, float width, float height) = 0;
-};
-
-// The status box as the control has it: a picture box as wide as the control at its bottom
-// edge, hidden except while a drawing loads.
-class PictureStatusBox : public StatusBox {
- public:
-  PictureStatusBox();
-  void SetVisible(bool visible) override { box_.SetVisible(visible); }
-  bool Visible() const override { return box_.Visible(); }
-  void Cls() override { box_.Cls(); }
-  float ScaleWidth() const override { return static_cast<float>(box_.ScaleWidth()); }
-  float ScaleHeight() const override { return static_cast<float>(box_.ScaleHeight()); }
-  void FillBox(float x1, float y1, float x2, float y2, std::int32_t colour) override;
-  void Refresh() override { box_.Refresh(); }
-  void Move(float left, float top, float width, float height) override;
-  activex::PictureBox& Box() { return box_; }
-
- private:
-  activex::PictureBox box_;
-};
-
-// The values of one entity by group code, as LoadEntity collects them. Only the codes set by
-// the last entity are cleared for the next one.
-class GroupValues {
- public:
-  static constexpr int kCodes = 251;
-  const std::string& operator[](int code) const { return values_[static_cast<std::size_t>(code)]; }
-  void Set(int code, std::string_view value);
-  void Clear();
-  // The group-3 chunks of the entity in file order (MTEXT continuation text).
-  const std::string& Chunks3() const { return chunks3_; }
-
- private:
-  std::array<std::string, kCodes> values_{};
-  std::vector<int> used_;
-  std::string chunks3_;
-};
-
-// The block spool-file folder used for one load when TmpFileNamePath names no usable folder.
-class PrivateSpoolFolder {
- public:
-  PrivateSpoolFolder() = default;
-  ~PrivateSpoolFolder();
-  PrivateSpoolFolder(const PrivateSpoolFolder&) = delete;
-  PrivateSpoolFolder& operator=(const PrivateSpoolFolder&) = delete;
-  // The folder with a trailing "/", made on first use (mode 0700 under the system's
-  // temporary folder).
-  const std::string& Path();
-  // Removes the folder (it must be empty by then) and forgets it.
-  void Remove() noexcept;
-
- private:
-  std::string path_;
-};
-
-class DXF {
+// The control. As the store's host it hands the store its layers, font and spool-folder
+// properties and status box, and does the picture clearing of the error convention.
+class DXF final : private StoreHost {
  public:
   DXF();
-  ~DXF();
+  ~DXF() override;
   DXF(const DXF&) = delete;
   DXF& operator=(const DXF&) = delete;
 
@@ -144,24 +84,29 @@ class DXF {
   void filename(std::string_view value);
   DispAttribsEnum DisplayAttributes() const { return mDisplayAttributes; }
   void DisplayAttributes(DispAttribsEnum value);
-  float RedlineTextHeight() const { return mRedlineTextHeight; }
-  void RedlineTextHeight(float value);
+  float RedlineTextHeight() const override { return mRedlineTextHeight; }
+  void RedlineTextHeight(float value) override;
   bool Enabled() const { return mEnabled; }
   void Enabled(bool value);
-  const std::string& PropFontName() const { return mPropFontName; }
+  const std::string& PropFontName() const override { return mPropFontName; }
   void PropFontName(std::string_view value);
-  float PropFontScalar() const { return mPropFontScalar; }
+  float PropFontScalar() const override { return mPropFontScalar; }
   void PropFontScalar(float value);
-  const std::string& MonoFontName() const { return mMonoFontName; }
+  const std::string& MonoFontName() const override { return mMonoFontName; }
   void MonoFontName(std::string_view value);
-  float MonoFontScalar() const { return mMonoFontScalar; }
+  float MonoFontScalar() const override { return mMonoFontScalar; }
   void MonoFontScalar(float value);
-  const std::string& TmpFileNamePath() const { return mTmpFileNamePath; }
-  void TmpFileNamePath(std::string_view value);
+  const std::string& TmpFileNamePath() const override { return mTmpFileNamePath; }
+  void TmpFileNamePath(std::string_view value) override;
   bool PrintAllBlack() const { return mPrintAllBlack; }
   void PrintAllBlack(bool value);
+  // False (the default): drawings are read by the R12 rules alone. True: the entities of
+  // newer drawings are read too (LWPOLYLINE, ELLIPSE, SPLINE, TRACE, HATCH, bulges as arcs,
+  // object coordinate systems, true colours, Unicode texts, MTEXT formatting, MINSERT).
+  bool NewerEntities() const { return mNewerEntities; }
+  void NewerEntities(bool value);
   // The layer collection (made empty on first use, never replaced).
-  DXFLayers& Layers();
+  DXFLayers& Layers() override;
   // Public Integer: False while a load runs, True after a load ended normally.
   std::int16_t giDXFComplete = kFalse;
 
@@ -178,11 +123,11 @@ class DXF {
 
   // The container's property-change notification (may be null: nobody listens).
   void SetPropertyChangeSink(activex::PropertyChangeSink* sink) { mNotify = sink; }
-  // Replaces the status box (the default is a MemoryStatusBox).
+  // Replaces the status box (the default is a PictureStatusBox).
   void SetStatusBox(std::unique_ptr<StatusBox> box);
-  StatusBox& picStatusBar() { return *mStatusBar; }
+  StatusBox& picStatusBar() override { return *mStatusBar; }
 
-  // ===== Public methods of this shell and the loader ========================================
+  // ===== Public methods =====================================================================
   // Loads `filename` (replacing or, with dxfMergeAdd, adding to the drawing) and draws the
   // extents; 0 when no file name is set, otherwise the drawing pass's result.
   std::int32_t Regen(MergeEnum Merge = dxfMergeNew);
@@ -192,119 +137,9 @@ class DXF {
   std::int16_t DXFRefresh();
   // Clears the picture; store, view and layers stay.
   void Clear();
-
-  // ===== Drawing store ======================================================================
-  Table<SeqEntry> gSeqArray;
-  std::int32_t gSeqCount = 0;
-  Table<LineRec> gLines;
-  std::int32_t gLineCount = 0;
-  Table<PolySegRec> gPolys;
-  std::int32_t gPolyCount = 0;
-  Table<TextRec> gTexts;
-  std::int32_t gTextCount = 0;
-  Table<CircleRec> gCircles;
-  std::int32_t gCircleCount = 0;
-  Table<SolidRec> gSolids;
-  std::int32_t gSolidCount = 0;
-  Table<PointRec> gPoints;
-  std::int32_t gPointCount = 0;
-  Table<AttribRec> gAttribs;
-  std::int32_t gAttribCount = 0;
-  Table<BlockRec> gBlocks;
-  std::int32_t gBlockCount = 0;
-  Table<PendingInsertRec> gPendingInserts;
-  std::int32_t gPendingInsertCount = 0;
-  ZoomRect gExtents;
-  std::int32_t gExtentsFromHeader = kFalse;
-  std::int16_t gGotExtMin = kFalse;
-  std::int16_t gGotExtMax = kFalse;
-  std::int32_t gColourByLayer = kFalse;
-
-  bool InitDB(bool Reset);
-  bool ExpandSeqArray();
-  void CheckExtents(double X1, double Y1, double X2, double Y2);
-  std::int16_t SetLayerID(std::string_view LayerName);
-  // The growth step of the entity tables: 0 while reading the file, 1 while placing an INSERT
-  // or DIMENSION (steps 100/50/10 or 5).
-  enum class Growth { Reading, Placing };
-  // Appends a record and its drawing-order entry (returns false when the drawing-order table
-  // could not grow).
-  bool AppendLine(const LineRec& rec, Growth growth);
-  bool AppendPoly(const PolySegRec& rec, Growth growth);
-  bool AppendText(const TextRec& rec, Growth growth);
-  bool AppendCircle(const CircleRec& rec, Growth growth);
-  bool AppendSolid(const SolidRec& rec, Growth growth);
-  bool AppendPoint(const PointRec& rec, Growth growth);
-  bool AppendAttrib(const AttribRec& rec);
-  // Checks the store's invariants: every drawing-order entry names a valid row of its table,
-  // every row 1..count of every entity table is named exactly once, counts lie within the
-  // upper bounds, layer ids lie within 0..Layers().Count(). Returns the first violation, or
-  // an empty string.
-  std::string ValidateStore();
-
-  // ===== Reader state of a load =============================================================
-  std::string gCurrentFile;
-  int gDXFFile = 0;                 // handle number; 0 when closed
-  std::int64_t gDXFFileLength = 0;
-  std::string gCurrentLine;
-  GroupValues gGroupValue;
-  std::string gCRLF;
-  std::int16_t gInEntities = kFalse;
-  std::int32_t gInBlock = kFalse;
-  int gBlockFile = 0;               // handle number; 0 when closed
-  std::string gCurrentBlockName;
-  std::int32_t gSpoolCounter = 0;
-  std::int16_t gInsertLayer = 0;
-  bool gDrawingShown = false;
-
-  std::int32_t LoadDXF(const std::string& FileName);
-  bool MakeSureFileIsDXF(const std::string& FileName);
-  std::int16_t LoadEntity();
-  bool SkipEntity();
-  // Reads the next line of the drawing file into gCurrentLine (62 at the end).
-  void ReadDrawingLine();
-
-  // Readers (each returns the status that becomes the driver's status).
-  bool DXFNewLayer();
-  bool DXFMinExtents();
-  bool DXFMaxExtents();
-  bool DXFLine();
-  bool DXFPoint();
-  bool DXFCircle();
-  bool DXFSolid();
-  bool DXF3DFace();
-  bool DXFPoly();
-  bool DXFText(bool isMText);
-  bool DXFAttrib();
-  bool DXFBlock();
-  void DXFEndBlock();
-  bool DXFBlockInsert(std::int32_t PendingNo);
-  bool DXFDimension();
-  void FontForStyle(std::string& style, float& scalar) const;
-
-  // ===== View state (kept by the view transforms and the drawing pass) =====================
-  ZoomRect gCurrentZoom;
-  float gScale = 0;
-  float gOriginX = 0;
-  float gOriginY = 0;
-  std::int32_t gPixelWidth = 0;
-  std::int32_t gPixelHeight = 0;
-  std::intptr_t gViewRegion = 0;
-  float gScrollLastV = 0;
-  float gScrollLastH = 0;
-  std::array<ZoomRect, 5> gPrevZoom{};   // slots 0..3 used
-  ZoomFunctionEnum gZoomFunction = dxfDrillDown;
-
-  // The drawing pass: draws WINDOW on the screen picture box (metafile context 0, printer
-  // flag 0), on the printer or into a metafile; returns the pass's result.
-  bool Zoom(const ZoomRect& window, std::intptr_t metafileDC = 0, std::int16_t printerFlag = 0);
-  // ----- View transforms, drawing pass, primitives (view_transforms.cpp, drawing_pass.cpp,
-  // primitives.cpp) -----
-  // The picture box everything is drawn on.
-  activex::PictureBox picPictor;
-  // The printer a printer pass draws on (set by printing; none by default).
-  PassPrinter* gPrinter = nullptr;
-  // Public conversions between drawing units and pixels of the current pass / the screen.
+  // Brings the picture box to the front, clears it and draws the extents.
+  bool ZoomExtents();
+  // Conversions between drawing units and pixels of the current pass / the screen.
   std::int32_t CvtX(float X);
   std::int32_t CvtY(float Y);
   float IntToRealX(double XPixel);
@@ -312,62 +147,75 @@ class DXF {
   bool GetCurrentZoom(float& Left, float& top, float& right, float& bottom) const;
   std::int16_t VerticalScroll(float DeltaY);
   std::int16_t HorizontalScroll(float DeltaX);
-  // Brings the picture box to the front, clears it and draws the extents.
-  bool ZoomExtents();
-  void SetTransform(std::int32_t pixelHeight, float originX, float originY, float scale);
-  // The visibility test of a pixel box against gViewRegion.
-  bool BoxIsVisible(const PixelRect& box) const;
-  // Display rules and primitives.
-  bool LayerIsOn(std::int32_t LayerID);
-  std::int32_t EntityColour(std::int32_t LayerID, std::int32_t Color);
-  std::int32_t TextPixelHeight(float FontScalar, float Height);
-  void TextExtent(gdi::HDC dc, std::string_view text, std::int16_t& width, std::int16_t& height);
-  void DrawLine(gdi::HDC dc, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
-                std::int32_t penWidth, std::int32_t colour, std::int32_t penStyle);
-  void DrawEllipse(gdi::HDC dc, const PixelRect& box, std::int32_t colour, std::int32_t penStyle);
-  void DrawArc(gdi::HDC dc, const PixelRect& box, std::int32_t xs, std::int32_t ys,
-               std::int32_t xe, std::int32_t ye, std::int32_t colour, std::int32_t penStyle);
-  bool FillSolid(gdi::HDC dc, const gdi::POINT (&corners)[4], std::int32_t colour);
-  void DrawPoint(gdi::HDC dc, std::int32_t x, std::int32_t y, std::int32_t colour);
-  void DrawTextAt(gdi::HDC dc, std::string_view text, std::int32_t x, std::int32_t y,
-                  std::int32_t pixelHeight, float rotation, std::int32_t alignment,
-                  std::int32_t colour, std::string_view fontName);
-  // One entity of the drawing-order table (the pass's per-entity rules).
-  void DrawEntity(gdi::HDC dc, std::int32_t entityType, std::int32_t index, bool measure);
 
-  // picPictor operations the shell and the loader use (view_transforms.cpp).
-  void PictureCls();                         // picPictor.Cls
-  void PicturePrepare();                     // Cls, ScaleMode pixels (3), AutoRedraw on
-  void PictureBringToFront();                // picPictor.ZOrder
-  void PictureRefresh();                     // picPictor.Refresh
-  void PictureBackColorChanged();            // mBackColor now holds the background colour
-  void PictureResize(float width, float height);  // picPictor: full height of the control
+  // ===== Redlines (redline.cpp), zoom tools (zoom_tools.cpp), text search (find.cpp) =======
+  // Redline line from pixel (X1, Y1) to (X2, Y2) on LAYERNAME; the new row of gLines.
+  std::int32_t DXFAddLine(std::int16_t X1, std::int16_t Y1, std::int16_t X2, std::int16_t Y2,
+                          std::string_view LayerName);
+  // Redline circle about pixel (CenterX, CenterY) through (RadiusX, RadiusY); the new row.
+  std::int32_t DXFAddCircle(std::int16_t CenterX, std::int16_t CenterY, std::int16_t RadiusX,
+                            std::int16_t RadiusY, std::string_view LayerName);
+  // Redline text at (X1, Y1) in pixels (dxfPixel) or drawing units; the new row of gTexts.
+  std::int32_t DXFAddText(float X1, float Y1, std::string_view Text, std::string_view LayerName,
+                          CoordSystem CoordinateSystem, std::optional<float> TextHeight = {},
+                          std::optional<std::int32_t> HorzAlignment = {},
+                          std::optional<std::int32_t> TextColor = {});
+  // Writes the loaded file with the redline entities as NEWFILENAME; True.
+  std::int16_t Save(const std::string& NewFileName);
 
-  // ===== Error convention ===================================================================
+  std::int16_t ZoomInitiate(float X, float Y);
+  void ZoomFeedback(float X, float Y);
+  std::int16_t ZoomEnd();
+  std::int16_t OnTheSpotZoom(float X, float Y, std::int16_t Button = 0);
+  std::int16_t ZoomPrevious();
+  // The host's event sink (may be null).
+  void SetEventSink(DXFEvents* sink) { mEvents = sink; }
+  // The picture box's mouse events (the host window calls these); raised to the host.
+  void picPictor_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y);
+  void picPictor_MouseMove(std::int16_t Button, std::int16_t Shift, float X, float Y);
+  void picPictor_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y);
+
+  // The next text equal to TEXTTOFIND (upper-cased in place) on LAYERID (0: any layer),
+  // optionally panned to; its row of gTexts, 0 when none.
+  std::int32_t Find(std::string& TextToFind, std::int16_t LayerID, bool Pan = false);
+  std::int16_t DXFReplaceText(std::int32_t StringID, std::string_view NewText);
+
+  // The zoom tools' state: the rubber band, the drag flag and the window a tool computed.
+  ZoomToolState& ZoomTools() { return mZoomTools; }
+  const ZoomToolState& ZoomTools() const { return mZoomTools; }
+
+  // ===== The control's parts ================================================================
+  DrawingStore& Store() { return *mStore; }
+  const DrawingStore& Store() const { return *mStore; }
+  ControlView& View() { return *mView; }
+  const ControlView& View() const { return *mView; }
+
+ private:
+  friend class ControlView;
+
   // The standard handler: mouse pointer to the default, picPictor cleared, " ->  ROUTINE."
   // appended, raised again with the control's number. Call inside a catch block.
   [[noreturn]] void Fail(std::string_view routine);
-  // The same without clearing the picture (LoadDXF's own handler).
-  [[noreturn]] void FailKeepPicture(std::string_view routine);
-
-  // The folder spool files go to when TmpFileNamePath names none (one per load).
-  PrivateSpoolFolder mPrivateSpool;
-
- private:
   void NotifyChanged(std::string_view bagName);
-  void DeleteSpoolFiles() noexcept;
-  void CloseLoadFiles() noexcept;
-  std::string SpoolFolder();
-  bool PlaceBlock(std::int32_t block, double IX, double IY, float R, float SX, float SY);
-  std::int32_t FindBlock(std::string_view name);
-  int OpenSpoolForReading(std::int32_t block);
-  void DispatchLine(int before, bool& status, bool& firstLayer);
-  bool PlacePendingInserts();
+  // StoreHost: the store's calls back into the control.
+  void SetDXFComplete(std::int16_t value) override { giDXFComplete = value; }
+  void ErrorCleanUp(bool clearPicture) noexcept override;
+
+  bool StationaryZoom(float X, float Y, std::int16_t percent, activex::PictureBox& target);
+  void AddToPrevZoomStack(const ZoomRect& window);
+  void DrawRubberLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
+  void DrawRubberCircle(std::int16_t cx, std::int16_t cy, std::int16_t rx, std::int16_t ry);
+  ZoomToolState mZoomTools;
+  // Per-instance search state of Find.
+  std::int32_t mFindLastFound = 0;
+  std::int16_t mFindLastLayer = 0;
+  DXFEvents* mEvents = nullptr;
 
   // Property values.
   float mOnTheSpotZoomPctLeft = 200;
   float mOnTheSpotZoomPctRight = 50;
   std::int32_t mBackColor = kSystemWindowBackground;
+  ZoomFunctionEnum gZoomFunction = dxfDrillDown;
   std::string mFileName;
   DispAttribsEnum mDisplayAttributes = dxfAttribsOff;
   float mRedlineTextHeight = 1;
@@ -378,28 +226,14 @@ class DXF {
   float mMonoFontScalar = 1;
   std::string mTmpFileNamePath;
   bool mPrintAllBlack = false;
+  bool mNewerEntities = false;
   std::int16_t mAbout = 0;
 
   activex::PropertyChangeSink* mNotify = nullptr;
   std::unique_ptr<StatusBox> mStatusBar;
   std::unique_ptr<DXFLayers> mLayers;
-
-  // What the last line read was, for the keyword rule: a keyword counts only on the line that
-  // follows a group-code line "0" (section names after "2", header variables after "9").
-  int mPrevCode = -1;
-  // Name index of the layer collection during a load (upper-cased trimmed name -> first id).
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  std::unordered_map<std::string, std::int16_t, NameHash, std::equal_to<>> mLayerIndex;
-  bool mLayerIndexLive = false;
-  std::int32_t mLayerIndexCount = 0;
-  std::uint64_t mLayerIndexGeneration = 0;
-  std::string mKeyBuffer;
-  // Block names -> first block of that name, for the blocks 1..mBlockIndexCount.
-  std::unordered_map<std::string, std::int32_t, NameHash, std::equal_to<>> mBlockIndex;
-  std::int32_t mBlockIndexCount = 0;
+  std::unique_ptr<DrawingStore> mStore;
+  std::unique_ptr<ControlView> mView;
 };
 
 }  // namespace pictor

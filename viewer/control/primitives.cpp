@@ -9,7 +9,9 @@
 
 #include "platform/activex/host.h"
 #include "platform/gdi/gdi.h"
+#include "viewer/control/control_view.h"
 #include "viewer/control/dxf.h"
+#include "viewer/store/drawing_store.h"
 
 namespace pictor {
 
@@ -33,25 +35,25 @@ std::int32_t EscapementOf(float rotationDegrees) {
   return (vb::CLng(rotationDegrees) % 360) * 10;
 }
 
-bool DXF::LayerIsOn(std::int32_t LayerID) {
-  const DXFLayer* layer = Layers().Find(LayerID);
+bool ControlView::LayerIsOn(std::int32_t LayerID) {
+  const DXFLayer* layer = control_.Layers().Find(LayerID);
   return layer == nullptr || layer->LayerOn != 0;
 }
 
-std::int32_t DXF::EntityColour(std::int32_t LayerID, std::int32_t Color) {
-  if (PrintAllBlack()) return kBlack;
-  if (Color == 0 && gColourByLayer != 0) {
-    const DXFLayer* layer = Layers().Find(LayerID);
+std::int32_t ControlView::EntityColour(std::int32_t LayerID, std::int32_t Color) {
+  if (control_.PrintAllBlack()) return kBlack;
+  if (Color == 0 && store_.gColourByLayer != 0) {
+    const DXFLayer* layer = control_.Layers().Find(LayerID);
     if (layer == nullptr) return kBlack;
     const std::int32_t colour = layer->LayerColor;
-    if (colour == kBlack && BackColor() == kBlack) return kWhite;
-    if (colour == kWhite && BackColor() == kWhite) return kBlack;
+    if (colour == kBlack && control_.BackColor() == kBlack) return kWhite;
+    if (colour == kWhite && control_.BackColor() == kWhite) return kBlack;
     return colour;
   }
   return Color;
 }
 
-std::int32_t DXF::TextPixelHeight(float FontScalar, float Height) {
+std::int32_t ControlView::TextPixelHeight(float FontScalar, float Height) {
   const double product = static_cast<double>(FontScalar) * Height * gScale;
   const double r = std::nearbyint(product);
   if (!std::isfinite(r) || r < -2147483648.0 || r > 2147483647.0) {
@@ -61,7 +63,7 @@ std::int32_t DXF::TextPixelHeight(float FontScalar, float Height) {
   return static_cast<std::int32_t>(r);
 }
 
-void DXF::TextExtent(gdi::HDC dc, std::string_view text, std::int16_t& width,
+void ControlView::TextExtent(gdi::HDC dc, std::string_view text, std::int16_t& width,
                      std::int16_t& height) {
   width = 0;
   height = 0;
@@ -76,7 +78,7 @@ void DXF::TextExtent(gdi::HDC dc, std::string_view text, std::int16_t& width,
   }
 }
 
-void DXF::DrawLine(gdi::HDC dc, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+void ControlView::DrawLine(gdi::HDC dc, std::int32_t x1, std::int32_t y1, std::int32_t x2,
                    std::int32_t y2, std::int32_t penWidth, std::int32_t colour,
                    std::int32_t penStyle) {
   const gdi::HPEN pen = gdi::CreatePen(penStyle, penWidth, static_cast<gdi::COLORREF>(colour));
@@ -87,7 +89,7 @@ void DXF::DrawLine(gdi::HDC dc, std::int32_t x1, std::int32_t y1, std::int32_t x
   gdi::DeleteObject(pen);
 }
 
-void DXF::DrawEllipse(gdi::HDC dc, const PixelRect& box, std::int32_t colour,
+void ControlView::DrawEllipse(gdi::HDC dc, const PixelRect& box, std::int32_t colour,
                       std::int32_t penStyle) {
   const gdi::HPEN pen = gdi::CreatePen(penStyle, 1, static_cast<gdi::COLORREF>(colour));
   const gdi::HGDIOBJ old = gdi::SelectObject(dc, pen);
@@ -96,7 +98,7 @@ void DXF::DrawEllipse(gdi::HDC dc, const PixelRect& box, std::int32_t colour,
   gdi::DeleteObject(pen);
 }
 
-void DXF::DrawArc(gdi::HDC dc, const PixelRect& box, std::int32_t xs, std::int32_t ys,
+void ControlView::DrawArc(gdi::HDC dc, const PixelRect& box, std::int32_t xs, std::int32_t ys,
                   std::int32_t xe, std::int32_t ye, std::int32_t colour, std::int32_t penStyle) {
   const gdi::HPEN pen = gdi::CreatePen(penStyle, 1, static_cast<gdi::COLORREF>(colour));
   const gdi::HGDIOBJ old = gdi::SelectObject(dc, pen);
@@ -105,7 +107,7 @@ void DXF::DrawArc(gdi::HDC dc, const PixelRect& box, std::int32_t xs, std::int32
   gdi::DeleteObject(pen);
 }
 
-bool DXF::FillSolid(gdi::HDC dc, const gdi::POINT (&corners)[4], std::int32_t colour) {
+bool ControlView::FillSolid(gdi::HDC dc, const gdi::POINT (&corners)[4], std::int32_t colour) {
   gdi::Polygon(dc, corners, 4);  // outline in the context's own pen, inside its own brush
   const gdi::HBRUSH brush = gdi::CreateSolidBrush(static_cast<gdi::COLORREF>(colour));
   const gdi::HGDIOBJ old = gdi::SelectObject(dc, brush);
@@ -119,11 +121,11 @@ bool DXF::FillSolid(gdi::HDC dc, const gdi::POINT (&corners)[4], std::int32_t co
   return true;
 }
 
-void DXF::DrawPoint(gdi::HDC dc, std::int32_t x, std::int32_t y, std::int32_t colour) {
+void ControlView::DrawPoint(gdi::HDC dc, std::int32_t x, std::int32_t y, std::int32_t colour) {
   gdi::SetPixel(dc, x, y, static_cast<gdi::COLORREF>(colour));
 }
 
-void DXF::DrawTextAt(gdi::HDC dc, std::string_view text, std::int32_t x, std::int32_t y,
+void ControlView::DrawTextAt(gdi::HDC dc, std::string_view text, std::int32_t x, std::int32_t y,
                      std::int32_t pixelHeight, float rotation, std::int32_t alignment,
                      std::int32_t colour, std::string_view fontName) {
   const std::string face(fontName);

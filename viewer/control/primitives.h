@@ -1,5 +1,5 @@
 // The drawing primitives' fixed numbers: text alignment codes on the baseline and the font the
-// primitives create. The primitives are members of the control (primitives.cpp).
+// primitives create. The primitives are members of the control's view (primitives.cpp).
 #pragma once
 
 #include <cstdint>

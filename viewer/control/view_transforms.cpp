@@ -8,7 +8,9 @@
 
 #include "platform/activex/host.h"
 #include "platform/gdi/gdi.h"
+#include "viewer/control/control_view.h"
 #include "viewer/control/dxf.h"
+#include "viewer/store/drawing_store.h"
 
 namespace pictor {
 namespace {
@@ -87,7 +89,7 @@ PixelRect MakeTestRect(const PixelRect& box) {
   return r;
 }
 
-std::int32_t DXF::CvtX(float X) {
+std::int32_t ControlView::CvtX(float X) {
   std::int32_t out = 0;
   if (!NearestLong((static_cast<double>(X) - gOriginX) * static_cast<double>(gScale), out)) {
     activex::SetMousePointer(activex::vbDefault);
@@ -96,7 +98,7 @@ std::int32_t DXF::CvtX(float X) {
   return out;
 }
 
-std::int32_t DXF::CvtY(float Y) {
+std::int32_t ControlView::CvtY(float Y) {
   std::int32_t out = 0;
   if (!NearestLong(static_cast<double>(gPixelHeight) -
                        (static_cast<double>(Y) - gOriginY) * static_cast<double>(gScale),
@@ -107,10 +109,50 @@ std::int32_t DXF::CvtY(float Y) {
   return out;
 }
 
+void ControlView::SetTransform(std::int32_t pixelHeight, float originX, float originY, float scale) {
+  gPixelHeight = pixelHeight;
+  gOriginX = originX;
+  gOriginY = originY;
+  gScale = scale;
+}
+
+bool ControlView::BoxIsVisible(const PixelRect& box) const {
+  const PixelRect t = MakeTestRect(box);
+  const gdi::RECT r{t.Left, t.Top, t.Right, t.Bottom};
+  return gdi::RectInRegion(static_cast<gdi::HRGN>(gViewRegion), &r) != 0;
+}
+
+// --- picPictor operations of the shell and the loader ------------------------------------
+
+void ControlView::PictureCls() { picPictor.Cls(); }
+
+void ControlView::PicturePrepare() {
+  picPictor.Cls();
+  picPictor.SetScaleMode(activex::vbPixels);
+  picPictor.SetAutoRedraw(true);
+}
+
+void ControlView::PictureBringToFront() { picPictor.ZOrder(0); }
+
+void ControlView::PictureRefresh() { picPictor.Refresh(); }
+
+void ControlView::PictureBackColorChanged() { picPictor.SetBackColor(static_cast<std::uint32_t>(control_.BackColor())); }
+
+void ControlView::PictureResize(float width, float height) {
+  picPictor.Resize(static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
+}
+
+// --- The control's public conversions, scrolling and ZoomExtents ------------------------
+
+std::int32_t DXF::CvtX(float X) { return mView->CvtX(X); }
+
+std::int32_t DXF::CvtY(float Y) { return mView->CvtY(Y); }
+
 float DXF::IntToRealX(double XPixel) {
   try {
-    if (gScale == 0) vb::Raise(vb::errDivisionByZero);
-    return ToSingle(static_cast<double>(gCurrentZoom.Left) + XPixel / gScale);
+    const ControlView& v = *mView;
+    if (v.gScale == 0) vb::Raise(vb::errDivisionByZero);
+    return ToSingle(static_cast<double>(v.gCurrentZoom.Left) + XPixel / v.gScale);
   } catch (...) {
     Fail("IntToRealX");
   }
@@ -118,28 +160,32 @@ float DXF::IntToRealX(double XPixel) {
 
 float DXF::IntToRealY(double YPixel) {
   try {
-    if (gScale == 0) vb::Raise(vb::errDivisionByZero);
-    return ToSingle(static_cast<double>(gCurrentZoom.Bottom) - (YPixel - gPixelHeight) / gScale);
+    const ControlView& v = *mView;
+    if (v.gScale == 0) vb::Raise(vb::errDivisionByZero);
+    return ToSingle(static_cast<double>(v.gCurrentZoom.Bottom) - (YPixel - v.gPixelHeight) / v.gScale);
   } catch (...) {
     Fail("IntToRealY");
   }
 }
 
 bool DXF::GetCurrentZoom(float& Left, float& top, float& right, float& bottom) const {
-  Left = gCurrentZoom.Left;
-  top = gCurrentZoom.Top;
-  right = gCurrentZoom.Right;
-  bottom = gCurrentZoom.Bottom;
+  const ControlView& v = *mView;
+  Left = v.gCurrentZoom.Left;
+  top = v.gCurrentZoom.Top;
+  right = v.gCurrentZoom.Right;
+  bottom = v.gCurrentZoom.Bottom;
   return true;
 }
 
 std::int16_t DXF::VerticalScroll(float DeltaY) {
   try {
+    ControlView& v = *mView;
+    const ZoomRect& e = mStore->gExtents;
     // The window moves against the bar here, with it in HorizontalScroll.
-    const double percent = static_cast<double>(gScrollLastV) - DeltaY;
-    gScrollLastV = DeltaY;
-    PanWindow(gCurrentZoom.Top, gCurrentZoom.Bottom, percent,
-              static_cast<double>(gExtents.Top) - gExtents.Bottom);
+    const double percent = static_cast<double>(v.gScrollLastV) - DeltaY;
+    v.gScrollLastV = DeltaY;
+    PanWindow(v.gCurrentZoom.Top, v.gCurrentZoom.Bottom, percent,
+              static_cast<double>(e.Top) - e.Bottom);
     DXFRefresh();
     return kTrue;
   } catch (...) {
@@ -149,10 +195,12 @@ std::int16_t DXF::VerticalScroll(float DeltaY) {
 
 std::int16_t DXF::HorizontalScroll(float DeltaX) {
   try {
-    const double percent = static_cast<double>(DeltaX) - gScrollLastH;
-    gScrollLastH = DeltaX;
-    PanWindow(gCurrentZoom.Left, gCurrentZoom.Right, percent,
-              static_cast<double>(gExtents.Right) - gExtents.Left);
+    ControlView& v = *mView;
+    const ZoomRect& e = mStore->gExtents;
+    const double percent = static_cast<double>(DeltaX) - v.gScrollLastH;
+    v.gScrollLastH = DeltaX;
+    PanWindow(v.gCurrentZoom.Left, v.gCurrentZoom.Right, percent,
+              static_cast<double>(e.Right) - e.Left);
     DXFRefresh();
     return kFalse;
   } catch (...) {
@@ -160,49 +208,16 @@ std::int16_t DXF::HorizontalScroll(float DeltaX) {
   }
 }
 
-void DXF::SetTransform(std::int32_t pixelHeight, float originX, float originY, float scale) {
-  gPixelHeight = pixelHeight;
-  gOriginX = originX;
-  gOriginY = originY;
-  gScale = scale;
-}
-
-bool DXF::BoxIsVisible(const PixelRect& box) const {
-  const PixelRect t = MakeTestRect(box);
-  const gdi::RECT r{t.Left, t.Top, t.Right, t.Bottom};
-  return gdi::RectInRegion(static_cast<gdi::HRGN>(gViewRegion), &r) != 0;
-}
-
 bool DXF::ZoomExtents() {
   try {
-    PictureBringToFront();
-    PicturePrepare();
-    const bool result = Zoom(gExtents);
-    PictureRefresh();
+    mView->PictureBringToFront();
+    mView->PicturePrepare();
+    const bool result = mView->Zoom(mStore->gExtents);
+    mView->PictureRefresh();
     return result;
   } catch (...) {
     Fail("ZoomExtents");
   }
-}
-
-// --- picPictor operations of the shell and the loader ------------------------------------
-
-void DXF::PictureCls() { picPictor.Cls(); }
-
-void DXF::PicturePrepare() {
-  picPictor.Cls();
-  picPictor.SetScaleMode(activex::vbPixels);
-  picPictor.SetAutoRedraw(true);
-}
-
-void DXF::PictureBringToFront() { picPictor.ZOrder(0); }
-
-void DXF::PictureRefresh() { picPictor.Refresh(); }
-
-void DXF::PictureBackColorChanged() { picPictor.SetBackColor(static_cast<std::uint32_t>(mBackColor)); }
-
-void DXF::PictureResize(float width, float height) {
-  picPictor.Resize(static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
 }
 
 }  // namespace pictor

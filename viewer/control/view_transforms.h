@@ -1,7 +1,7 @@
 // The mapping between drawing coordinates (Y up) and the pixels of a drawing target (Y down,
 // origin at the top left): fitting a window to a target, and what a fit answers. The
-// conversions themselves are members of the control (CvtX, CvtY, IntToRealX, IntToRealY,
-// view_transforms.cpp).
+// conversions themselves are members of the control's view (CvtX, CvtY) and of the control
+// (IntToRealX, IntToRealY), view_transforms.cpp.
 #pragma once
 
 #include <cstdint>

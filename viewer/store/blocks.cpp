@@ -3,41 +3,21 @@
 // record, scaled, rotated and moved, into the store or, inside another definition, into that
 // block's spool file. INSERTs of blocks not yet defined wait in gPendingInserts until the
 // ENTITIES marker.
+#include <algorithm>
 #include <cstdlib>
 #include <cmath>
 #include <unistd.h>
 
 #include "platform/vb/files.h"
-#include "viewer/control/dxf.h"
+#include "viewer/control/errors.h"
+#include "viewer/store/drawing_store.h"
 #include "viewer/store/conversions.h"
+#include "viewer/store/mtext_format.h"
 #include "viewer/store/spool.h"
 
 namespace pictor {
 
 namespace {
-
-constexpr double kPi = 3.14159;  // the readers' own value of pi
-
-// The placing transform of an INSERT: scale, RotatePoint's turn (cosine and sine computed
-// once per INSERT instead of once per point), then the move to the insertion point.
-struct Placing {
-  double IX, IY;
-  float R, SX, SY;
-  double cosR = 1, sinR = 0;
-
-  void Apply(float x, float y, float& ox, float& oy) const {
-    float xs = SX * x;
-    float ys = SY * y;
-    if (R != 0) {
-      const float xr = static_cast<float>(xs * cosR - ys * sinR);
-      const float yr = static_cast<float>(ys * cosR + xs * sinR);
-      xs = xr;
-      ys = yr;
-    }
-    ox = static_cast<float>(xs + IX);
-    oy = static_cast<float>(ys + IY);
-  }
-};
 
 // Reads the records of an open spool file, handing each one's type code and fields to place
 // until place returns false or the file ends; the file is closed either way.
@@ -61,27 +41,27 @@ bool ForEachSpoolRecord(int h, Place&& place) {
 
 // Appends a placed record to the store. Unless the file's header gave the extents, a line or
 // segment widens them by its two ends, a solid by its last two corners.
-bool StorePlaced(DXF& d, const LineRec& r) {
-  const bool ok = d.AppendLine(r, DXF::Growth::Placing);
+bool StorePlaced(DrawingStore& d, const LineRec& r) {
+  const bool ok = d.AppendLine(r, DrawingStore::Growth::Placing);
   if (ok && !d.gExtentsFromHeader) d.CheckExtents(r.X1, r.Y1, r.X2, r.Y2);
   return ok;
 }
 
-bool StorePlaced(DXF& d, const PolySegRec& r) {
-  const bool ok = d.AppendPoly(r, DXF::Growth::Placing);
+bool StorePlaced(DrawingStore& d, const PolySegRec& r) {
+  const bool ok = d.AppendPoly(r, DrawingStore::Growth::Placing);
   if (ok && !d.gExtentsFromHeader) d.CheckExtents(r.X1, r.Y1, r.X2, r.Y2);
   return ok;
 }
 
-bool StorePlaced(DXF& d, const SolidRec& r) {
-  const bool ok = d.AppendSolid(r, DXF::Growth::Placing);
+bool StorePlaced(DrawingStore& d, const SolidRec& r) {
+  const bool ok = d.AppendSolid(r, DrawingStore::Growth::Placing);
   if (ok && !d.gExtentsFromHeader) d.CheckExtents(r.X3, r.Y3, r.X4, r.Y4);
   return ok;
 }
 
-bool StorePlaced(DXF& d, const CircleRec& r) { return d.AppendCircle(r, DXF::Growth::Placing); }
+bool StorePlaced(DrawingStore& d, const CircleRec& r) { return d.AppendCircle(r, DrawingStore::Growth::Placing); }
 
-bool StorePlaced(DXF& d, const PointRec& r) { return d.AppendPoint(r, DXF::Growth::Placing); }
+bool StorePlaced(DrawingStore& d, const PointRec& r) { return d.AppendPoint(r, DrawingStore::Growth::Placing); }
 
 bool IsDrivePath(std::string_view p) {
   return p.size() >= 2 && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':';
@@ -119,8 +99,8 @@ void PrivateSpoolFolder::Remove() noexcept {
 // The folder of the spool files, with its separator: TmpFileNamePath, or the load's private
 // folder when it is empty, a lone separator or a drive path ("C:\" is the fallback when the
 // folder does not exist).
-std::string DXF::SpoolFolder() {
-  std::string p = mTmpFileNamePath;
+std::string DrawingStore::SpoolFolder() {
+  std::string p = host_.TmpFileNamePath();
   // A lone separator (what the setter makes of an empty value) names no folder either: the
   // root folder is not a place for spool files.
   if (p.empty() || p == "/" || p == "\\" || IsDrivePath(p)) {
@@ -137,7 +117,7 @@ std::string DXF::SpoolFolder() {
 
 // --- BLOCK / ENDBLK -----------------------------------------------------------------------
 
-bool DXF::DXFBlock() {
+bool DrawingStore::DXFBlock() {
   try {
     LoadEntity();
     gCurrentBlockName = gGroupValue[2];
@@ -170,7 +150,7 @@ bool DXF::DXFBlock() {
         }
         if ((e.number() == vb::errPathNotFound || e.number() == vb::errPathFileAccess) && !fellBack) {
           fellBack = true;
-          TmpFileNamePath("C:\\");
+          host_.TmpFileNamePath("C:\\");
           continue;
         }
         throw;
@@ -190,7 +170,7 @@ bool DXF::DXFBlock() {
   }
 }
 
-void DXF::DXFEndBlock() {
+void DrawingStore::DXFEndBlock() {
   gInBlock = kFalse;
   if (gBlockFile != 0) {
     const int h = gBlockFile;
@@ -199,7 +179,7 @@ void DXF::DXFEndBlock() {
   }
 }
 
-std::int32_t DXF::FindBlock(std::string_view name) {
+std::int32_t DrawingStore::FindBlock(std::string_view name) {
   if (mBlockIndexCount > gBlockCount) {
     mBlockIndex.clear();
     mBlockIndexCount = 0;
@@ -212,7 +192,7 @@ std::int32_t DXF::FindBlock(std::string_view name) {
   return it == mBlockIndex.end() ? 0 : it->second;
 }
 
-int DXF::OpenSpoolForReading(std::int32_t block) {
+int DrawingStore::OpenSpoolForReading(std::int32_t block) {
   const int h = vb::FreeFile();
   // A block whose spool file is still being written (one that inserts itself, directly or
   // through another) is refused here with "File already open"; block 0 (never defined) has
@@ -223,114 +203,69 @@ int DXF::OpenSpoolForReading(std::int32_t block) {
 
 // --- INSERT -------------------------------------------------------------------------------
 
-bool DXF::DXFBlockInsert(std::int32_t PendingNo) {
+bool DrawingStore::DXFBlockInsert(std::int32_t PendingNo) {
   try {
-    std::string name;
-    double IX = 0, IY = 0;
-    float R = 0, SX = 1, SY = 1;
-    if (PendingNo == 0) {
-      LoadEntity();
-      name = gGroupValue[2];
-      gInsertLayer = SetLayerID(gGroupValue[8]);
-      IX = vb::Val(gGroupValue[10]);
-      IY = vb::Val(gGroupValue[20]);
-      R = SngVal(gGroupValue[50]);
-      SX = SngVal(gGroupValue[41]);
-      SY = SngVal(gGroupValue[42]);
-      if (SX == 0) SX = 1;
-      if (SY == 0) SY = 1;
-      const std::int32_t b = FindBlock(name);
-      // A block that still waits for pending inserts of its own is copied into this one only
-      // after them (at the ENTITIES marker), or their content would be missing from the copy.
-      const bool wait = b != 0 && gInBlock && gBlocks[b].PendingInto > 0;
-      if (b == 0 || wait) {
-        PendingInsertRec rec;
-        rec.TargetSpool = gBlockCount > 0 ? gBlocks[gBlockCount].SpoolFile : std::string();
-        rec.TargetBlock = gBlockCount;
-        rec.BlockName = name;
-        rec.LayerID = gInsertLayer;
-        rec.X = static_cast<float>(IX);
-        rec.Y = static_cast<float>(IY);
-        if (gInBlock && gBlockCount > 0) {
-          rec.X = static_cast<float>(IX - gBlocks[gBlockCount].BaseX);
-          rec.Y = static_cast<float>(IY - gBlocks[gBlockCount].BaseY);
+    if (PendingNo != 0) {
+      return PlacePendingInsert(PendingNo);
+    }
+    LoadEntity();
+    const std::string name = gGroupValue[2];
+    gInsertLayer = SetLayerID(gGroupValue[8]);
+    double IX = vb::Val(gGroupValue[10]);
+    double IY = vb::Val(gGroupValue[20]);
+    float R = SngVal(gGroupValue[50]);
+    float SX = SngVal(gGroupValue[41]);
+    float SY = SngVal(gGroupValue[42]);
+    if (SX == 0) SX = 1;
+    if (SY == 0) SY = 1;
+    // Newer drawings: the insert's plane (seen from below it mirrors the block) and the
+    // columns and rows of a multiple insert.
+    std::int32_t columns = 1, rows = 1;
+    double columnStep = 0, rowStep = 0;
+    bool mirrored = false;
+    if (gNewerEntities) {
+      const Ocs ocs = EntityOcs();
+      if (!ocs.IsWorld()) {
+        ocs.ToWorldXY(IX, IY, vb::Val(gGroupValue[30]), IX, IY);
+        if (ocs.IsFlat() && ocs.Mirrors()) {
+          mirrored = true;
+          SX = -SX;
+          R = -R;
         }
-        rec.Rotation = R;
-        rec.XScale = SX;
-        rec.YScale = SY;
-        // An INSERT outside a definition has nothing to be placed into.
-        rec.Done = !gInBlock;
-        if (!rec.Done && gBlockCount > 0) {
-          ++gBlocks[gBlockCount].PendingInto;
-        }
-        ++gPendingInsertCount;
-        gPendingInserts.ReDimPreserve(gPendingInsertCount);
-        gPendingInserts[gPendingInsertCount] = rec;
-        return true;
       }
-      if (gInBlock && gBlockCount > 0) {
-        IX -= gBlocks[gBlockCount].BaseX;
-        IY -= gBlocks[gBlockCount].BaseY;
-      }
-      return PlaceBlock(b, IX, IY, R, SX, SY);
+      columns = std::max<std::int32_t>(1, IntVal(gGroupValue[70]));
+      rows = std::max<std::int32_t>(1, IntVal(gGroupValue[71]));
+      columnStep = (mirrored ? -1.0 : 1.0) * vb::Val(gGroupValue[44]);
+      rowStep = vb::Val(gGroupValue[45]);
     }
-
-    PendingInsertRec& rec = gPendingInserts[PendingNo];
-    if (rec.Done) {
-      return true;
-    }
-    rec.Done = true;
-    if (rec.TargetBlock >= 1 && rec.TargetBlock <= gBlockCount) {
-      --gBlocks[rec.TargetBlock].PendingInto;
-    }
-    name = rec.BlockName;
-    // A block that was never defined has no spool file: opening its empty name below fails
-    // the load (an INSERT of the ENTITIES section was recorded Done and never gets here).
     const std::int32_t b = FindBlock(name);
-    // A definition the file left without ENDBLK still holds gBlockFile: keep that handle, so
-    // it is closed with the load instead of being lost (inserting that block is refused
-    // below with "File already open", as for a block that inserts itself).
-    const int outer = gBlockFile;
-    const int target = vb::FreeFile();
-    vb::Open(rec.TargetSpool, vb::FileMode::Append, target);
-    gBlockFile = target;
-    gInsertLayer = vb::CInt(rec.LayerID);
-    gInBlock = kTrue;
-    bool status = false;
-    try {
-      // The placing order puts a block's own pending inserts before any copy of it, so a
-      // block still waiting for one here is held by a placing further up the order: its
-      // spool file is open for writing there (A waits for B and B for A). Refused as a
-      // block that inserts itself is.
-      if (b != 0 && gBlocks[b].PendingInto > 0) {
-        vb::Raise(vb::errFileAlreadyOpen);
-      }
-      status = PlaceBlock(b, rec.X, rec.Y, rec.Rotation, rec.XScale, rec.YScale);
-    } catch (...) {
-      gBlockFile = outer;
-      gInBlock = kFalse;
-      try {
-        vb::Close(target);
-      } catch (...) {
-      }
-      throw;
+    // A block that still waits for pending inserts of its own is copied into this one only
+    // after them (at the ENTITIES marker), or their content would be missing from the copy.
+    const bool wait = b != 0 && gInBlock && gBlocks[b].PendingInto > 0;
+    if (gInBlock && gBlockCount > 0 && !(b == 0 || wait)) {
+      IX -= gBlocks[gBlockCount].BaseX;
+      IY -= gBlocks[gBlockCount].BaseY;
     }
-    gInBlock = kFalse;
-    gBlockFile = outer;
-    vb::Close(target);
-    return status;
+    for (std::int32_t row = 0; row < rows; ++row) {
+      for (std::int32_t column = 0; column < columns; ++column) {
+        // The copy's offset turns with the insert.
+        float ox = static_cast<float>(column * columnStep), oy = static_cast<float>(row * rowStep);
+        RotatePoint(ox, oy, R);
+        if (b == 0 || wait) {
+          RecordPendingInsert(name, IX + ox, IY + oy, R, SX, SY);
+        } else if (!PlaceBlock(b, IX + ox, IY + oy, R, SX, SY)) {
+          return false;
+        }
+      }
+    }
+    return true;
   } catch (...) {
     Fail("DXFBlockInsert");
   }
 }
 
-bool DXF::PlaceBlock(std::int32_t block, double IX, double IY, float R, float SX, float SY) {
-  Placing t{IX, IY, R, SX, SY};
-  if (R != 0) {
-    const double r = R * 2 * kPi / 360;
-    t.cosR = std::cos(r);
-    t.sinR = std::sin(r);
-  }
+bool DrawingStore::PlaceBlock(std::int32_t block, double IX, double IY, float R, float SX, float SY) {
+  const Placing t(IX, IY, R, SX, SY);
   auto layerOf = [&](std::string_view v) {
     const std::int32_t id = LngVal(v);
     return id == 1 ? std::int32_t{gInsertLayer} : id;
@@ -382,7 +317,11 @@ bool DXF::PlaceBlock(std::int32_t block, double IX, double IY, float R, float SX
           WriteSpoolText(gBlockFile, r.X, r.Y, text, r);
           return true;
         }
-        r.Text = text;
+        if (!text.empty() && text[0] == '\x01') {
+          KeepText(text.substr(1), r);  // a text with characters outside Windows-1252
+        } else {
+          r.Text = text;
+        }
         return AppendText(r, Growth::Placing);
       }
       case kCircle: {
@@ -425,69 +364,28 @@ bool DXF::PlaceBlock(std::int32_t block, double IX, double IY, float R, float SX
         r.LayerID = layerOf(f[3]);
         return keep(r, WriteSpoolPoint);
       }
+      case kHatch: {
+        HatchRec r;
+        if (!ReadSpoolHatch(f, r)) return true;
+        r.LayerID = layerOf(std::to_string(r.LayerID));
+        for (std::size_t i = 0; i + 1 < r.XY.size(); i += 2) {
+          t.Apply(r.XY[i], r.XY[i + 1], r.XY[i], r.XY[i + 1]);
+        }
+        if (gInBlock) {
+          WriteSpoolHatch(gBlockFile, r, 0, 0);
+          return true;
+        }
+        return AppendHatch(r, Growth::Placing);
+      }
       default:
         return true;
     }
   });
 }
 
-// Works off the pending inserts at the ENTITIES marker. A block's own pending inserts are
-// placed before the block is copied into another one (otherwise file order), so content
-// nested through late definitions is never lost; each pending insert is placed once.
-bool DXF::PlacePendingInserts() {
-  const std::int32_t count = gPendingInsertCount;
-  if (count == 0) {
-    return true;
-  }
-  std::unordered_map<std::string, std::vector<std::int32_t>> byTarget;
-  for (std::int32_t k = 1; k <= count; ++k) {
-    const PendingInsertRec& rec = gPendingInserts[k];
-    if (!rec.Done) {
-      byTarget[rec.TargetSpool].push_back(k);
-    }
-  }
-  std::vector<std::uint8_t> state(static_cast<std::size_t>(count) + 1, 0);
-  bool status = true;
-  // Iterative depth-first order: children (the pending inserts into the block that K places)
-  // before K itself. A child already on the current path closes a cycle: it is not entered
-  // again, so K's block still waits for it when K is placed, and DXFBlockInsert refuses K.
-  std::vector<std::pair<std::int32_t, bool>> stack;
-  for (std::int32_t k0 = 1; k0 <= count && status; ++k0) {
-    stack.push_back({k0, false});
-    while (!stack.empty() && status) {
-      auto [k, expanded] = stack.back();
-      stack.pop_back();
-      if (expanded) {
-        if (state[static_cast<std::size_t>(k)] != 2) {
-          state[static_cast<std::size_t>(k)] = 2;
-          status = DXFBlockInsert(k);
-        }
-        continue;
-      }
-      if (state[static_cast<std::size_t>(k)] != 0 || gPendingInserts[k].Done) {
-        continue;
-      }
-      state[static_cast<std::size_t>(k)] = 1;
-      stack.push_back({k, true});
-      const std::int32_t b = FindBlock(gPendingInserts[k].BlockName);
-      if (b != 0) {
-        const auto it = byTarget.find(gBlocks[b].SpoolFile);
-        if (it != byTarget.end()) {
-          for (auto j = it->second.rbegin(); j != it->second.rend(); ++j) {
-            if (state[static_cast<std::size_t>(*j)] == 0) {
-              stack.push_back({*j, false});
-            }
-          }
-        }
-      }
-    }
-  }
-  return status;
-}
-
 // --- DIMENSION ----------------------------------------------------------------------------
 
-bool DXF::DXFDimension() {
+bool DrawingStore::DXFDimension() {
   try {
     LoadEntity();
     const std::string name = gGroupValue[2];
@@ -523,7 +421,11 @@ bool DXF::DXFDimension() {
           TextRec r;
           r.X = SngVal(f[0]) + DX;
           r.Y = SngVal(f[1]) + DY;
-          r.Text = f[2].substr(0, 60);
+          if (!f[2].empty() && f[2][0] == '\x01') {
+            KeepText(Utf8Prefix(f[2].substr(1), 60), r);
+          } else {
+            r.Text = f[2].substr(0, 60);
+          }
           r.Height = SngVal(f[3]);
           r.Rotation = SngVal(f[4]);
           r.HorzAlign = LngVal(f[5]);

@@ -74,21 +74,24 @@ void ReplaceQuotes(std::string& text) {
   }
 }
 
-std::int16_t RotatePoint(float& x, float& y, float R) {
+Turn::Turn(float R) {
   if (R != 0) {
     const double r = R * 2 * 3.14159 / 360;
-    const double c = std::cos(r), s = std::sin(r);
-    const auto xr = static_cast<float>(x * c - y * s);
-    const auto yr = static_cast<float>(y * c + x * s);
-    x = xr;
-    y = yr;
+    turns_ = true;
+    cos_ = std::cos(r);
+    sin_ = std::sin(r);
   }
+}
+
+std::int16_t RotatePoint(float& x, float& y, float R) {
+  Turn(R).Apply(x, y);
   return 1;
 }
 
 std::int16_t RotatePointPair(float R, float& x1, float& y1, float& x2, float& y2) {
-  RotatePoint(x1, y1, R);
-  RotatePoint(x2, y2, R);
+  const Turn turn(R);
+  turn.Apply(x1, y1);
+  turn.Apply(x2, y2);
   return 1;
 }
 

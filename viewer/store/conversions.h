@@ -26,10 +26,45 @@ std::string ControlCodeChar(char c);
 // Every double quote becomes two apostrophes.
 void ReplaceQuotes(std::string& text);
 
-// Step 2 of the INSERT placing transform: turns (x, y) by R degrees about the origin
-// (r = R x 2 x 3.14159 / 360); nothing changes when R is 0. Both return 1.
+// Step 2 of the INSERT placing transform: a turn by R degrees about the origin
+// (r = R x 2 x 3.14159 / 360); nothing changes when R is 0. The cosine and sine are computed
+// once, so placing a block turns every point with one Turn.
+class Turn {
+ public:
+  explicit Turn(float R);
+  void Apply(float& x, float& y) const {
+    if (turns_) {
+      const auto xr = static_cast<float>(x * cos_ - y * sin_);
+      const auto yr = static_cast<float>(y * cos_ + x * sin_);
+      x = xr;
+      y = yr;
+    }
+  }
+
+ private:
+  bool turns_ = false;
+  double cos_ = 1, sin_ = 0;
+};
+
+// The turn of one point and of a pair by R degrees. Both return 1.
 std::int16_t RotatePoint(float& x, float& y, float R);
 std::int16_t RotatePointPair(float R, float& x1, float& y1, float& x2, float& y2);
+
+// The whole placing transform of an INSERT: scale by (SX, SY), turn by R, move to (IX, IY).
+struct Placing {
+  Placing(double ix, double iy, float r, float sx, float sy)
+      : IX(ix), IY(iy), SX(sx), SY(sy), turn(r) {}
+  void Apply(float x, float y, float& ox, float& oy) const {
+    float xs = SX * x;
+    float ys = SY * y;
+    turn.Apply(xs, ys);
+    ox = static_cast<float>(xs + IX);
+    oy = static_cast<float>(ys + IY);
+  }
+  double IX, IY;
+  float SX, SY;
+  Turn turn;
+};
 
 // Val of a group value as a Single, a Long (rounded half to even) and an Integer.
 float SngVal(std::string_view v);

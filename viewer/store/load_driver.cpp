@@ -1,4 +1,4 @@
-// The DXF load driver: Regen's loading steps, the file check, the line loop that hands each
+// The DXF load driver: the loading step of Regen, the file check, the line loop that hands each
 // keyword to its reader, the group reader LoadEntity and the end-of-load clean-up.
 //
 // Keyword rule: an entity keyword counts only on the line that follows a group-code line "0"
@@ -8,10 +8,12 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/activex/host.h"
 #include "platform/vb/files.h"
-#include "viewer/control/dxf.h"
+#include "viewer/store/drawing_store.h"
+#include "viewer/control/errors.h"
+#include "viewer/control/layers.h"
 #include "viewer/store/conversions.h"
+#include "viewer/store/mtext_format.h"
 
 namespace pictor {
 
@@ -26,48 +28,33 @@ int CodeOfLine(std::string_view line) {
   return -1;
 }
 
-}  // namespace
-
-std::int32_t DXF::Regen(MergeEnum Merge) {
-  gCurrentFile = mFileName;
-  if (gCurrentFile.empty()) {
-    activex::SetMousePointer(activex::vbDefault);
-    return 0;
-  }
-  try {
-    activex::SetMousePointer(activex::vbHourglass);
-    if (Merge == dxfMergeNew) {
-      if (!InitDB(true)) {
-        activex::SetMousePointer(activex::vbDefault);
-        RaiseControlError("Internal data bases could not be initialized.");
-      }
-    }
-    gBlockCount = 0;
-    gPendingInsertCount = 0;
-    LoadDXF(gCurrentFile);
-    PicturePrepare();
-    const bool result = Zoom(gExtents);
-    PictureRefresh();
-    gDrawingShown = true;
-    activex::SetMousePointer(activex::vbDefault);
-    return result ? kTrue : kFalse;
-  } catch (...) {
-    Fail("Regen");
-  }
+// The entity names the driver hands to a reader of its own (or that belong to one).
+bool IsReadKind(std::string_view n) {
+  return n == "LINE" || n == "ARC" || n == "CIRCLE" || n == "POINT" || n == "POLYLINE" ||
+         n == "TEXT" || n == "MTEXT" || n == "SOLID" || n == "3DFACE" || n == "INSERT" ||
+         n == "DIMENSION" || n == "ATTRIB" || n == "BLOCK" || n == "ENDBLK" || n == "SEQEND" ||
+         n == "ENDSEC" || n == "SECTION";
 }
 
-void DXF::ReadDrawingLine() {
+// The entities of newer drawings read when the store is told to.
+bool IsNewerKind(std::string_view n) {
+  return n == "LWPOLYLINE" || n == "ELLIPSE" || n == "SPLINE" || n == "TRACE" || n == "HATCH";
+}
+
+}  // namespace
+
+void DrawingStore::ReadDrawingLine() {
   const std::string_view line = vb::LineInput(gDXFFile);
   gCurrentLine.assign(line.data(), line.size());
   mPrevCode = CodeOfLine(line);
 }
 
-std::int32_t DXF::LoadDXF(const std::string& FileName) {
+std::int32_t DrawingStore::LoadDXF(const std::string& FileName) {
   try {
     gCRLF = "\r\n";
-    giDXFComplete = kFalse;
+    host_.SetDXFComplete(kFalse);
     gInEntities = kFalse;
-    RedlineTextHeight(0);
+    host_.RedlineTextHeight(0);
     gDXFFile = vb::FreeFile();
     vb::Open(FileName, vb::FileMode::Input, gDXFFile);
     gDXFFileLength = vb::Length(gDXFFile);
@@ -75,7 +62,7 @@ std::int32_t DXF::LoadDXF(const std::string& FileName) {
     double nextMark = 0.05;
     bool firstLayer = true;
     if (!MakeSureFileIsDXF(FileName)) {
-      activex::SetMousePointer(activex::vbDefault);
+      host_.ErrorCleanUp(false);
       RaiseControlError(FileName + " does not appear to be a DXF file.");
     }
     gExtents = ZoomRect{1e30f, -1e30f, -1e30f, 1e30f};
@@ -90,7 +77,12 @@ std::int32_t DXF::LoadDXF(const std::string& FileName) {
     mBlockIndex.clear();
     mBlockIndexCount = 0;
     mPrevCode = -1;
-    mStatusBar->SetVisible(true);
+    mSection.clear();
+    mLastZero.clear();
+    gSkipped.clear();
+    gUtf8Texts = false;
+    StatusBox& statusBar = host_.picStatusBar();
+    statusBar.SetVisible(true);
 
     bool status = true;
     while (status && !vb::Eof(gDXFFile)) {
@@ -103,9 +95,9 @@ std::int32_t DXF::LoadDXF(const std::string& FileName) {
         fraction = 1;
       }
       if (fraction > nextMark) {
-        mStatusBar->FillBox(0, 0, static_cast<float>(mStatusBar->ScaleWidth() * fraction),
-                            mStatusBar->ScaleHeight(), 0xFF0000);
-        mStatusBar->Refresh();
+        statusBar.FillBox(0, 0, static_cast<float>(statusBar.ScaleWidth() * fraction),
+                          statusBar.ScaleHeight(), 0xFF0000);
+        statusBar.Refresh();
         nextMark += progressStep;
       }
       DispatchLine(before, status, firstLayer);
@@ -117,37 +109,45 @@ std::int32_t DXF::LoadDXF(const std::string& FileName) {
       DXFEndBlock();
     }
     mLayerIndexLive = false;
-    for (int i = 0; i <= 3; ++i) {
-      gPrevZoom[static_cast<std::size_t>(i)] = gExtents;
-    }
-    mStatusBar->SetVisible(false);
-    mStatusBar->Cls();
-    giDXFComplete = kTrue;
+    statusBar.SetVisible(false);
+    statusBar.Cls();
+    host_.SetDXFComplete(kTrue);
     DeleteSpoolFiles();
-    mPrivateSpool.Remove();
     return status ? kTrue : kFalse;
   } catch (...) {
     // Nothing of a failed load stays open or on disk.
     CloseLoadFiles();
     DeleteSpoolFiles();
-    mPrivateSpool.Remove();
     mLayerIndexLive = false;
-    giDXFComplete = kFalse;
+    host_.SetDXFComplete(kFalse);
     FailKeepPicture("LoadDXF");
   }
 }
 
-void DXF::DispatchLine(int before, bool& status, bool& firstLayer) {
+void DrawingStore::DispatchLine(int before, bool& status, bool& firstLayer) {
   const std::string& line = gCurrentLine;
   if (before == 9) {
     if (line == "$EXTMIN") {
       status = DXFMinExtents();
     } else if (line == "$EXTMAX") {
       status = DXFMaxExtents();
+    } else if (line == "$ACADVER" && gNewerEntities) {
+      LoadEntity();
+      gUtf8Texts = AcadVerIsUtf8(gGroupValue[1]);
+    }
+    if (gNewerEntities && gExtentsFromHeader &&
+        (gExtents.Left > gExtents.Right || gExtents.Bottom > gExtents.Top)) {
+      // Newer writers mark extents they did not compute with a minimum above the maximum
+      // (1E+20 and -1E+20): the entities give the extents instead.
+      gExtentsFromHeader = kFalse;
+      gExtents = ZoomRect{1e30f, -1e30f, -1e30f, 1e30f};
     }
     return;
   }
   if (before == 2) {
+    if (mLastZero == "SECTION") {
+      mSection = line;
+    }
     if (line == "ENTITIES") {
       gInEntities = kTrue;
       status = PlacePendingInserts();
@@ -158,6 +158,17 @@ void DXF::DispatchLine(int before, bool& status, bool& firstLayer) {
   }
   if (before != 0 || line.empty()) {
     return;
+  }
+  mLastZero = line;
+  if (line == "ENDSEC") {
+    mSection.clear();
+  }
+  if (gNewerEntities && IsNewerKind(line)) {
+    status = DXFNewerEntity(mLastZero);
+    return;
+  }
+  if ((mSection == "ENTITIES" || mSection == "BLOCKS") && !IsReadKind(line)) {
+    CountSkipped(line);  // read line by line and not drawn
   }
   switch (line[0]) {
     case '3':
@@ -209,7 +220,7 @@ void DXF::DispatchLine(int before, bool& status, bool& firstLayer) {
   }
 }
 
-bool DXF::MakeSureFileIsDXF(const std::string& FileName) {
+bool DrawingStore::MakeSureFileIsDXF(const std::string& FileName) {
   const int handle = vb::FreeFile();
   vb::Open(FileName, vb::FileMode::Input, handle);
   bool found = false;
@@ -230,9 +241,10 @@ bool DXF::MakeSureFileIsDXF(const std::string& FileName) {
   return found;
 }
 
-std::int16_t DXF::LoadEntity() {
+std::int16_t DrawingStore::LoadEntity() {
   try {
     gGroupValue.Clear();
+    gTrueColour.clear();
     // Group 101 opens an embedded object (the column data of newer MTEXT) that reuses the
     // entity's own codes 10, 11, 40 ... for other values: its pairs are read and dropped, so
     // that they cannot replace the entity's position, direction and height.
@@ -249,21 +261,24 @@ std::int16_t DXF::LoadEntity() {
         inEmbeddedObject = true;
       } else if (!inEmbeddedObject && code >= 1 && code <= 250) {
         gGroupValue.Set(static_cast<int>(code), value);
+      } else if (code == 420 && !inEmbeddedObject && gNewerEntities) {
+        gTrueColour.assign(value.data(), value.size());
       }
     }
     return kTrue;
   } catch (...) {
-    activex::SetMousePointer(activex::vbDefault);
-    RaiseControlError(CurrentErrorDescription(std::current_exception()) + ". Error in LoadEntity.");
+    const std::string description = CurrentErrorDescription(std::current_exception());
+    host_.ErrorCleanUp(false);
+    RaiseControlError(description + ". Error in LoadEntity.");
   }
 }
 
-bool DXF::SkipEntity() {
+bool DrawingStore::SkipEntity() {
   LoadEntity();
   return true;
 }
 
-void DXF::CloseLoadFiles() noexcept {
+void DrawingStore::CloseLoadFiles() noexcept {
   if (gDXFFile != 0) {
     try {
       vb::Close(gDXFFile);
@@ -281,13 +296,14 @@ void DXF::CloseLoadFiles() noexcept {
   gInBlock = kFalse;
 }
 
-void DXF::DeleteSpoolFiles() noexcept {
+void DrawingStore::DeleteSpoolFiles() noexcept {
   const std::int32_t n = gBlockCount < gBlocks.UBound() ? gBlockCount : gBlocks.UBound();
   for (std::int32_t i = 1; i <= n; ++i) {
     BlockRec& b = gBlocks[i];
     vb::KillQuietly(b.SpoolFile);
     b.SpoolFile.clear();
   }
+  mPrivateSpool.Remove();
 }
 
 }  // namespace pictor

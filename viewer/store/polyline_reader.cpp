@@ -1,7 +1,9 @@
 // DXFPoly: a POLYLINE with its VERTEX entities and the closing SEQEND, stored as a chain of
 // straight segments that carry the bulge of their start vertex.
 #include "platform/activex/host.h"
-#include "viewer/control/dxf.h"
+#include "viewer/store/drawing_store.h"
+
+#include "viewer/control/layers.h"
 #include "viewer/store/conversions.h"
 #include "viewer/store/spool.h"
 
@@ -14,16 +16,12 @@ bool IsFaceRecord(std::int32_t flags) { return (flags & 128) != 0 && (flags & 64
 
 }  // namespace
 
-bool DXF::DXFPoly() {
+bool DrawingStore::DXFPoly() {
   try {
     LoadEntity();
     PolySegRec seg;
     seg.LayerID = SetLayerID(gGroupValue[8]);
-    if (!gGroupValue[62].empty()) {
-      seg.Color = AciToRgb(IntVal(gGroupValue[62]));
-    } else {
-      seg.Color = Layers().Item(seg.LayerID).LayerColor;
-    }
+    seg.Color = ColourOf(seg.LayerID);
     const std::int32_t flags = LngVal(gGroupValue[70]);
     seg.Width = SngVal(gGroupValue[40]);
     float E = SngVal(gGroupValue[230]);
@@ -37,6 +35,9 @@ bool DXF::DXFPoly() {
     }
     // Stores the segment P-N (bulge B); false when the drawing-order table cannot grow.
     auto store = [&](float px, float py, float nx, float ny, float bulge, bool extents) {
+      if (gNewerEntities && bulge != 0) {
+        return StoreBulgedSegment(px, py, nx, ny, bulge, E, seg.Width, seg.LayerID, seg.Color);
+      }
       seg.X1 = px * E;
       seg.Y1 = py;
       seg.X2 = nx * E;
@@ -94,7 +95,13 @@ bool DXF::DXFPoly() {
         b = SngVal(gGroupValue[42]);
       }
     }
-    if ((flags & 1) != 0 && havePoint) {
+    if ((flags & 1) != 0 && havePoint && gNewerEntities && b != 0) {
+      // The last vertex's bulge curves the closing segment, from the last vertex back to
+      // the first.
+      if (!store(Px, Py, Fx, Fy, b, true)) {
+        return false;
+      }
+    } else if ((flags & 1) != 0 && havePoint) {
       if (!store(Fx, Fy, Px, Py, 0, false)) {
         return false;
       }

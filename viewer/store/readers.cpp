@@ -1,7 +1,9 @@
 // Readers of the layer table, the header extents and the simple entities (LINE, POINT,
 // CIRCLE, ARC, SOLID, 3DFACE).
 #include "platform/vb/files.h"
-#include "viewer/control/dxf.h"
+#include "viewer/store/drawing_store.h"
+
+#include "viewer/control/layers.h"
 #include "viewer/store/conversions.h"
 #include "viewer/store/spool.h"
 
@@ -9,23 +11,18 @@ namespace pictor {
 
 namespace {
 
-// Layer and colour of the entity just read: group 8 through SetLayerID, group 62 through
-// AciToRgb or else the layer's colour at this moment.
-void LayerAndColour(DXF& dxf, std::int32_t& layer, std::int32_t& colour) {
+// Layer and colour of the entity just read: group 8 through SetLayerID, the colour by
+// ColourOf (group 62 through AciToRgb or else the layer's colour at this moment).
+void LayerAndColour(DrawingStore& dxf, std::int32_t& layer, std::int32_t& colour) {
   layer = dxf.SetLayerID(dxf.gGroupValue[8]);
-  const std::string& c = dxf.gGroupValue[62];
-  if (!c.empty()) {
-    colour = AciToRgb(IntVal(c));
-  } else {
-    colour = dxf.Layers().Item(layer).LayerColor;
-  }
+  colour = dxf.ColourOf(layer);
 }
 
-float G(const DXF& dxf, int code) { return SngVal(dxf.gGroupValue[code]); }
+float G(const DrawingStore& dxf, int code) { return SngVal(dxf.gGroupValue[code]); }
 
 }  // namespace
 
-bool DXF::DXFNewLayer() {
+bool DrawingStore::DXFNewLayer() {
   try {
     LoadEntity();
     const std::string& name = gGroupValue[2];
@@ -44,7 +41,7 @@ bool DXF::DXFNewLayer() {
   }
 }
 
-bool DXF::DXFMinExtents() {
+bool DrawingStore::DXFMinExtents() {
   try {
     LoadEntity();
     gExtents.Left = G(*this, 10);
@@ -59,7 +56,7 @@ bool DXF::DXFMinExtents() {
   }
 }
 
-bool DXF::DXFMaxExtents() {
+bool DrawingStore::DXFMaxExtents() {
   try {
     LoadEntity();
     gExtents.Right = G(*this, 10);
@@ -74,7 +71,7 @@ bool DXF::DXFMaxExtents() {
   }
 }
 
-bool DXF::DXFLine() {
+bool DrawingStore::DXFLine() {
   try {
     LoadEntity();
     LineRec r;
@@ -103,7 +100,7 @@ bool DXF::DXFLine() {
   }
 }
 
-bool DXF::DXFPoint() {
+bool DrawingStore::DXFPoint() {
   try {
     LoadEntity();
     PointRec r;
@@ -123,7 +120,7 @@ bool DXF::DXFPoint() {
   }
 }
 
-bool DXF::DXFCircle() {
+bool DrawingStore::DXFCircle() {
   try {
     LoadEntity();
     CircleRec r;
@@ -139,6 +136,10 @@ bool DXF::DXFCircle() {
     }
     if (r.EndAngle >= 360) {
       NormalizeAngle(r.EndAngle);
+    }
+    if (gNewerEntities) {
+      const Ocs ocs = EntityOcs();
+      if (!ocs.IsWorld()) return StoreOcsCircle(ocs, r);
     }
     if (!gExtentsFromHeader) {
       CheckExtents(static_cast<double>(r.X) - r.Radius, static_cast<double>(r.Y) - r.Radius,
@@ -158,7 +159,7 @@ bool DXF::DXFCircle() {
   }
 }
 
-bool DXF::DXFSolid() {
+bool DrawingStore::DXFSolid() {
   try {
     LoadEntity();
     SolidRec r;
@@ -172,6 +173,10 @@ bool DXF::DXFSolid() {
     r.X2 = x2; r.Y2 = y2;
     r.X3 = x4; r.Y3 = y4;
     r.X4 = x3; r.Y4 = y3;
+    if (gNewerEntities) {
+      const Ocs ocs = EntityOcs();
+      if (!ocs.IsWorld()) return StoreOcsSolid(ocs, r);
+    }
     if (!gExtentsFromHeader) {
       CheckExtents(x1, y1, x2, y2);
     }
@@ -196,7 +201,7 @@ bool DXF::DXFSolid() {
   }
 }
 
-bool DXF::DXF3DFace() {
+bool DrawingStore::DXF3DFace() {
   try {
     LoadEntity();
     LineRec r;

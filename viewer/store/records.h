@@ -107,6 +107,8 @@ struct TextRec {
   FixedString<20> FontName;
   float FontScalar = 0;
   std::int16_t Redline = 0;
+  // 1-based row of the whole text in the store's Unicode texts; 0 when Text holds it all.
+  std::int32_t Unicode = 0;
 };
 
 struct CircleRec {

@@ -1,9 +1,13 @@
-// The drawing store: InitDB, table growth, extents and the layer lookup.
+// The drawing store: its life cycle and error handler, InitDB, table growth, extents, the
+// layer lookup, appending rows and the store's invariants.
 #include <new>
 #include <string>
 #include <vector>
 
-#include "viewer/control/dxf.h"
+#include "viewer/store/drawing_store.h"
+
+#include "viewer/control/errors.h"
+#include "viewer/control/layers.h"
 #include "viewer/store/conversions.h"
 
 namespace pictor {
@@ -14,8 +18,8 @@ namespace {
 constexpr std::int32_t kSeqStep = 100;
 constexpr std::int32_t kPlaceStep = 5;
 
-std::int32_t Step(DXF::Growth growth, std::int32_t readingStep) {
-  return growth == DXF::Growth::Reading ? readingStep : kPlaceStep;
+std::int32_t Step(DrawingStore::Growth growth, std::int32_t readingStep) {
+  return growth == DrawingStore::Growth::Reading ? readingStep : kPlaceStep;
 }
 
 // Layer names compare by their upper-case form as the runtime's UCase gives it for
@@ -25,7 +29,58 @@ void UpperName(std::string_view in, std::string& out) { vb::UCaseInto(in, out); 
 
 }  // namespace
 
-bool DXF::InitDB(bool Reset) {
+DrawingStore::DrawingStore(StoreHost& host) : host_(host) {
+  // The tables are unallocated until the first InitDB or the first stored row.
+  gPoints.Erase();
+}
+
+DrawingStore::~DrawingStore() {
+  CloseLoadFiles();
+  DeleteSpoolFiles();
+}
+
+void DrawingStore::Fail(std::string_view routine) {
+  const std::string description = CurrentErrorDescription(std::current_exception());
+  host_.ErrorCleanUp(true);
+  RaiseWithTrace(description, routine);
+}
+
+void DrawingStore::FailKeepPicture(std::string_view routine) {
+  const std::string description = CurrentErrorDescription(std::current_exception());
+  host_.ErrorCleanUp(false);
+  RaiseWithTrace(description, routine);
+}
+
+// --- Group values -------------------------------------------------------------------------
+
+void GroupValues::Set(int code, std::string_view value) {
+  std::string& slot = values_[static_cast<std::size_t>(code)];
+  if (slot.empty()) {
+    used_.push_back(code);
+  }
+  slot.assign(value.data(), value.size());
+  if (slot.empty()) {
+    // An empty value needs no clearing; forget the entry we just pushed when it was new.
+    if (!used_.empty() && used_.back() == code) {
+      used_.pop_back();
+    }
+  }
+  if (code == 3) {
+    chunks3_.append(value);
+  }
+}
+
+void GroupValues::Clear() {
+  for (int code : used_) {
+    values_[static_cast<std::size_t>(code)].clear();
+  }
+  used_.clear();
+  chunks3_.clear();
+}
+
+// --- The store's operations ---------------------------------------------------------------
+
+bool DrawingStore::InitDB(bool Reset) {
   try {
     if (Reset) {
       gColourByLayer = kTrue;
@@ -39,6 +94,9 @@ bool DXF::InitDB(bool Reset) {
       gSolids.ReDim(10);
       gAttribs.ReDim(5);
       gPendingInserts.ReDim(0);
+      gHatchCount = 0;
+      gHatches.ReDim(0);
+      gUnicodeTexts.clear();
     }
     gBlocks.ReDim(5);
     gInBlock = kFalse;
@@ -48,7 +106,7 @@ bool DXF::InitDB(bool Reset) {
   }
 }
 
-bool DXF::ExpandSeqArray() {
+bool DrawingStore::ExpandSeqArray() {
   try {
     gSeqArray.ReDimPreserve(gSeqCount + kSeqStep);
     return true;
@@ -57,7 +115,7 @@ bool DXF::ExpandSeqArray() {
   }
 }
 
-void DXF::CheckExtents(double X1, double Y1, double X2, double Y2) {
+void DrawingStore::CheckExtents(double X1, double Y1, double X2, double Y2) {
   ZoomRect& e = gExtents;
   if (X1 < e.Left) e.Left = static_cast<float>(X1);
   if (X2 < e.Left) e.Left = static_cast<float>(X2);
@@ -69,7 +127,7 @@ void DXF::CheckExtents(double X1, double Y1, double X2, double Y2) {
   if (Y2 > e.Top) e.Top = static_cast<float>(Y2);
 }
 
-std::int16_t DXF::SetLayerID(std::string_view LayerName) {
+std::int16_t DrawingStore::SetLayerID(std::string_view LayerName) {
   try {
     DXFLayers& layers = Layers();
     UpperName(LayerName, mKeyBuffer);
@@ -107,7 +165,7 @@ std::int16_t DXF::SetLayerID(std::string_view LayerName) {
 namespace {
 
 template <typename Rec>
-bool AppendRow(DXF& dxf, Table<Rec>& table, std::int32_t& count, const Rec& rec, std::int32_t step,
+bool AppendRow(DrawingStore& dxf, Table<Rec>& table, std::int32_t& count, const Rec& rec, std::int32_t step,
                std::int32_t type) {
   const std::int32_t n = count + 1;
   table.Store(n, rec, step);
@@ -125,25 +183,25 @@ bool AppendRow(DXF& dxf, Table<Rec>& table, std::int32_t& count, const Rec& rec,
 
 }  // namespace
 
-bool DXF::AppendLine(const LineRec& rec, Growth growth) {
+bool DrawingStore::AppendLine(const LineRec& rec, Growth growth) {
   return AppendRow(*this, gLines, gLineCount, rec, Step(growth, 100), kLine);
 }
-bool DXF::AppendPoly(const PolySegRec& rec, Growth growth) {
+bool DrawingStore::AppendPoly(const PolySegRec& rec, Growth growth) {
   return AppendRow(*this, gPolys, gPolyCount, rec, Step(growth, 100), kPolySeg);
 }
-bool DXF::AppendText(const TextRec& rec, Growth growth) {
+bool DrawingStore::AppendText(const TextRec& rec, Growth growth) {
   return AppendRow(*this, gTexts, gTextCount, rec, Step(growth, 50), kText);
 }
-bool DXF::AppendCircle(const CircleRec& rec, Growth growth) {
+bool DrawingStore::AppendCircle(const CircleRec& rec, Growth growth) {
   return AppendRow(*this, gCircles, gCircleCount, rec, Step(growth, 10), kCircle);
 }
-bool DXF::AppendSolid(const SolidRec& rec, Growth growth) {
+bool DrawingStore::AppendSolid(const SolidRec& rec, Growth growth) {
   return AppendRow(*this, gSolids, gSolidCount, rec, Step(growth, 10), kSolid);
 }
-bool DXF::AppendPoint(const PointRec& rec, Growth growth) {
+bool DrawingStore::AppendPoint(const PointRec& rec, Growth growth) {
   return AppendRow(*this, gPoints, gPointCount, rec, Step(growth, 100), kPoint);
 }
-bool DXF::AppendAttrib(const AttribRec& rec) {
+bool DrawingStore::AppendAttrib(const AttribRec& rec) {
   return AppendRow(*this, gAttribs, gAttribCount, rec, 10, kAttrib);
 }
 
@@ -151,17 +209,17 @@ bool DXF::AppendAttrib(const AttribRec& rec) {
 
 namespace pictor {
 
-std::string DXF::ValidateStore() {
-  const std::int32_t counts[8] = {0, gLineCount, gPolyCount, gTextCount, gCircleCount,
-                                  gSolidCount, gPointCount, gAttribCount};
-  const std::int32_t bounds[8] = {0, gLines.UBound(), gPolys.UBound(), gTexts.UBound(),
+std::string DrawingStore::ValidateStore() {
+  const std::int32_t counts[9] = {0, gLineCount, gPolyCount, gTextCount, gCircleCount,
+                                  gSolidCount, gPointCount, gAttribCount, gHatchCount};
+  const std::int32_t bounds[9] = {0, gLines.UBound(), gPolys.UBound(), gTexts.UBound(),
                                   gCircles.UBound(), gSolids.UBound(), gPoints.UBound(),
-                                  gAttribs.UBound()};
+                                  gAttribs.UBound(), gHatches.UBound()};
   if (gSeqCount < 0 || gSeqCount > gSeqArray.UBound()) {
     return "gSeqCount " + std::to_string(gSeqCount) + " outside the table's upper bound";
   }
-  std::vector<std::vector<bool>> seen(8);
-  for (int t = 1; t <= 7; ++t) {
+  std::vector<std::vector<bool>> seen(9);
+  for (int t = 1; t <= 8; ++t) {
     if (counts[t] < 0 || counts[t] > (bounds[t] < 0 ? 0 : bounds[t])) {
       return "count of type " + std::to_string(t) + " outside its table's upper bound";
     }
@@ -171,7 +229,7 @@ std::string DXF::ValidateStore() {
   auto layerOk = [&](std::int32_t id) { return id >= 0 && id <= layers; };
   for (std::int32_t i = 1; i <= gSeqCount; ++i) {
     const SeqEntry& e = gSeqArray[i];
-    if (e.EntityType < 1 || e.EntityType > 7) {
+    if (e.EntityType < 1 || e.EntityType > 8) {
       return "entry " + std::to_string(i) + " has type " + std::to_string(e.EntityType);
     }
     const auto t = static_cast<std::size_t>(e.EntityType);
@@ -192,13 +250,14 @@ std::string DXF::ValidateStore() {
       case kCircle: layer = gCircles[e.Index].LayerID; break;
       case kSolid: layer = gSolids[e.Index].LayerID; break;
       case kPoint: layer = gPoints[e.Index].LayerID; break;
+      case kHatch: layer = gHatches[e.Index].LayerID; break;
       default: layer = gAttribs[e.Index].LayerID; break;
     }
     if (!layerOk(layer)) {
       return "entry " + std::to_string(i) + " has layer id " + std::to_string(layer);
     }
   }
-  for (int t = 1; t <= 7; ++t) {
+  for (int t = 1; t <= 8; ++t) {
     for (std::int32_t r = 1; r <= counts[t]; ++r) {
       if (!seen[static_cast<std::size_t>(t)][static_cast<std::size_t>(r)]) {
         return "row " + std::to_string(r) + " of type " + std::to_string(t) + " not in the drawing order";

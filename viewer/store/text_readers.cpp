@@ -1,9 +1,14 @@
 // DXFText (TEXT and MTEXT) and DXFAttrib: insertion point by justification, "%%" control
 // codes, the style's Windows font and the rotation of fitted texts.
 #include <cmath>
+#include <string>
+#include <vector>
 
-#include "viewer/control/dxf.h"
+#include "viewer/store/drawing_store.h"
+
+#include "viewer/control/layers.h"
 #include "viewer/store/conversions.h"
+#include "viewer/store/mtext_format.h"
 #include "viewer/store/spool.h"
 
 namespace pictor {
@@ -13,7 +18,7 @@ namespace {
 constexpr double kPi = 3.14159;  // the readers' own value of pi, kept for the same rotations
 
 // Insertion point of a TEXT or ATTRIB by its horizontal justification (group 72).
-void PlaceByJustification(const DXF& dxf, std::int32_t align, float& X, float& Y) {
+void PlaceByJustification(const DrawingStore& dxf, std::int32_t align, float& X, float& Y) {
   switch (align) {
     case 0: case 3: case 5:
       X = SngVal(dxf.gGroupValue[10]);
@@ -31,7 +36,7 @@ void PlaceByJustification(const DXF& dxf, std::int32_t align, float& X, float& Y
 
 // Rotation of a fitted text: the direction from the insertion point to the second point,
 // quadrant-correct (a text fitted from right to left is not turned half a turn).
-void FitRotation(const DXF& dxf, std::int32_t align, float X, float Y, float& rotation) {
+void FitRotation(const DrawingStore& dxf, std::int32_t align, float X, float Y, float& rotation) {
   if (align != 5) {
     return;
   }
@@ -58,31 +63,27 @@ std::int32_t MTextAlign(std::int32_t attachment) {
 
 }  // namespace
 
-void DXF::FontForStyle(std::string& style, float& scalar) const {
+void DrawingStore::FontForStyle(std::string& style, float& scalar) const {
   std::string s(TrimBlanks(style));
   for (char& c : s) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   if (s == "ROMANC" || s == "ROMAND" || s == "SIMPLEX" || s == "DUPLEX" || s == "COMPLEX" ||
       s == "GOTHICE" || s == "ROMANS" || s == "ROMANT" || s == "TITLE") {
-    style = mPropFontName;
-    scalar = mPropFontScalar;
+    style = host_.PropFontName();
+    scalar = host_.PropFontScalar();
   } else {
-    style = mMonoFontName;
-    scalar = mMonoFontScalar;
+    style = host_.MonoFontName();
+    scalar = host_.MonoFontScalar();
   }
 }
 
-bool DXF::DXFText(bool isMText) {
+bool DrawingStore::DXFText(bool isMText) {
   try {
     LoadEntity();
     TextRec r;
     r.LayerID = SetLayerID(gGroupValue[8]);
-    if (!gGroupValue[62].empty()) {
-      r.Color = AciToRgb(IntVal(gGroupValue[62]));
-    } else {
-      r.Color = Layers().Item(r.LayerID).LayerColor;
-    }
+    r.Color = ColourOf(r.LayerID);
     if (isMText) {
       // An MTEXT hangs on groups 10/20; its alignment comes from the attachment point.
       r.HorzAlign = MTextAlign(LngVal(gGroupValue[71]));
@@ -93,8 +94,8 @@ bool DXF::DXFText(bool isMText) {
       PlaceByJustification(*this, r.HorzAlign, r.X, r.Y);
     }
     r.Height = SngVal(gGroupValue[40]);
-    if (RedlineTextHeight() < r.Height) {
-      RedlineTextHeight(r.Height);
+    if (host_.RedlineTextHeight() < r.Height) {
+      host_.RedlineTextHeight(r.Height);
     }
     std::string text;
     if (isMText) {
@@ -105,22 +106,38 @@ bool DXF::DXFText(bool isMText) {
     } else {
       text = gGroupValue[1];
     }
-    std::int32_t underline = kFalse;
-    for (std::size_t p = text.find("%%"); p != std::string::npos; p = text.find("%%")) {
-      if (p + 2 >= text.size()) {
-        text.erase(p, 2);  // a lone "%%" at the end: dropped
-        continue;
-      }
-      const char c = text[p + 2];
-      if (c == 'u' || c == 'U') {
-        underline = kTrue;
-        text.erase(p, 3);
+    // Newer drawings: the text as UTF-8 with its escapes (and an MTEXT's formatting) read,
+    // one line per paragraph.
+    std::vector<std::string> lines;
+    if (gNewerEntities) {
+      const std::string utf8 = DrawingTextToUtf8(text, gUtf8Texts);
+      if (isMText) {
+        lines = MTextLines(utf8);
       } else {
-        text.replace(p, 3, ControlCodeChar(c));
+        lines.push_back(ExpandUnicodeEscapes(utf8));
       }
+    } else {
+      lines.push_back(std::move(text));
+    }
+    std::int32_t underline = kFalse;
+    for (std::string& line : lines) {
+      for (std::size_t p = line.find("%%"); p != std::string::npos; p = line.find("%%")) {
+        if (p + 2 >= line.size()) {
+          line.erase(p, 2);  // a lone "%%" at the end: dropped
+          continue;
+        }
+        const char c = line[p + 2];
+        if (c == 'u' || c == 'U') {
+          underline = kTrue;
+          line.erase(p, 3);
+        } else {
+          const std::string code = ControlCodeChar(c);
+          line.replace(p, 3, gNewerEntities ? Cp1252ToUtf8Text(code) : code);
+        }
+      }
+      ReplaceQuotes(line);
     }
     r.Underline = underline;
-    ReplaceQuotes(text);
     std::string font = gGroupValue[7];
     FontForStyle(font, r.FontScalar);
     r.FontName = TrimBlanks(font);
@@ -135,19 +152,53 @@ bool DXF::DXFText(bool isMText) {
     } else {
       r.Rotation = SngVal(gGroupValue[50]);
       FitRotation(*this, r.HorzAlign, r.X, r.Y, r.Rotation);
+      if (gNewerEntities) {
+        const Ocs ocs = EntityOcs();
+        if (!ocs.IsWorld()) {
+          double x = 0, y = 0;
+          ocs.ToWorldXY(r.X, r.Y, vb::Val(gGroupValue[30]), x, y);
+          r.X = static_cast<float>(x);
+          r.Y = static_cast<float>(y);
+          r.Rotation = static_cast<float>(ocs.AngleToWorld(r.Rotation));
+        }
+      }
     }
-    if (gInBlock) {
-      const BlockRec& b = gBlocks[gBlockCount];
-      WriteSpoolText(gBlockFile, r.X - b.BaseX, r.Y - b.BaseY, text, r);
-      return true;
+    // Lines after the first go down the page by the MTEXT line spacing (5/3 of the height
+    // times the spacing factor); a middle or bottom attachment moves the block up.
+    const float X0 = r.X, Y0 = r.Y;
+    double stepX = 0, stepY = 0;
+    if (lines.size() > 1) {
+      const std::string& f44 = gGroupValue[44];
+      const double factor = f44.empty() ? 1.0 : vb::Val(f44);
+      const double spacing = 5.0 / 3.0 * r.Height * (factor > 0 ? factor : 1.0);
+      const double a = r.Rotation * 3.14159265358979323846 / 180.0;
+      stepX = spacing * std::sin(a);
+      stepY = -spacing * std::cos(a);
     }
-    r.Text = text;
-    r.Redline = kFalse;
-    if (!AppendText(r, Growth::Reading)) {
-      return false;
-    }
-    if (!gExtentsFromHeader) {
-      CheckExtents(r.X, r.Y, r.X, r.Y);
+    const std::int32_t attachment = LngVal(gGroupValue[71]);
+    const double lift = attachment >= 7 ? 1.0 : attachment >= 4 ? 0.5 : 0.0;
+    const double back = lift * static_cast<double>(lines.size() - 1);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      const double along = static_cast<double>(k) - back;
+      r.X = static_cast<float>(X0 + along * stepX);
+      r.Y = static_cast<float>(Y0 + along * stepY);
+      if (gInBlock) {
+        const BlockRec& b = gBlocks[gBlockCount];
+        WriteSpoolText(gBlockFile, r.X - b.BaseX, r.Y - b.BaseY, SpoolTextOf(lines[k]), r);
+        continue;
+      }
+      if (gNewerEntities) {
+        KeepText(lines[k], r);
+      } else {
+        r.Text = lines[k];
+      }
+      r.Redline = kFalse;
+      if (!AppendText(r, Growth::Reading)) {
+        return false;
+      }
+      if (!gExtentsFromHeader) {
+        CheckExtents(r.X, r.Y, r.X, r.Y);
+      }
     }
     return true;
   } catch (...) {
@@ -155,7 +206,7 @@ bool DXF::DXFText(bool isMText) {
   }
 }
 
-bool DXF::DXFAttrib() {
+bool DrawingStore::DXFAttrib() {
   try {
     LoadEntity();
     if (LngVal(gGroupValue[70]) != 0) {
@@ -163,7 +214,9 @@ bool DXF::DXFAttrib() {
     }
     AttribRec r;
     r.LayerID = gInsertLayer;
-    if (!gGroupValue[62].empty()) {
+    if (gNewerEntities && !gTrueColour.empty()) {
+      r.Color = ColourOf(0);
+    } else if (!gGroupValue[62].empty()) {
       r.Color = AciToRgb(IntVal(gGroupValue[62]));
     } else if (const DXFLayer* layer = Layers().Find(gInsertLayer)) {
       r.Color = layer->LayerColor;

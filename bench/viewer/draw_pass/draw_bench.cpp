@@ -14,7 +14,9 @@
 
 #include "platform/activex/host.h"
 #include "platform/gdi/gdi.h"
+#include "viewer/control/control_view.h"
 #include "viewer/control/dxf.h"
+#include "viewer/store/drawing_store.h"
 
 namespace {
 
@@ -106,21 +108,21 @@ void Source(cairo_t* cr, std::int32_t c) {
 
 // The floor: the store's entities drawn straight with Cairo at the pass's transform.
 void CairoFloor(pictor::DXF& d, cairo_t* cr, cairo_font_face_t* face) {
-  const double s = d.gScale, ox = d.gOriginX, oy = d.gOriginY, ph = d.gPixelHeight;
+  const double s = d.View().gScale, ox = d.View().gOriginX, oy = d.View().gOriginY, ph = d.View().gPixelHeight;
   auto X = [&](double x) { return std::nearbyint((x - ox) * s) + 0.5; };
   auto Y = [&](double y) { return std::nearbyint(ph - (y - oy) * s) + 0.5; };
-  const double pw = d.gPixelWidth;
+  const double pw = d.View().gPixelWidth;
   // The plain bounding-box test a direct renderer does before it strokes.
   auto Off = [&](double x1, double y1, double x2, double y2) {
     return (x1 < 0 && x2 < 0) || (x1 > pw && x2 > pw) || (y1 < 0 && y2 < 0) || (y1 > ph && y2 > ph);
   };
   cairo_set_line_width(cr, 1);
   cairo_set_font_face(cr, face);
-  for (std::int32_t i = 1; i <= d.gSeqCount; ++i) {
-    const pictor::SeqEntry& e = d.gSeqArray[i];
+  for (std::int32_t i = 1; i <= d.Store().gSeqCount; ++i) {
+    const pictor::SeqEntry& e = d.Store().gSeqArray[i];
     switch (e.EntityType) {
       case pictor::kLine: {
-        const auto& r = d.gLines[e.Index];
+        const auto& r = d.Store().gLines[e.Index];
         if (Off(X(r.X1), Y(r.Y1), X(r.X2), Y(r.Y2))) break;
         Source(cr, r.Color);
         cairo_move_to(cr, X(r.X1), Y(r.Y1));
@@ -129,7 +131,7 @@ void CairoFloor(pictor::DXF& d, cairo_t* cr, cairo_font_face_t* face) {
         break;
       }
       case pictor::kPolySeg: {
-        const auto& r = d.gPolys[e.Index];
+        const auto& r = d.Store().gPolys[e.Index];
         if (Off(X(r.X1), Y(r.Y1), X(r.X2), Y(r.Y2))) break;
         Source(cr, r.Color);
         cairo_move_to(cr, X(r.X1), Y(r.Y1));
@@ -138,7 +140,7 @@ void CairoFloor(pictor::DXF& d, cairo_t* cr, cairo_font_face_t* face) {
         break;
       }
       case pictor::kCircle: {
-        const auto& r = d.gCircles[e.Index];
+        const auto& r = d.Store().gCircles[e.Index];
         if (Off(X(r.X - r.Radius), Y(r.Y - r.Radius), X(r.X + r.Radius), Y(r.Y + r.Radius))) break;
         Source(cr, r.Color);
         cairo_new_sub_path(cr);
@@ -147,7 +149,7 @@ void CairoFloor(pictor::DXF& d, cairo_t* cr, cairo_font_face_t* face) {
         break;
       }
       case pictor::kText: {
-        const auto& r = d.gTexts[e.Index];
+        const auto& r = d.Store().gTexts[e.Index];
         const double h = r.FontScalar * r.Height * s;
         if (h < 2) break;
         if (Off(X(r.X), Y(r.Y), X(r.X) + h * 8, Y(r.Y) - h)) break;
@@ -172,7 +174,16 @@ void CairoFloor(pictor::DXF& d, cairo_t* cr, cairo_font_face_t* face) {
 
 int main(int argc, char** argv) {
   std::string path = (fs::temp_directory_path() / "pictor-bench-50mb.dxf").string();
-  if (argc > 1) path = argv[1];
+  // The one non-flag argument names the drawing; Google Benchmark's flags (which make bench may
+  // pass to every program) are not file names.
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--benchmark_list_tests" || arg == "--benchmark_list_tests=true") {
+      std::puts("draw/extents\ndraw/centre_tenth");
+      return 0;
+    }
+    if (arg.rfind("--", 0) != 0) path = arg;
+  }
   std::error_code ec;
   if (!fs::exists(path) || fs::file_size(path, ec) < 50'000'000) {
     std::printf("generating %s ...\n", path.c_str());
@@ -191,7 +202,7 @@ int main(int argc, char** argv) {
   };
   // At the extents every text is below two pixels; the centre window (a tenth of the width)
   // draws them, about 1% of the entities.
-  const Scenario scenarios[] = {{"extents", d.gExtents}, {"centre tenth", {4500, 5375, 5500, 4625}}};
+  const Scenario scenarios[] = {{"extents", d.Store().gExtents}, {"centre tenth", {4500, 5375, 5500, 4625}}};
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1600, 1200);
   cairo_t* cr = cairo_create(surface);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -207,12 +218,12 @@ int main(int argc, char** argv) {
     pass[k] = floor[k] = 1e30;
     for (int r = 0; r < rounds; ++r) {
       t0 = Clock::now();
-      d.PicturePrepare();
-      d.Zoom(scenarios[k].window);
-      d.PictureRefresh();
+      d.View().PicturePrepare();
+      d.View().Zoom(scenarios[k].window);
+      d.View().PictureRefresh();
       pass[k] = std::min(pass[k], Seconds(t0));
     }
-    d.picPictor.SaveScreenPng((fs::temp_directory_path() / (std::string("pictor-bench-draw-") + (k ? "window" : "extents") + ".png")).string());
+    d.View().picPictor.SaveScreenPng((fs::temp_directory_path() / (std::string("pictor-bench-draw-") + (k ? "window" : "extents") + ".png")).string());
     for (int r = 0; r < rounds; ++r) {
       cairo_set_source_rgb(cr, 1, 1, 1);
       cairo_paint(cr);
@@ -225,10 +236,10 @@ int main(int argc, char** argv) {
   cairo_font_face_destroy(face);
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
-  const double n = d.gSeqCount;
+  const double n = d.Store().gSeqCount;
   std::printf("drawing %s: %.1f MB, %d entities (lines %d, segments %d, texts %d, circles %d), load %.2f s\n",
-              path.c_str(), static_cast<double>(fs::file_size(path, ec)) / 1e6, d.gSeqCount,
-              d.gLineCount, d.gPolyCount, d.gTextCount, d.gCircleCount, load);
+              path.c_str(), static_cast<double>(fs::file_size(path, ec)) / 1e6, d.Store().gSeqCount,
+              d.Store().gLineCount, d.Store().gPolyCount, d.Store().gTextCount, d.Store().gCircleCount, load);
   std::printf("%-34s %10s %14s %10s %14s %8s\n", "pass on 1600x1200", "ours s", "entities/s",
               "Cairo s", "entities/s", "ratio");
   for (int k = 0; k < 2; ++k)

@@ -1,0 +1,151 @@
+// Durability of the job database under faults and a second writer: ids taken inside the
+// write transaction, rollbacks that touch only their own rows, and writes that fail (a full
+// disk, through a fault-injecting VFS) with and without grouped commits.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "faulty_vfs.h"
+#include "jobdb_fixture.h"
+
+namespace {
+
+using jobdb_test::FaultyVfs;
+using jobdb_test::TempDir;
+
+std::int64_t Count(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
+  std::int64_t v = -1;
+  if (st && sqlite3_step(st) == SQLITE_ROW) v = sqlite3_column_int64(st, 0);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return v;
+}
+
+std::string Point(int i) { return "P" + std::to_string(i); }
+
+void Write(ODM::DbDatabaseC& db, int i) {
+  const std::string id = Point(i);
+  const std::wstring wid(id.begin(), id.end());
+  jobdb_test::WritePoint(db, wid.c_str(), 100.0 + i, 200.0 + i, 1.0, L"CODE", L"", i);
+}
+
+bool Kept(const std::string& path, int i) {
+  return Count(path, "SELECT count(*) FROM abstract_points a JOIN points p ON p.abstract_point_id = a.id "
+                     "WHERE a.point_id = '" + Point(i) + "'") == 1;
+}
+
+// Two connections writing one job in turns (five points each, one group with grouping): every id is new, nothing of the other's is touched.
+TEST(Durability, TwoConnectionsNeverShareIds) {
+  for (const wchar_t* interval : {L"0", L"100000"}) {
+    SCOPED_TRACE(interval[0] == L'0' ? "one SQLite transaction each" : "grouped commits");
+    TempDir dir;
+    const std::string path = dir.file("job.gpkg");
+    ODM::DbDatabaseC a, b;
+    a.Open(path.c_str(), 3);
+    jobdb_test::PrepareJob(a, L"Two", 0);
+    b.Open(path.c_str(), 2);
+    a.SetSpecificParameter("CommitInterval", interval);
+    b.SetSpecificParameter("CommitInterval", interval);
+    for (int i = 0; i < 40; ++i) {
+      try {
+        Write((i / 5) % 2 ? b : a, i);
+      } catch (const ODM::DbErrorC& e) {
+        ADD_FAILURE() << Point(i) << ": " << e.GetErrorString();
+      }
+      if (i % 5 == 4) ((i / 5) % 2 ? b : a).CommitPending();  // the other writer's turn
+    }
+    {  // a rollback of one writer leaves the other's rows alone
+      ODM::DbTransactionC t(b);
+      t.Begin(true, false);
+      ODM::DbAbstractPointC::CreateAbstractPoint(b)->SetPointId(L"rolled back");
+      t.Rollback();
+    }
+    a.Close();
+    b.Close();
+    for (int i = 0; i < 40; ++i) EXPECT_TRUE(Kept(path, i)) << Point(i);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM abstract_points"), 40);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM code_instances"), 40);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM points p LEFT JOIN abstract_points a ON a.id = p.abstract_point_id "
+                          "WHERE a.id IS NULL"), 0);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM code_instances c LEFT JOIN abstract_points a ON a.id = c.owner_id "
+                          "WHERE a.id IS NULL"), 0);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM code_descriptors WHERE code_id = 'CODE'"), 1);
+  }
+}
+
+// Writes fail on a full disk. Points 1-5 are written and their group ended; 6-9 follow; then
+// the disk fills before point 10, whose commit (with grouping: after the interval, so that its
+// commit ends the group) meets the error. Each row: grouped or not, the fault transient (one
+// write fails) or persistent (every later write fails).
+struct FaultRow {
+  const char* name;
+  bool grouped;
+  FaultyVfs::Mode mode;
+  bool keepsGroup;  // points 6-9 survive
+};
+
+class FullDisk : public ::testing::TestWithParam<FaultRow> {};
+
+TEST_P(FullDisk, OneErrorAndEverythingCommittedBeforeIsKept) {
+  const FaultRow& row = GetParam();
+  TempDir dir;
+  const std::string path = dir.file("job.gpkg");
+  FaultyVfs vfs;
+  int errors = 0;
+  std::string message;
+  {
+    ODM::DbDatabaseC db;
+    db.Open(path.c_str(), 3);
+    if (row.grouped) db.SetSpecificParameter("CommitInterval", L"20");
+    jobdb_test::PrepareJob(db, L"Full", 0);
+    for (int i = 1; i <= 5; ++i) Write(db, i);
+    db.CommitPending();
+    for (int i = 6; i <= 9; ++i) Write(db, i);
+    if (row.grouped) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    vfs.Arm(row.mode, 0);
+    try {
+      Write(db, 10);
+      db.Close();
+    } catch (const ODM::DbErrorC& e) {
+      ++errors;
+      message = e.GetErrorString();
+    }
+    try {
+      db.Close();
+    } catch (const ODM::DbErrorC&) {
+      ++errors;
+    }
+    vfs.Disarm();
+  }
+  EXPECT_EQ(errors, 1) << message;
+  EXPECT_GE(vfs.Failures(), 1);
+  EXPECT_EQ(Count(path, "SELECT count(*) FROM job WHERE name = 'Full'"), 1) << "the job preparation";
+  for (int i = 1; i <= 5; ++i) EXPECT_TRUE(Kept(path, i)) << Point(i);
+  for (int i = 6; i <= 9; ++i) {
+    EXPECT_EQ(Kept(path, i), row.keepsGroup) << Point(i);
+  }
+  EXPECT_FALSE(Kept(path, 10)) << "the point being written";
+  if (!row.keepsGroup) {
+    EXPECT_NE(message.find("could not be written"), std::string::npos) << message;
+  }
+  EXPECT_EQ(Count(path, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check <> 'ok'"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FullDisk,
+    ::testing::Values(FaultRow{"EachCommitTransient", false, FaultyVfs::Mode::Transient, true},
+                      FaultRow{"EachCommitPersistent", false, FaultyVfs::Mode::Persistent, true},
+                      FaultRow{"GroupedTransient", true, FaultyVfs::Mode::Transient, true},
+                      // Nothing can be written any more: the group that waited is lost, and
+                      // the error says so; what earlier groups wrote is kept.
+                      FaultRow{"GroupedPersistent", true, FaultyVfs::Mode::Persistent, false}),
+    [](const ::testing::TestParamInfo<FaultRow>& row) { return std::string(row.param.name); });
+
+}  // namespace
