@@ -5,6 +5,7 @@
 // skipped by every reader, so a line of blanks makes no vertex and no outline point.
 #include "triangulation/files.h"
 #include "triangulation/pool.h"
+#include "triangulation/progress.h"
 
 #include <algorithm>
 #include <charconv>
@@ -313,10 +314,15 @@ void CVertexCollection::ReadVertices(CArchive& ar, CTriangulation& model) {
   CString line;
   std::string_view tokens[3];
   CRunReport& report = model.report;
+  report.boundaryPoints = acceptAll ? 0 : model.boundary.points.GetSize();
   trivola::SkipNotes notes("vertex file", "vertex", "vertices");
   long number = 0;
+  const long length = ar.GetFile() != nullptr ? static_cast<long>(ar.GetFile()->GetLength()) : 0;
+  long consumed = 0;
   while (ar.ReadString(line)) {
     ++number;
+    consumed += line.GetLength() + 1;
+    if ((number & 0x3FFF) == 0) trivola::ReportProgress(model, "reading", std::min(consumed, length), length);
     if (trivola::SplitTokens(line.View(), tokens, 3) == 0) continue;
     ++report.vertexLines;
     // A line whose first two tokens are not both numbers (a header, a comment) makes no
@@ -498,6 +504,7 @@ int CTriangulation::WriteVertices(const CString& fileName) {
       const CVertex& v = *list[i];
       trivola::WriteVertexLine(ar, v.x, v.y, v.z);
       ++vertices.writtenCount;
+      if ((i & 0xFFFF) == 0) trivola::ReportProgress(*this, "writing", i, 2L * list.GetSize());
     }
     ar.Close();
   } catch (const CFileException& e) {  // a full disk, a failing device
@@ -524,7 +531,10 @@ int CTriangulation::WriteTriangles(const CString& fileName) {
   int outside = 0, inHoles = 0, onSkirt = 0;
   try {
     CArchive ar(&file, CArchive::store);
+    const long total = edges.edges.GetSize();
+    long done = 0;
     for (CEdge* e : edges.edges) {
+      if ((++done & 0x3FFFF) == 0) trivola::ReportProgress(*this, "writing", total + done, 2 * total);
       if (e == nullptr) continue;
       CEdge* f = e->next;
       if (f == nullptr) continue;

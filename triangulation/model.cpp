@@ -270,10 +270,12 @@ extern "C" int TRIVOLA_API TriangulateIt(const char* vertexFile, const char* out
   const CString triangleName(triangleOut);
   const CBreakLineList& lines = model.breakLines.lines;
   if (mode == 1) {
+    model.report.mode = 1;
     trivola::TriangulatePolygonMode(model, vertexName, triangleName);
   } else if (lines.GetSize() > 0 &&
              model.boundary.points.GetSize() == lines[0]->points.GetSize() &&
              model.holes.regionFlag) {
+    model.report.mode = 2;
     trivola::RegionMode(model, vertexName, triangleName);
   } else {
     model.TrivolaIt();

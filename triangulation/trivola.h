@@ -30,6 +30,20 @@
 
 class CTriangulation;
 
+namespace trivola {
+
+// Observer of the long steps of a run, for hosts that show progress; the library reports, it
+// never talks to a screen. Install one in CTriangulation::progress.
+class ProgressObserver {
+ public:
+  virtual ~ProgressObserver() = default;
+  // stage names the step ("reading", "inserting vertices", "flip passes", "break lines",
+  // "holes", "writing"); done counts up to total within it.
+  virtual void OnProgress(const char* stage, long done, long total) = 0;
+};
+
+}  // namespace trivola
+
 // Vertex kinds. There is no kind 3; only kindSkirt is ever tested.
 enum : int {
   kindFrame = 0,       // one of the four frame corners (vertex list indices 0 to 3)
@@ -201,7 +215,8 @@ struct CRunReport {
   int verticesSkipped = 0;    // of those: a coordinate not finite or beyond kMaxCoordinate
   int verticesOutside = 0;    // of those: outside the boundary
   int verticesAccepted = 0;   // of those: entered the model
-  int outlinePointsSkipped = 0;  // outline records skipped for their coordinates
+  int boundaryPoints = 0;     // points of the boundary the vertices were filtered against
+  int mode = 0;               // the mode that ran: 0 normal, 1 polygon, 2 per-region
   int trianglesOutside = 0;   // mesh triangles not written: outside the boundary
   int trianglesInHoles = 0;   // mesh triangles not written: removed inside a hole
   int trianglesOnSkirt = 0;   // mesh triangles not written: they reach the skirt
@@ -280,6 +295,7 @@ class CTriangulation : public CObject {
   // TriangulateIt reports 0 triangles. Reset by TriangulateIt and mtResult.
   bool outputFailed = false;
   CRunReport report;
+  trivola::ProgressObserver* progress = nullptr;  // a setting: not owned; Clear leaves it
 
   LocateMode locateMode = lmFast;  // a setting: Clear and TriangulateIt leave it as it is
 };

@@ -41,7 +41,10 @@ std::string Explain(seidel::Result result) {
 
 void TriangulatePolygonMode(CTriangulation& model, const char* vertexOut, const char* triangleOut) {
   model.trianglesWritten = 0;
-  CVertexList& pts = model.breakLines.lines[0]->points;  // invalid argument when there is none
+  // Without a break line there is no polygon: the invalid-argument exception, as for an index
+  // outside the list, with a message that says so.
+  if (model.breakLines.lines.IsEmpty()) AfxThrowInvalidArgException("polygon mode: the outline file has no break line");
+  CVertexList& pts = model.breakLines.lines[0]->points;
   const int n = pts.GetSize();
   double sum = 0.0;
   for (int i = 1; i + 1 < n; ++i) sum += Orient(*pts[0], *pts[i], *pts[i + 1]);
