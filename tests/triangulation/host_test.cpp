@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "tests/triangulation/helpers.h"
@@ -178,6 +179,81 @@ TEST(ProgressTest, ObserverInTheModelHearsEveryPhase) {
     if (at < order.size() && s == order[at]) ++at;
   }
   EXPECT_EQ(at, order.size()) << ::testing::PrintToString(stages.seen);
+}
+
+}  // namespace
+}  // namespace trivola_test
+
+namespace trivola_test {
+namespace {
+
+std::vector<std::string> DynamicSymbols(const std::string& file, const char* options) {
+  const std::string command = std::string("nm ") + options + " -C '" + file + "' 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::vector<std::string> names;
+  char buf[4096];
+  while (pipe && std::fgets(buf, sizeof buf, pipe)) {
+    std::string line(buf);
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    // "address type name"
+    const std::size_t type = line.find(' ');
+    if (type == std::string::npos || type + 3 > line.size()) continue;
+    names.push_back(line.substr(type + 3));
+  }
+  if (pipe) pclose(pipe);
+  return names;
+}
+
+TEST(LibraryInterface, DynamicSymbolTableHoldsTheHeaderOnly) {
+  const std::vector<std::string> names = DynamicSymbols(TRIVOLA_LIBRARY, "-D --defined-only");
+  if (names.empty()) GTEST_SKIP() << "nm found no symbols in " << TRIVOLA_LIBRARY;
+  const std::vector<std::string> classes = {"CVertex",          "CEdge",       "CBreakLine",     "CVertexCollection",
+                                            "CEdgeCollection",  "CBoundary",   "CBreakCollection", "CHoleCollection",
+                                            "CRunReport",       "CTriangulation", "CTrivolaApp",  "trivola::ProgressObserver"};
+  auto fromHeader = [&](std::string name) {
+    for (const char* prefix : {"typeinfo name for ", "typeinfo for ", "vtable for "}) {
+      if (name.rfind(prefix, 0) == 0) name = name.substr(std::strlen(prefix));
+    }
+    if (name == "TriangulateIt" || name == "Triangulation") return true;
+    for (const std::string& c : classes) {
+      if (name == c || name.rfind(c + "::", 0) == 0) return true;
+    }
+    return false;
+  };
+  for (const std::string& name : names) EXPECT_TRUE(fromHeader(name)) << name;
+  for (const char* needed : {"TriangulateIt", "Triangulation", "CTriangulation::TrivolaIt()", "CTriangulation::Shuffle()",
+                             "vtable for CTriangulation"}) {
+    EXPECT_NE(std::find(names.begin(), names.end(), needed), names.end()) << needed;
+  }
+}
+
+TEST(LibraryInterface, RuntimeAndFrameworkExistOncePerProcess) {
+  // Neither the library nor the host carries a copy of the generator or of the framework:
+  // both use the shared libraries that own them.
+  const std::string host = std::string(GEO_BIN_DIR) + "/trivola";
+  for (const std::string& file : {std::string(TRIVOLA_LIBRARY), host}) {
+    const std::vector<std::string> names = DynamicSymbols(file, "--defined-only");
+    if (names.empty()) continue;  // stripped
+    for (const std::string& name : names) {
+      EXPECT_EQ(name.rfind("crt::", 0), std::string::npos) << file << ": " << name;
+      EXPECT_EQ(name.rfind("CString::", 0), std::string::npos) << file << ": " << name;
+      EXPECT_EQ(name.rfind("CObject::class", 0), std::string::npos) << file << ": " << name;
+    }
+  }
+}
+
+TEST_F(HostCli, SeedReachesTheLibrarysGenerator) {
+  // No boundary: the vertices are shuffled with the generator seeded from the pinned clock.
+  const std::string survey = WriteFile("v.txt", PointsText(RandomPoints(300, 81)));
+  const std::string outline = WriteFile("o.txt", "");
+  const std::string base = survey + " " + outline + " " + vo + " " + to;
+  ASSERT_EQ(Host(base + " --seed 5").status, 0);
+  const std::string five = ReadAll(vo);
+  ASSERT_EQ(Host(base + " --seed 6").status, 0);
+  const std::string six = ReadAll(vo);
+  ASSERT_EQ(Host(base + " --seed 5").status, 0);
+  EXPECT_EQ(ReadAll(vo), five);
+  EXPECT_NE(six, five);
 }
 
 }  // namespace

@@ -48,8 +48,6 @@ struct Node {
   int right;  // X: right of the wall; Y: below the segment
 };
 
-TableUse gLastUse;
-
 class Trapezoidation {
  public:
   explicit Trapezoidation(const std::vector<Point>& pts) : p_(pts) {
@@ -512,12 +510,10 @@ std::vector<int> RandomOrder(int n) {
   return order;
 }
 
-TableUse LastTableUse() { return gLastUse; }
-
 Result Triangulate(const std::vector<Point>& points, const std::vector<int>& order,
-                   std::vector<Triangle>& triangles) {
+                   std::vector<Triangle>& triangles, TableUse* use) {
   triangles.clear();
-  gLastUse = TableUse{};
+  if (use != nullptr) *use = TableUse{};
   const int n = static_cast<int>(points.size());
   if (n >= kMaxSegments) return Result::tooManyPoints;
   if (n < 3) return Result::notSimple;
@@ -564,8 +560,10 @@ Result Triangulate(const std::vector<Point>& points, const std::vector<int>& ord
       if (si >= 0 && si < n) map.Refresh(si);
     }
   }
-  gLastUse.queryNodes = map.nodeCount();
-  gLastUse.trapezoids = static_cast<int>(map.traps().size());
+  if (use != nullptr) {
+    use->queryNodes = map.nodeCount();
+    use->trapezoids = static_cast<int>(map.traps().size());
+  }
   if (map.status() != Result::ok) return map.status();
 
   // Diagonals of the inside trapezoids whose wall points are not on one of their segments.
