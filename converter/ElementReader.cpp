@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 namespace sorvan {
@@ -14,31 +15,39 @@ constexpr std::size_t kReadSize = 1u << 20;
 
 bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-void AppendUtf8(std::string& out, std::uint32_t cp) {
+}  // namespace
+
+// Encodes one code point at out (room for 4 bytes); returns the bytes written. The one UTF-8
+// encoder of the converter.
+std::size_t PutUtf8(char* out, std::uint32_t cp) {
   if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    out[0] = static_cast<char>(cp);
+    return 1;
   }
+  if (cp < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (cp >> 6));
+    out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (cp >> 12));
+    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (cp >> 18));
+  out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+  return 4;
 }
 
-// Encodes one code point at out (room for 4 bytes); returns the bytes written.
-std::size_t PutUtf8(char* out, std::uint32_t cp) {
-  std::string tmp;
-  AppendUtf8(tmp, cp);
-  std::memcpy(out, tmp.data(), tmp.size());
-  return tmp.size();
+void AppendUtf8(std::string& out, std::uint32_t cp) {
+  char bytes[4];
+  out.append(bytes, PutUtf8(bytes, cp));
 }
+
+namespace {
 
 // Code point of one entity reference body (between "&" and ";"); 0 when it is not one.
 std::uint32_t EntityValue(std::string_view body) {
@@ -106,6 +115,9 @@ void LandXmlStreamC::Close() {
   readError_ = 0;
   encoding_ = Encoding::Utf8;
   pos_ = end_ = lastChunkStart_ = 0;
+  line_ = chunkLine_ = 1;
+  base_ = nextCut_ = 0;
+  cutLines_.clear();
   rawPos_ = rawEnd_ = 0;
   pendingHighSurrogate_ = 0;
 }
@@ -144,9 +156,9 @@ void LandXmlStreamC::DetectEncoding() {
   } else if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
     encoding_ = Encoding::Utf16Be;
     rawPos_ += 2;
-  } else if (n >= 2 && b[0] == '<' && b[1] == 0) {
-    encoding_ = Encoding::Utf16Le;  // UTF-16 without a byte-order mark
-  } else if (n >= 2 && b[0] == 0 && b[1] == '<') {
+  } else if (n >= 2 && b[0] != 0 && b[0] < 0x80 && b[1] == 0) {
+    encoding_ = Encoding::Utf16Le;  // UTF-16 without a byte-order mark: "<" or white space
+  } else if (n >= 2 && b[0] == 0 && b[1] != 0 && b[1] < 0x80) {
     encoding_ = Encoding::Utf16Be;
   }
 }
@@ -154,6 +166,7 @@ void LandXmlStreamC::DetectEncoding() {
 bool LandXmlStreamC::Refill(std::size_t& keepFrom) {
   // Keep the chunk being read; make room for at least one read.
   if (keepFrom > 0) {
+    base_ += keepFrom;
     std::memmove(buf_.data(), buf_.data() + keepFrom, end_ - keepFrom);
     end_ -= keepFrom;
     pos_ = pos_ >= keepFrom ? pos_ - keepFrom : 0;
@@ -216,6 +229,7 @@ bool LandXmlStreamC::ReadChunk(std::string& chunk) {
   std::size_t i = pos_;
   std::size_t lt = 0;  // offset of the "<" from start
   bool found = false;
+  bool cut = false;
   for (;;) {
     if (i == end_) {
       std::size_t keep = start;
@@ -251,7 +265,13 @@ bool LandXmlStreamC::ReadChunk(std::string& chunk) {
         break;
       }
       case State::Quote:
-        if (c == quote) state = State::Tag;
+        // "<" cannot stand in an attribute value: the quote was stray (an inch mark, an
+        // unbalanced quote). The tag ends here, so that only this element is lost.
+        if (c == quote) {
+          state = State::Tag;
+        } else if (c == '<') {
+          cut = true;
+        }
         break;
       case State::Comment:
         if (c == '>' && i - start >= lt + 6 && buf_[i - 1] == '-' && buf_[i - 2] == '-') found = true;
@@ -260,17 +280,28 @@ bool LandXmlStreamC::ReadChunk(std::string& chunk) {
         if (c == '>' && i - start >= lt + 11 && buf_[i - 1] == ']' && buf_[i - 2] == ']') found = true;
         break;
     }
-    if (found) break;
+    if (found || cut) break;
     ++i;
   }
   if (!found && i == start) return false;
   chunk.assign(buf_.data() + start, i - start);
   lastChunkStart_ = start;
   pos_ = found ? i + 1 : i;
+  chunkLine_ = line_;
+  line_ += static_cast<std::uint32_t>(std::count(chunk.begin(), chunk.end(), '\n'));
+  // A chunk read again after a seek back is not counted again.
+  if (cut && base_ + start + lt >= nextCut_) {
+    nextCut_ = base_ + start + lt + 1;
+    const auto before = chunk.begin() + static_cast<std::ptrdiff_t>(lt);
+    cutLines_.push_back(chunkLine_ + static_cast<std::uint32_t>(std::count(chunk.begin(), before, '\n')));
+  }
   return true;
 }
 
-void LandXmlStreamC::SeekBackOverLastChunk() { pos_ = lastChunkStart_; }
+void LandXmlStreamC::SeekBackOverLastChunk() {
+  pos_ = lastChunkStart_;
+  line_ = chunkLine_;
+}
 
 // ---------------------------------------------------------------- elements
 
@@ -279,6 +310,9 @@ bool ReadElement(LandXmlStreamC& stream, ElementC& element) {
   if (!stream.ReadChunk(chunk)) return false;
   element.closed = false;
   std::size_t lt = chunk.find('<');
+  element.line = stream.ChunkLine() +
+                 static_cast<std::uint32_t>(std::count(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(
+                                                                          lt == std::string::npos ? 0 : lt), '\n'));
   if (chunk.empty() || lt == std::string::npos) {
     // Nothing, or character data that held a ">": no element here.
     element.tag.clear();

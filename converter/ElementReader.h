@@ -29,11 +29,18 @@ class LandXmlStreamC {
   void Close();
 
   // Reads up to the next ">" that ends a markup construct (consumed, not kept) into chunk.
-  // A ">" inside a quoted attribute value, a comment or a CDATA section does not end it.
+  // A ">" inside a quoted attribute value, a comment or a CDATA section does not end it; a
+  // "<" inside a quoted value ends it before the "<" (not consumed; see CutLines).
   // False when nothing could be read (end of input or a read error).
   bool ReadChunk(std::string& chunk);
   // Moves back to the start of the chunk that the last ReadChunk returned.
   void SeekBackOverLastChunk();
+
+  // Lines of the elements whose tag ended at a "<" inside a quoted value (a stray quote),
+  // in file order.
+  const std::vector<std::uint32_t>& CutLines() const { return cutLines_; }
+  // Line of the start of the last chunk read (1 is the first line).
+  std::uint32_t ChunkLine() const { return chunkLine_; }
 
   // A read failed for another reason than the end of the file.
   bool ReadFailed() const { return readError_ != 0; }
@@ -59,6 +66,11 @@ class LandXmlStreamC {
   std::vector<unsigned char> raw_;  // undecoded bytes of a UTF-16 file
   std::size_t rawPos_ = 0, rawEnd_ = 0;
   std::uint32_t pendingHighSurrogate_ = 0;
+  std::uint32_t line_ = 1;       // line at pos_
+  std::uint32_t chunkLine_ = 1;  // line at lastChunkStart_
+  std::vector<std::uint32_t> cutLines_;
+  std::uint64_t base_ = 0;     // stream offset of buf_[0]
+  std::uint64_t nextCut_ = 0;  // a cut before this offset is counted already
 };
 
 // One element as ReadElement cuts it.
@@ -69,6 +81,7 @@ struct ElementC {
   // The element has no open part: its closing tag was consumed with it (it had text, or
   // nothing at all), or it was self-closing.
   bool closed = false;
+  std::uint32_t line = 0;  // of its "<" in the file (1 is the first line)
   std::string scratch;  // the reader's reused chunk buffer
 };
 
@@ -78,6 +91,11 @@ bool ReadElement(LandXmlStreamC& stream, ElementC& element);
 // Value of the attribute `name` in attribute text (whole names only; double or single
 // quotes; entities decoded). value is cleared first in every case.
 bool GetAttribute(std::string_view attributes, std::string_view name, std::string& value);
+
+// Appends the UTF-8 form of a code point (the converter's one encoder; PutUtf8 writes it
+// into a buffer with room for 4 bytes and returns its length).
+void AppendUtf8(std::string& out, std::uint32_t codePoint);
+std::size_t PutUtf8(char* out, std::uint32_t codePoint);
 
 // Decodes the five predefined entities and numeric character references (to UTF-8) in
 // place; unknown or malformed references are kept as written.

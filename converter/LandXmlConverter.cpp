@@ -1,6 +1,7 @@
 // The per-call converter (see LandXmlConverter.h).
 #include "converter/LandXmlConverter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -158,10 +159,16 @@ bool LandXmlConverterC::Run(const char* fileName) {
       throw InputError(InputErrorText("cannot open the input file", fileName, errno));
     }
     database->SetSpecificParameter("SecurityLevel", L"LOW");
-    while (ReadElement(stream, element)) DispatchElement(element);
+    while (ReadElement(stream, element)) {
+      elementLine_ = element.line;
+      DispatchElement(element);
+    }
     if (stream.ReadFailed()) {
       throw InputError(InputErrorText("cannot read the input file", fileName, stream.ReadErrno()));
     }
+    cutLines_ = stream.CutLines();
+    if (depth >= 0) openAtEnd_ = elementStack[depth];
+    WriteAllHeld();
     stream.Close();
     CloseScratchDatabase();
   } catch (const ODM::DbErrorC& error) {
@@ -183,14 +190,46 @@ bool LandXmlConverterC::Run(const char* fileName) {
     } catch (...) {  // the error in hand is the one reported
     }
   }
-  ProgressDialogC& dialog = ProgressDialogC::Instance();
-  if (dialog.TrianglesSkipped() > 0) {
-    char text[64];
-    std::snprintf(text, sizeof text, "Skipped triangles %i", static_cast<int>(dialog.TrianglesSkipped()));
-    win32::MessageBoxA(0, text, "Attention", win32::MB_ICONWARNING | win32::MB_OK);
-  }
+  // The dialog closes first: the report comes after its last counts.
+  const std::uint32_t skipped = ProgressDialogC::Instance().TrianglesSkipped();
   ProgressDialogC::Close();
+  Report(completed, skipped);
   return completed;
+}
+
+// One "Attention" box, a line for each thing the run could not take as the file has it; the
+// file's truncation, when it was, is the last line.
+void LandXmlConverterC::Report(bool completed, std::uint32_t skippedTriangles) {
+  std::string text;
+  auto line = [&text](const std::string& l) {
+    if (!text.empty()) text += '\n';
+    text += l;
+  };
+  if (skippedTriangles > 0) line("Skipped triangles " + std::to_string(skippedTriangles));
+  for (const std::string& name : presentSurfaces_) {
+    line("surface \"" + name + "\" is already in the job: its triangles were added to it");
+  }
+  if (!cutLines_.empty()) {
+    std::string l = std::to_string(cutLines_.size()) + (cutLines_.size() == 1 ? " element" : " elements") +
+                    " dropped at a quote without its end (line";
+    l += cutLines_.size() == 1 ? " " : "s ";
+    for (std::size_t i = 0; i < cutLines_.size(); ++i) l += (i ? ", " : "") + std::to_string(cutLines_[i]);
+    line(l + ")");
+  }
+  if (!unresolved_.empty()) {
+    std::string l = std::to_string(unresolved_.size()) + " point reference" + (unresolved_.size() == 1 ? "" : "s") +
+                    " to no CgPoint of the file, left out:";
+    for (std::size_t i = 0; i < unresolved_.size(); ++i) {
+      l += (i ? ", \"" : " \"") + unresolved_[i].first + "\" (line " + std::to_string(unresolved_[i].second) + ")";
+    }
+    line(l);
+  }
+  if (tinSurfaces_ > 0) {
+    line("the file holds " + std::to_string(tinSurfaces_) + (tinSurfaces_ == 1 ? " surface" : " surfaces") +
+         ", which mode 1 imports");
+  }
+  if (completed && !openAtEnd_.empty()) line("input ended inside <" + openAtEnd_ + ">");
+  if (!text.empty()) win32::MessageBoxA(0, text.c_str(), "Attention", win32::MB_ICONWARNING | win32::MB_OK);
 }
 
 void LandXmlConverterC::DispatchElement(const ElementC& element) {
@@ -251,20 +290,68 @@ void LandXmlConverterC::RememberPoint(std::string_view attributes, std::string_v
   std::uint32_t position = 0;
   double easting, northing, height;
   if (!ParseRealTuple(text, position, easting, northing, height, false, linearFactor)) return;
-  pointsByName_.insert_or_assign(std::move(name), GMP::Point3DC(easting, northing, height));
+  const GMP::Point3DC point(easting, northing, height);
+  if (!awaited_.empty()) {
+    auto waiting = awaited_.find(name);
+    if (waiting != awaited_.end()) {
+      std::vector<std::size_t> features;
+      features.swap(waiting->second);
+      awaited_.erase(waiting);
+      for (std::size_t i : features) {
+        if (heldDone_[i] || !held_[i].Resolve(name, point) || held_[i].Unresolved() > 0) continue;
+        heldDone_[i] = true;
+        WriteHeld(held_[i]);
+      }
+    }
+  }
+  pointsByName_.insert_or_assign(std::move(name), point);
 }
 
-bool LandXmlConverterC::ReferencedPoint(std::string_view attributes, GMP::Point3DC& point) {
-  std::string name;
-  if (!GetAttribute(attributes, "pntRef", name)) return false;
-  auto found = pointsByName_.find(name);
+bool LandXmlConverterC::ReferencedPoint(std::string_view attributes, GMP::Point3DC& point, std::string& ref) {
+  if (!GetAttribute(attributes, "pntRef", ref)) return false;
+  auto found = pointsByName_.find(ref);
   if (found == pointsByName_.end()) return false;
   point = found->second;
+  ref.clear();
   return true;
+}
+
+// Features whose references wait are held, with nothing but their pieces from the first
+// waiting one on, until their last point arrives or the file ends: the file is read once.
+void LandXmlConverterC::Hold(FeatureBuilderC& feature) {
+  const std::size_t index = held_.size();
+  held_.push_back(feature);
+  heldDone_.push_back(false);
+  for (const PieceC& p : held_.back().pieces) {
+    for (const std::string* ref : {&p.startRef, &p.endRef, &p.centerRef}) {
+      if (ref->empty()) continue;
+      auto& list = awaited_[*ref];
+      if (list.empty() || list.back() != index) list.push_back(index);
+    }
+  }
+}
+
+void LandXmlConverterC::WriteHeld(FeatureBuilderC& feature) {
+  feature.BuildPieces(unresolved_);
+  feature.Write(*database);
+  feature.Reset();
+}
+
+void LandXmlConverterC::WriteAllHeld() {
+  for (std::size_t i = 0; i < held_.size(); ++i) {
+    if (heldDone_[i]) continue;
+    heldDone_[i] = true;
+    WriteHeld(held_[i]);
+  }
+  held_.clear();
+  heldDone_.clear();
+  awaited_.clear();
 }
 
 bool LandXmlConverterC::HandleLineWorkElement(std::string_view tag, std::string_view attributes,
                                               std::string_view text) {
+  // TIN surfaces are not imported in this mode; the report says how many the file holds.
+  if (tag == "Definition" && GetAttribute(attributes, "surfType", value_) && value_ == "TIN") ++tinSurfaces_;
   const ElementClassC element = ClassifyElement(tag);
   const ElementKindT parent =
       depth >= 1 ? ClassifyElement(elementStack[depth]).kind : ElementKindT::unknown;
@@ -292,7 +379,11 @@ bool LandXmlConverterC::HandleLineWorkElement(std::string_view tag, std::string_
       break;
     case ElementKindT::CoordGeom:
       if (!opening) {
-        featureBuilder.Write(*database);
+        if (featureBuilder.Waiting()) {
+          Hold(featureBuilder);
+        } else {
+          featureBuilder.Write(*database);
+        }
         featureBuilder.Reset();
       } else if (featureBuilder.featureId.IsEmpty()) {
         featureBuilder.Reset();
@@ -304,6 +395,24 @@ bool LandXmlConverterC::HandleLineWorkElement(std::string_view tag, std::string_
       // tag list ("Lin", "Curv") takes its kind but is not read as that element.
       if (opening) {
         lineBuilder.Read(tag, attributes, factor);
+        refs_[0].clear();
+        refs_[1].clear();
+      } else if (!refs_[0].empty() || !refs_[1].empty()) {
+        PieceC piece;
+        piece.start = lineBuilder.line.GetFromPoint();
+        piece.end = lineBuilder.line.GetToPoint();
+        piece.startRef = refs_[0];
+        piece.endRef = refs_[1];
+        piece.line = elementLine_;
+        if (depth >= 3 && parent == ElementKindT::CoordGeom) {
+          featureBuilder.AppendPiece(std::move(piece));
+        } else {  // a line of its own that waits: held as a feature of one line
+          FeatureBuilderC single(featureBuilder);
+          single.Reset();
+          single.featureId = lineBuilder.lineId;
+          single.AppendPiece(std::move(piece));
+          Hold(single);
+        }
       } else if (depth >= 3 && parent == ElementKindT::CoordGeom) {
         featureBuilder.AppendSegment(lineBuilder.line);
       } else {
@@ -314,17 +423,24 @@ bool LandXmlConverterC::HandleLineWorkElement(std::string_view tag, std::string_
       if (opening) {
         curveBuilder.Reset();
         curveBuilder.Read(tag, attributes, factor);
+        for (std::string& ref : refs_) ref.clear();
       } else if (depth >= 3 && parent == ElementKindT::CoordGeom) {
-        GMP::CircularArcC arc(nullptr);
-        int r = curveBuilder.MakeArc(arc, false);
-        // A half that could not be created is not appended; without a first half the
-        // curve is dropped.
-        if (r >= 0 && !arc.IsEmpty()) {
-          featureBuilder.AppendSegment(arc);
-          if (r == 1) {
-            curveBuilder.MakeArc(arc, true);
-            if (!arc.IsEmpty()) featureBuilder.AppendSegment(arc);
-          }
+        if (!refs_[0].empty() || !refs_[1].empty() || !refs_[2].empty()) {
+          PieceC piece;
+          piece.curve = true;
+          piece.start = curveBuilder.start;
+          piece.end = curveBuilder.end;
+          piece.center = curveBuilder.center;
+          piece.startRef = refs_[0];
+          piece.endRef = refs_[1];
+          piece.centerRef = refs_[2];
+          piece.radius = curveBuilder.radius;
+          piece.radiusStep = curveBuilder.radiusStep;
+          piece.clockwise = curveBuilder.clockwise;
+          piece.line = elementLine_;
+          featureBuilder.AppendPiece(std::move(piece));
+        } else {
+          featureBuilder.AppendCurve(curveBuilder);
         }
       }
       break;
@@ -333,14 +449,23 @@ bool LandXmlConverterC::HandleLineWorkElement(std::string_view tag, std::string_
     case ElementKindT::Center: {
       if (!opening) break;
       GMP::Point3DC point;
+      // A reference to a CgPoint not read yet is held (refs_) until the point arrives.
+      const int which = tag == "Start" ? 0 : tag == "End" ? 1 : tag == "Center" ? 2 : -1;
       if (parent == ElementKindT::Line && element.kind != ElementKindT::Center) {
-        if (!lineBuilder.Read(tag, text, factor) && (tag == "Start" || tag == "End") &&
-            ReferencedPoint(attributes, point)) {
-          lineBuilder.SetPoint(tag == "Start", point);
+        if (!lineBuilder.Read(tag, text, factor) && (which == 0 || which == 1)) {
+          if (ReferencedPoint(attributes, point, value_)) {
+            lineBuilder.SetPoint(which == 0, point);
+          } else {
+            refs_[which] = value_;
+          }
         }
       } else if (parent == ElementKindT::Curve) {
-        if (!curveBuilder.Read(tag, text, factor) && ReferencedPoint(attributes, point)) {
-          curveBuilder.SetPoint(tag, point);  // refuses any other name
+        if (!curveBuilder.Read(tag, text, factor) && which >= 0) {
+          if (ReferencedPoint(attributes, point, value_)) {
+            curveBuilder.SetPoint(tag, point);
+          } else {
+            refs_[which] = value_;
+          }
         }
       }
       break;
@@ -374,6 +499,12 @@ bool LandXmlConverterC::HandleSurfaceElement(std::string_view tag, std::string_v
   } else if (tag == "Definition") {
     if (GetAttribute(attributes, "surfType", value_) && value_ == "TIN") {
       surfaceInTin_ = surfaceReader.StartDefinition(*database);
+      if (surfaceReader.alreadyPresent) {
+        const std::string name = surfaceReader.surfaceName.ToUtf8();
+        if (std::find(presentSurfaces_.begin(), presentSurfaces_.end(), name) == presentSurfaces_.end()) {
+          presentSurfaces_.push_back(name);
+        }
+      }
     } else {
       // Not a TIN: its points and faces go nowhere, no earlier model is touched.
       surfaceInTin_ = false;

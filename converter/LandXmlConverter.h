@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "converter/CgPointReader.h"
 #include "converter/ElementReader.h"
@@ -63,9 +65,16 @@ class LandXmlConverterC {
   void PrepareJob();
   void CloseScratchDatabase();
   bool CoordGeomOpen() const;
-  // Coordinates of the CgPoint a pntRef attribute names; false when none was read.
-  bool ReferencedPoint(std::string_view attributes, GMP::Point3DC& point);
+  // Coordinates of the CgPoint a pntRef attribute names; false when none was read (ref then
+  // holds the name, empty when there is no pntRef).
+  bool ReferencedPoint(std::string_view attributes, GMP::Point3DC& point, std::string& ref);
   void RememberPoint(std::string_view attributes, std::string_view text);
+  // A feature (or standalone line) with references to points not read yet waits for them.
+  void Hold(FeatureBuilderC& feature);
+  void WriteHeld(FeatureBuilderC& feature);
+  void WriteAllHeld();
+  // The end-of-run report: one "Attention" box (and nothing when all went well).
+  void Report(bool completed, std::uint32_t skippedTriangles);
 
   std::unique_ptr<ODM::DbConnectionC> scratchConnection_;
   std::unique_ptr<ODM::DbDatabaseC> scratchDatabase_;
@@ -74,6 +83,18 @@ class LandXmlConverterC {
   std::unordered_map<std::string, GMP::Point3DC> pointsByName_;
   bool surfaceInTin_ = false;  // inside a TIN Definition whose model is in hand
   std::string value_;
+  std::uint32_t elementLine_ = 0;  // line of the element being handled
+  // Point references of the Line or Curve being read that wait for a later CgPoint
+  // (start, end, center), and the features that wait, with the names they wait for.
+  std::string refs_[3];
+  std::vector<FeatureBuilderC> held_;
+  std::vector<bool> heldDone_;
+  std::unordered_map<std::string, std::vector<std::size_t>> awaited_;
+  std::vector<std::pair<std::string, std::uint32_t>> unresolved_;
+  std::vector<std::uint32_t> cutLines_;
+  std::string openAtEnd_;       // innermost element still open when the input ended
+  std::int32_t tinSurfaces_ = 0;  // TIN definitions seen in mode 2 (not imported)
+  std::vector<std::string> presentSurfaces_;
 };
 
 }  // namespace sorvan

@@ -1,7 +1,7 @@
 // Line work: plan features, parcels, lines and curves (see LineWork.h).
 #include "converter/LineWork.h"
 
-#include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -49,17 +49,6 @@ void StorePlanFeature(ODM::DbDatabaseC& database, const StringC& featureId,
   ProgressDialogC::Instance().AddLine();
 }
 
-// A decimal number as atof reads it (locale-independent).
-double Atof(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
-  if (i < text.size() && text[i] == '+') ++i;
-  double value = 0.0;
-  auto [ptr, ec] = std::from_chars(text.data() + i, text.data() + text.size(), value);
-  if (ec == std::errc::result_out_of_range) return std::strtod(text.c_str(), nullptr);
-  return ec == std::errc() ? value : 0.0;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- features
@@ -71,6 +60,7 @@ bool FeatureCodeC::Read(std::string_view attributes, std::string_view text) {
 }
 
 void FeatureBuilderC::Reset() {
+  pieces.clear();
   polyline.SetEmpty();
   area.SetEmpty();
   code.layerCode.Empty();
@@ -109,6 +99,86 @@ bool FeatureBuilderC::ReadList(std::string_view tag, std::string_view text, doub
 }
 
 void FeatureBuilderC::AppendSegment(const GMP::SegmentC& segment) {
+  if (!Waiting()) {
+    AddToGeometry(segment);
+    return;
+  }
+  PieceC piece;
+  piece.start = segment.GetFromPoint();
+  piece.end = segment.GetToPoint();
+  if (segment.GetKind() == GMP::SegmentKindT::circularArc) {
+    const auto& arc = static_cast<const GMP::CircularArcC&>(segment);
+    piece.curve = true;
+    piece.radius = arc.GetRadius();
+    piece.clockwise = arc.IsClockwise();
+  }
+  pieces.push_back(std::move(piece));
+}
+
+void FeatureBuilderC::AppendCurve(CurveBuilderC& curve) {
+  GMP::CircularArcC arc(nullptr);
+  const int r = curve.MakeArc(arc, false);
+  if (r < 0 || arc.IsEmpty()) return;
+  AppendSegment(arc);
+  if (r == 1) {
+    curve.MakeArc(arc, true);
+    if (!arc.IsEmpty()) AppendSegment(arc);
+  }
+}
+
+void FeatureBuilderC::AppendPiece(PieceC piece) { pieces.push_back(std::move(piece)); }
+
+int FeatureBuilderC::Unresolved() const {
+  int n = 0;
+  for (const PieceC& p : pieces) n += !p.startRef.empty() + !p.endRef.empty() + !p.centerRef.empty();
+  return n;
+}
+
+bool FeatureBuilderC::Resolve(const std::string& name, const GMP::Point3DC& point) {
+  bool matched = false;
+  for (PieceC& p : pieces) {
+    for (auto [ref, target] : {std::pair{&p.startRef, &p.start}, std::pair{&p.endRef, &p.end},
+                               std::pair{&p.centerRef, &p.center}}) {
+      if (*ref == name) {
+        *target = point;
+        ref->clear();
+        matched = true;
+      }
+    }
+  }
+  return matched;
+}
+
+void FeatureBuilderC::BuildPieces(std::vector<std::pair<std::string, std::uint32_t>>& unresolved) {
+  std::vector<PieceC> held;
+  held.swap(pieces);
+  for (PieceC& p : held) {
+    bool waiting = false;
+    for (const std::string* ref : {&p.startRef, &p.endRef, &p.centerRef}) {
+      if (!ref->empty()) {
+        unresolved.emplace_back(*ref, p.line);
+        waiting = true;
+      }
+    }
+    if (waiting) continue;
+    if (!p.curve) {
+      GMP::LineC line(p.start, p.end);
+      if (!line.IsEmpty()) AddToGeometry(line);
+      continue;
+    }
+    CurveBuilderC& curve = pieceCurve_;
+    curve.Reset();
+    curve.start = p.start;
+    curve.end = p.end;
+    curve.center = p.center;
+    curve.radius = p.radius;
+    curve.radiusStep = p.radiusStep;
+    curve.clockwise = p.clockwise;
+    AppendCurve(curve);
+  }
+}
+
+void FeatureBuilderC::AddToGeometry(const GMP::SegmentC& segment) {
   if (isParcel) {
     area.AddSegment(segment);
   } else {
@@ -178,12 +248,19 @@ void CurveBuilderC::Reset() {
   end.SetEmpty();
   center.SetEmpty();
   radius = 0.0;
+  radiusStep = 0.0;
   clockwise = false;
 }
 
 bool CurveBuilderC::Read(std::string_view tag, std::string_view text, double factor) {
   if (tag == "Curve") {
-    radius = GetAttribute(text, "radius", value_) ? Atof(value_) * factor : 0.0;
+    radius = GetAttribute(text, "radius", value_) ? ReadReal(value_) * factor : 0.0;
+    // The resolution the file writes the radius with: one unit of its last decimal.
+    radiusStep = factor;
+    const std::size_t dot = value_.find('.');
+    if (dot != std::string::npos) {
+      for (std::size_t k = dot + 1; k < value_.size() && value_[k] >= '0' && value_[k] <= '9'; ++k) radiusStep /= 10.0;
+    }
     clockwise = GetAttribute(text, "rot", value_) && value_ == "cw";
     return true;
   }
@@ -221,11 +298,18 @@ double CurveBuilderC::Sweep() const {
 }
 
 int CurveBuilderC::MakeArc(GMP::CircularArcC& arc, bool secondHalf) {
-  double sweep = Sweep();
   if (start.IsEmpty() || end.IsEmpty()) return -1;
-  if (radius == 0.0) return -1;
+  if (!(radius > 0.0)) return -1;
+  // A half circle whose radius the file rounded (9.999 on a chord of 20): the chord may exceed
+  // the diameter by the rounding of the radius's own digits (two units of its last decimal),
+  // or 1e-6 of the radius, whichever is larger.
+  double r = radius;
+  const double halfChord = std::hypot(end.GetX() - start.GetX(), end.GetY() - start.GetY()) / 2.0;
+  if (halfChord > r && halfChord - r <= std::max(2.0 * radiusStep, 1e-6 * r)) r = halfChord;
+  // Without a Center the curve is the arc of at most a half circle its ends and radius make.
+  const double sweep = center.IsEmpty() ? 0.0 : Sweep();
   if (sweep <= std::numbers::pi) {
-    int created = firstArc.Create(start, end, radius, clockwise);
+    int created = firstArc.Create(start, end, r, clockwise);
     arc = firstArc;
     return created == 0 ? 0 : -1;
   }

@@ -16,13 +16,6 @@ std::size_t Hash(std::int32_t id) {
   return static_cast<std::size_t>(x >> 32);
 }
 
-std::int32_t Atol(const std::string& text) {
-  long v = std::strtol(text.c_str(), nullptr, 10);
-  if (v > INT32_MAX) return INT32_MAX;
-  if (v < INT32_MIN) return INT32_MIN;
-  return static_cast<std::int32_t>(v);
-}
-
 }  // namespace
 
 void VertexSetC::Clear() {
@@ -85,6 +78,7 @@ ODM::DbFeatureRefC SurfaceReaderC::FindFeature(ODM::DbDatabaseC& database) {
 }
 
 bool SurfaceReaderC::StartDefinition(ODM::DbDatabaseC& database) {
+  alreadyPresent = false;
   try {
     ODM::DbTransactionC transaction(database);
     transaction.Begin(true, false);
@@ -97,6 +91,7 @@ bool SurfaceReaderC::StartDefinition(ODM::DbDatabaseC& database) {
   } catch (const ODM::DbErrorC& error) {
     // A surface of this name exists already: its model is used.
     if (error.GetKind() != ODM::DbErrorC::kDuplicateFeature) throw;
+    alreadyPresent = true;
   }
   ODM::DbTransactionC transaction(database);
   transaction.Begin(true, false);
@@ -112,7 +107,7 @@ bool SurfaceReaderC::StartDefinition(ODM::DbDatabaseC& database) {
 
 void SurfaceReaderC::ReadVertex(std::string_view attributes, std::string_view text, double factor) {
   GMP::VertexC vertex;
-  if (GetAttribute(attributes, "id", value_)) vertex.SetID(Atol(value_));
+  if (GetAttribute(attributes, "id", value_)) vertex.SetID(ReadInt(value_));
   std::uint32_t position = 0;
   double easting, northing, height;
   // A P whose content does not parse is not inserted: faces naming it are dropped.

@@ -42,6 +42,7 @@ class SurfaceReaderC : public ReaderBaseC {
   void DropModel() { model.reset(); }
 
   VertexSetC vertices;
+  bool alreadyPresent = false;  // the last StartDefinition found the surface in the job
   GMP::RefCountPtrC<GMP::TerrainModelC> model;
   StringC surfaceName;
 

@@ -21,15 +21,37 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsRealChar(char c) { return IsDigit(c) || c == '.' || c == '-'; }
 bool IsIntChar(char c) { return IsDigit(c) || c == '-'; }
 
-// A real token starts at a number character, or at a "+" right before a digit.
+bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Length of a non-finite spelling ("inf", "infinity", "nan", any case) at i; 0 when none.
+std::size_t NonFiniteWord(std::string_view t, std::size_t i) {
+  auto word = [&](std::string_view w) {
+    if (i > t.size() || t.size() - i < w.size()) return false;
+    for (std::size_t k = 0; k < w.size(); ++k) {
+      if ((t[i + k] | 0x20) != w[k]) return false;
+    }
+    return true;
+  };
+  if (word("infinity")) return 8;
+  if (word("inf") || word("nan")) return 3;
+  return 0;
+}
+
+// A real token starts at a number character, at a "+" right before a digit, or at a
+// non-finite spelling (a number that is not one: it makes its tuple unreadable).
 bool StartsRealToken(std::string_view t, std::size_t i) {
-  return IsRealChar(t[i]) || (t[i] == '+' && i + 1 < t.size() && IsDigit(t[i + 1]));
+  return IsRealChar(t[i]) || (t[i] == '+' && i + 1 < t.size() && IsDigit(t[i + 1])) || NonFiniteWord(t, i) > 0;
 }
 
 // End of the real token starting at i: a run of number characters, then an exponent ("e" or
-// "E", optional sign, digits) when it follows a digit directly.
+// "E", optional sign, digits) when it follows a digit directly; or a non-finite spelling,
+// signed or not.
 std::size_t RealTokenEnd(std::string_view t, std::size_t i) {
   if (t[i] == '+') ++i;
+  if (const std::size_t w = NonFiniteWord(t, i)) return i + w;
+  if (i < t.size() && t[i] == '-') {
+    if (const std::size_t w = NonFiniteWord(t, i + 1)) return i + 1 + w;
+  }
   while (i < t.size() && IsRealChar(t[i])) ++i;
   if (i < t.size() && (t[i] == 'e' || t[i] == 'E') && i > 0 && IsDigit(t[i - 1])) {
     std::size_t j = i + 1;
@@ -42,25 +64,37 @@ std::size_t RealTokenEnd(std::string_view t, std::size_t i) {
   return i;
 }
 
-// The token read as atof would read it: the longest leading decimal number, else 0.
+double& Clock() {
+  static double clock = 0.0;
+  return clock;
+}
+
+}  // namespace
+
 double ReadReal(std::string_view token) {
-  if (!token.empty() && token[0] == '+') token.remove_prefix(1);
+  std::size_t i = 0;
+  while (i < token.size() && IsXmlSpace(token[i])) ++i;
+  if (i < token.size() && token[i] == '+') ++i;
+  token.remove_prefix(i);
+  const std::size_t sign = !token.empty() && token[0] == '-' ? 1 : 0;
+  if (NonFiniteWord(token, sign) > 0) return std::numeric_limits<double>::quiet_NaN();
   double value = 0.0;
   auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
   if (ec == std::errc::result_out_of_range) {
     std::string copy(token);
-    return std::strtod(copy.c_str(), nullptr);
+    value = std::strtod(copy.c_str(), nullptr);  // an underflow reads as 0 or a denormal
+  } else if (ec != std::errc()) {
+    return 0.0;
   }
-  if (ec != std::errc()) return 0.0;
-  return value;
+  return std::isfinite(value) ? value : std::numeric_limits<double>::quiet_NaN();
 }
 
-// The token read as atol would read it (saturated to 32 bits).
 std::int32_t ReadInt(std::string_view token) {
   std::size_t i = 0;
+  while (i < token.size() && IsXmlSpace(token[i])) ++i;
   bool negative = false;
-  if (i < token.size() && token[i] == '-') {
-    negative = true;
+  if (i < token.size() && (token[i] == '-' || token[i] == '+')) {
+    negative = token[i] == '-';
     ++i;
   }
   std::int64_t v = 0;
@@ -73,13 +107,6 @@ std::int32_t ReadInt(std::string_view token) {
   if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
   return static_cast<std::int32_t>(v);
 }
-
-double& Clock() {
-  static double clock = 0.0;
-  return clock;
-}
-
-}  // namespace
 
 double LinearFactorFor(std::uint32_t unitFlags, std::string_view lastUnit) {
   if ((unitFlags & kUnitFoot) != 0) return kFootFactor;
@@ -125,7 +152,13 @@ bool ParseRealTuple(std::string_view text, std::uint32_t& position, double& east
     }
     position = static_cast<std::uint32_t>(i);
     std::size_t e = RealTokenEnd(text, i);
-    *outs[k] = ReadReal(text.substr(i, e - i)) * factor;
+    const double value = ReadReal(text.substr(i, e - i)) * factor;
+    // A non-finite northing or easting makes the tuple unreadable; such a height is unknown.
+    if (!std::isfinite(value) && k < 2) {
+      position = static_cast<std::uint32_t>(e);
+      return false;
+    }
+    *outs[k] = std::isfinite(value) ? value : nan;
     i = e;
   }
   position = static_cast<std::uint32_t>(i);

@@ -1,5 +1,6 @@
 // Units, number tuples and time stamps: the linear unit of a LandXML file and its factor to
-// metres, the two scanners that cut content texts into numbers (northing first), the base of
+// metres, the number readers and the two scanners that cut content texts into numbers
+// (northing first; a non-finite northing or easting makes a tuple unreadable), the base of
 // the element builders, and the process-wide clock that stamps every written object.
 #pragma once
 
@@ -22,6 +23,12 @@ void ReadLinearUnit(std::string_view attributes, std::uint32_t& unitFlags, doubl
 
 // Factor to metres for unitFlags and the last linear unit read ("" when none was read).
 double LinearFactorFor(std::uint32_t unitFlags, std::string_view lastUnit);
+
+// The converter's number readers. ReadReal: a decimal number as atof reads it (leading white
+// space and "+" skipped, the longest number that leads, else 0), NaN when it is not finite
+// ("1e400", "inf", "nan"). ReadInt: a whole number as atol reads it, saturated to 32 bits.
+double ReadReal(std::string_view text);
+std::int32_t ReadInt(std::string_view text);
 
 // Northing, easting and (unless twoOnly) height from text at position, each times factor;
 // missing values are quiet NaNs. True when at least two numbers were read; position ends just

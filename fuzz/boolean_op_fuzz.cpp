@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fuzz/geometry.h"
 #include "triangulation/polygon/polygon.h"
@@ -36,8 +38,16 @@ struct Owned {
   ~Owned() { trivola::Free(s); }
 };
 
+// The rings of the current input, operand by operand, for the report of a finding.
+std::vector<std::pair<char, fuzz::IRing>> gRings;
+
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "boolean_op_fuzz: %s\n", what.c_str());
+  for (const auto& [operand, ring] : gRings) {
+    std::fprintf(stderr, "  %c:", operand);
+    for (const auto& p : ring) std::fprintf(stderr, " %lld,%lld", static_cast<long long>(p.x), static_cast<long long>(p.y));
+    std::fprintf(stderr, "\n");
+  }
   std::abort();
 }
 
@@ -81,13 +91,14 @@ double Perimeter(const RegionSet& s) {
 int Op(const RegionSet& a, ClipOperation op, const RegionSet& b, RegionSet& out, bool anyCode) {
   const int code = trivola::BooleanOp(a, op, b, out);
   if (code != trivola::pcOk && !(anyCode && code == trivola::pcNoOuter))
-    Fail("BooleanOp returned code " + std::to_string(code));
+    Fail("BooleanOp (operation " + std::to_string(static_cast<int>(op)) + ") returned code " +
+         std::to_string(code));
   Check(out, "result");
   return code;
 }
 
 // The union of one to four rings of the chosen kind.
-void MakeOperand(fuzz::Bytes& in, int kind, std::int64_t step, RegionSet& out) {
+void MakeOperand(fuzz::Bytes& in, int kind, std::int64_t step, char name, RegionSet& out) {
   const int rings = 1 + in.U8() % 4;
   for (int k = 0; k < rings && !in.Empty(); ++k) {
     fuzz::IRing ring;
@@ -101,6 +112,9 @@ void MakeOperand(fuzz::Bytes& in, int kind, std::int64_t step, RegionSet& out) {
     } else {
       ring = fuzz::RawRing(in, 12, 1);
     }
+    // Rounding can fold a small star; the identities are checked on simple rings only.
+    if (kind == 1 && !fuzz::IsSimple(ring)) continue;
+    gRings.emplace_back(name, ring);
     Owned single;
     single.s = RingSet(ring);
     Owned merged;
@@ -119,8 +133,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int kind = in.U8() % 3;
   const std::int64_t step = kind == 1 ? std::int64_t{1} << (in.U8() % 41) : 1;
   Owned a, b;
-  MakeOperand(in, kind, step, a.s);
-  MakeOperand(in, kind, step, b.s);
+  gRings.clear();
+  MakeOperand(in, kind, step, 'A', a.s);
+  MakeOperand(in, kind, step, 'B', b.s);
   Owned u, i, d, x;
   const bool anyCode = kind == 2;
   Op(a.s, trivola::opUnion, b.s, u.s, anyCode);

@@ -304,6 +304,21 @@ CEdge* InsertVertexAt(CTriangulation& model, CVertex* p, const LocateResult& fou
   return aP;
 }
 
+CEdge* LeavingNear(const CVertex* v, CEdge* hint) {
+  CEdge* ring[40];
+  int count = 0, at = 0;
+  if (hint != nullptr) ring[count++] = hint;
+  while (at < count) {
+    CEdge* e = ring[at++];
+    CEdge* h = e;
+    for (int k = 0; k < 3 && h != nullptr; ++k, h = h->next) {
+      if (h->origin == v) return h;
+      if (h->twin != nullptr && count < 40) ring[count++] = h->twin;
+    }
+  }
+  return nullptr;
+}
+
 /*
          P                     P
         / \                   /|\

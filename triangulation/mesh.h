@@ -35,6 +35,10 @@ CEdge* InsertVertexAt(CTriangulation& model, CVertex* p, const LocateResult& fou
 // Drops the walk start points of model (its half-edges are being released).
 void ForgetWalkStarts(const CTriangulation& model);
 
+// A half-edge leaving v among the triangles near hint (hint's, its neighbours' and theirs);
+// null when there is none. For a vertex whose half-edge was just split or turned.
+CEdge* LeavingNear(const CVertex* v, CEdge* hint);
+
 // Replaces the diagonal shared by e's triangle and its twin's; returns e (now X->P).
 CEdge* FlipEdge(CEdge* e);
 
@@ -66,15 +70,22 @@ CEdge* SplitEdge(CTriangulation& model, CEdge* e, CVertex* v);
 // side without a vertex at the point, so that no segment could leave the point into it.
 CEdge* SplitSideAt(CTriangulation& model, CEdge* edge, CVertex* v);
 
-// True when P->Q and the edge E1-E2 cross at a single interior point (no end collinear).
+// True when P->Q and the edge E1-E2 cross at a single interior point: no end of one lies on
+// the other (within the collinearity tolerance); an end near the other's line beyond its ends
+// does not count as on it.
 bool SegmentsCross(const CVertex& P, const CVertex& Q, const CVertex& E1, const CVertex& E2);
 // The point of P->Q on the line E1-E2, with z interpolated along P->Q (kind 1, id -1).
 CVertex CrossingPoint(const CVertex& P, const CVertex& Q, const CVertex& E1, const CVertex& E2);
 
-// Sets nearBoundary on break lines from index 1 on that pass within 0.2 of a boundary point.
+// Sets nearBoundary on break lines from index 1 on with a segment within 0.2 of a boundary
+// point (measured to the segment, not to its infinite line).
 void MarkNearBoundary(CTriangulation& model);
 // Forces every break line whose nearBoundary is false into the mesh as chains of edges.
+// Raises the framework's exception (BoundHit) when a step exceeds its bound.
 void EnforceBreakLines(CTriangulation& model);
+// Ends the run with the framework's exception naming the step whose loop exceeded bound.
+[[noreturn]] void BoundHit(const char* step, long bound);
+
 // Marks every triangle whose centroid lies outside the boundary as removed.
 void ClipToBoundary(CTriangulation& model);
 

@@ -96,7 +96,9 @@ class TRIVOLA_EXPORT CEdge : public CObject {
   DECLARE_DYNAMIC(CEdge)
 
  public:
-  CEdge() = default;
+  // The flags start false. (Initialised here rather than at their declarations: default
+  // initialisers of bit-fields are C++20, and this header is also read as C++17.)
+  CEdge() : touchesCorner(false), visited(false), removed(false), barrier(false), outsideTested(false) {}
   CEdge(const CEdge&) = delete;
   CEdge& operator=(const CEdge&) = delete;
 
@@ -111,11 +113,11 @@ class TRIVOLA_EXPORT CEdge : public CObject {
   CEdge* twin = nullptr;      // opposite half-edge; null on the four frame edges
   CEdge* next = nullptr;      // next half-edge of the same triangle, counter-clockwise
   int walkMark = 0;           // number of the last location walk that crossed into this half-edge
-  bool touchesCorner : 1 = false;  // an end is a frame corner (set by InsertVertex)
-  bool visited : 1 = false;        // scratch mark of the triangle writer and of Draw
-  bool removed : 1 = false;        // the triangle of this half-edge is not part of the result
-  bool barrier : 1 = false;        // lies on a hole border; the removal flood stops here
-  bool outsideTested : 1 = false;  // the triangle was found outside the boundary
+  bool touchesCorner : 1;  // an end is a frame corner (set by InsertVertex)
+  bool visited : 1;        // scratch mark of the triangle writer and of Draw
+  bool removed : 1;        // the triangle of this half-edge is not part of the result
+  bool barrier : 1;        // lies on a hole border; the removal flood stops here
+  bool outsideTested : 1;  // the triangle was found outside the boundary
 };
 
 // A polyline: a break line or a hole outline.

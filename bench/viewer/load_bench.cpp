@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -32,21 +33,26 @@ namespace fs = std::filesystem;
 
 class Writer {
  public:
-  explicit Writer(const std::string& path) : out_(path, std::ios::binary) {}
+  // An empty PATH writes nothing and only counts the bytes.
+  explicit Writer(const std::string& path) {
+    if (!path.empty()) out_.open(path, std::ios::binary);
+  }
   void P(int code, const std::string& value) {
     char c[8];
     std::snprintf(c, sizeof c, "%3d", code);
-    out_ << c << "\r\n" << value << "\r\n";
+    size_ += static_cast<std::int64_t>(std::strlen(c) + value.size() + 4);
+    if (out_.is_open()) out_ << c << "\r\n" << value << "\r\n";
   }
   void P(int code, double value) {
     char v[32];
     std::snprintf(v, sizeof v, "%.6f", value);
     P(code, std::string(v));
   }
-  std::int64_t Size() { return static_cast<std::int64_t>(out_.tellp()); }
+  std::int64_t Size() const { return size_; }
 
  private:
   std::ofstream out_;
+  std::int64_t size_ = 0;
 };
 
 // PREFIX followed by the decimal N (snprintf: GCC 12 at -O3 warns falsely on string + string).
@@ -56,8 +62,10 @@ std::string Cat(const char* prefix, long n) {
   return buf;
 }
 
-// A deterministic drawing of about TARGET bytes.
-void GenerateDrawing(const std::string& path, std::int64_t target) {
+// A deterministic drawing of about TARGET bytes; with LW the same drawing (the same entities
+// and vertices, so a smaller file) with its polylines written as LWPOLYLINEs instead of
+// POLYLINE, VERTEX and SEQEND entities. Returns the number of entities of the ENTITIES section.
+long GenerateDrawing(const std::string& path, std::int64_t target, bool lw = false) {
   Writer w(path);
   unsigned state = 12345;
   auto rnd = [&](double scale) {
@@ -69,7 +77,7 @@ void GenerateDrawing(const std::string& path, std::int64_t target) {
   w.P(0, "SECTION");
   w.P(2, "HEADER");
   w.P(9, "$ACADVER");
-  w.P(1, "AC1009");
+  w.P(1, lw ? "AC1015" : "AC1009");
   w.P(9, "$EXTMIN");
   w.P(10, 0.0);
   w.P(20, 0.0);
@@ -126,7 +134,9 @@ void GenerateDrawing(const std::string& path, std::int64_t target) {
   w.P(0, "SECTION");
   w.P(2, "ENTITIES");
   long n = 0;
-  while (w.Size() < target) {
+  // The LWPOLYLINE form stops after as many entities as the POLYLINE form of TARGET bytes has.
+  const long entities = lw ? GenerateDrawing(std::string(), target, false) : 0;
+  while (lw ? n < entities : w.Size() < target) {
     const std::string layer = Cat("LAYER_", n % kLayers);
     switch (n % 10) {
       case 0: case 1: case 2: case 3: case 4:
@@ -140,6 +150,18 @@ void GenerateDrawing(const std::string& path, std::int64_t target) {
         w.P(31, 0.0);
         break;
       case 5: case 6: {
+        if (lw) {
+          w.P(0, "LWPOLYLINE");
+          w.P(8, layer);
+          w.P(90, "6");
+          w.P(70, (n % 20) == 5 ? "1" : "0");
+          const double x = rnd(10000), y = rnd(10000);
+          for (int v = 0; v < 6; ++v) {
+            w.P(10, x + rnd(20));
+            w.P(20, y + rnd(20));
+          }
+          break;
+        }
         w.P(0, "POLYLINE");
         w.P(8, layer);
         w.P(66, "1");
@@ -182,18 +204,17 @@ void GenerateDrawing(const std::string& path, std::int64_t target) {
   }
   w.P(0, "ENDSEC");
   w.P(0, "EOF");
+  return n;
 }
 
-std::string GeneratedFile() {
-  static const std::string path = [] {
-    const std::string p = (fs::temp_directory_path() / "pictor-bench-50mb.dxf").string();
-    std::error_code ec;
-    if (!fs::exists(p) || fs::file_size(p, ec) < 50'000'000) {
-      GenerateDrawing(p, 50'000'000);
-    }
-    return p;
-  }();
-  return path;
+std::string GeneratedFile(bool lw = false) {
+  const std::string p =
+      (fs::temp_directory_path() / (lw ? "pictor-bench-50mb-lw.dxf" : "pictor-bench-50mb.dxf")).string();
+  std::error_code ec;
+  if (!fs::exists(p) || fs::file_size(p, ec) < (lw ? 30'000'000u : 50'000'000u)) {
+    GenerateDrawing(p, 50'000'000, lw);
+  }
+  return p;
 }
 
 // --- Running a tool as a process ----------------------------------------------------------
@@ -244,11 +265,12 @@ void ToolBench(benchmark::State& state, std::vector<std::string> argv, std::stri
   state.counters["file_MB"] = mb;
 }
 
-void InProcessBench(benchmark::State& state, std::string file) {
+void InProcessBench(benchmark::State& state, std::string file, bool newer) {
   const double bytes = static_cast<double>(fs::file_size(file));
   std::int32_t seq = 0;
   for (auto _ : state) {
     pictor::DXF dxf;
+    dxf.NewerEntities(newer);
     dxf.filename(file);
     dxf.Regen(pictor::dxfMergeNew);
     seq = dxf.Store().gSeqCount;
@@ -262,15 +284,20 @@ void InProcessBench(benchmark::State& state, std::string file) {
 
 int main(int argc, char** argv) {
   const std::string corpus = std::string(GEO_CORPUS) + "/dxf/";
-  std::vector<std::pair<std::string, std::string>> files = {{"generated_50MB", GeneratedFile()}};
+  std::vector<std::pair<std::string, std::string>> files = {{"generated_50MB", GeneratedFile()},
+                                                             {"generated_50MB_lwpolyline", GeneratedFile(true)}};
   for (const char* name : {"ezdxf_10k_lines.dxf", "redwg_example_r2000.dxf", "redwg_example_r13.dxf"}) {
     if (fs::exists(corpus + name)) files.emplace_back(name, corpus + name);
   }
   const std::string pictor = std::string(GEO_BIN_DIR) + "/pictor";
   const char* ezdxfScript = "import ezdxf, sys; d = ezdxf.readfile(sys.argv[1]); len(d.modelspace())";
   for (const auto& [label, path] : files) {
-    const bool big = label == "generated_50MB";
-    benchmark::RegisterBenchmark(("load/pictor_inprocess/" + label).c_str(), InProcessBench, path)
+    const bool big = label.rfind("generated_50MB", 0) == 0;
+    benchmark::RegisterBenchmark(("load/pictor_inprocess/" + label).c_str(), InProcessBench, path, false)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(big ? 3 : 20);
+    // The same load reading the entities of newer drawings (what pictor info does).
+    benchmark::RegisterBenchmark(("load/pictor_inprocess_newer/" + label).c_str(), InProcessBench, path, true)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(big ? 3 : 20);
     benchmark::RegisterBenchmark(("load/pictor/" + label).c_str(), ToolBench,

@@ -135,6 +135,8 @@ class PictureBox {
     return *screen_;
   }
   gdi::RasterSurface& PersistentSurface() { return *persistent_; }
+  // The screen bitmap for showing it (reading it does not count as drawing on it).
+  const gdi::RasterSurface& Screen() const { return *screen_; }
 
  private:
   void ApplyState(gdi::HDC dc) const;

@@ -40,6 +40,30 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+std::string Utf16ToUtf8(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    AppendUtf8(out, c);
+  }
+  return out;
+}
+
+unsigned char Cp1252ByteOf(char32_t cp) {
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<unsigned char>(cp);
+  for (unsigned b = 0x80; b < 0xA0; ++b) {
+    if (Cp1252CodePoint(static_cast<unsigned char>(b)) == cp && cp != 0xFFFD) return static_cast<unsigned char>(b);
+  }
+  return 0;
+}
+
 std::string Cp1252ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -177,8 +201,13 @@ void MeasureText(cairo_t* cr, const LOGFONT& font, std::string_view text, double
 void ShowText(cairo_t* cr, const LOGFONT& font, unsigned align, double x, double y,
               std::string_view text, bool antialias) {
   if (text.empty()) return;
+  ShowTextUtf8(cr, font, align, x, y, Cp1252ToUtf8(text), antialias);
+}
+
+void ShowTextUtf8(cairo_t* cr, const LOGFONT& font, unsigned align, double x, double y,
+                  const std::string& utf8, bool antialias) {
+  if (utf8.empty()) return;
   SetCairoFont(cr, font, antialias);
-  std::string utf8 = Cp1252ToUtf8(text);
   const Face& f = FaceFor(font);
   double em = EmSize(font);
   cairo_text_extents_t te;

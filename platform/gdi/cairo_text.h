@@ -3,6 +3,7 @@
 // text placed by the Windows alignment flags and escapement.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/gdi/gdi.h"
@@ -26,5 +27,8 @@ void MeasureText(cairo_t* cr, const LOGFONT& font, std::string_view text, double
 // font's escapement, in the current source colour.
 void ShowText(cairo_t* cr, const LOGFONT& font, unsigned align, double x, double y,
               std::string_view text, bool antialias);
+// The same for a UTF-8 text.
+void ShowTextUtf8(cairo_t* cr, const LOGFONT& font, unsigned align, double x, double y,
+                  const std::string& utf8, bool antialias);
 
 }  // namespace gdi::detail

@@ -456,6 +456,23 @@ BOOL TextOutA(HDC dc, int x, int y, const char* text, int length) {
   return 1;
 }
 
+BOOL TextOutW(HDC dc, int x, int y, const char16_t* text, int length) {
+  Context* c = FindDC(dc);
+  if (!c || !text || length < 0) return 0;
+  c->surface->TextW(Resolve(*c), x, y, std::u16string_view(text, static_cast<std::size_t>(length)));
+  return 1;
+}
+
+void Surface::TextW(const DrawState& state, int x, int y, std::u16string_view text) {
+  std::string cp;
+  cp.reserve(text.size());
+  for (char16_t u : text) {
+    const unsigned char b = Cp1252ByteOf(static_cast<char32_t>(u));
+    cp.push_back(b != 0 || u == 0 ? static_cast<char>(b) : '?');
+  }
+  Text(state, x, y, cp);
+}
+
 BOOL GetTextExtentPoint32A(HDC dc, const char* text, int length, SIZE* size) {
   Context* c = FindDC(dc);
   if (!c || !text || length < 0 || !size) return 0;

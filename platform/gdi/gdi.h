@@ -27,7 +27,9 @@ using BOOL = int;
 struct POINT {
   std::int32_t x = 0;
   std::int32_t y = 0;
-  friend bool operator==(const POINT&, const POINT&) = default;
+  // Spelled out (not defaulted) so that the header stays C++17 for the control's users.
+  friend bool operator==(const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }
+  friend bool operator!=(const POINT& a, const POINT& b) { return !(a == b); }
 };
 
 struct SIZE {
@@ -41,7 +43,10 @@ struct RECT {
   std::int32_t top = 0;
   std::int32_t right = 0;
   std::int32_t bottom = 0;
-  friend bool operator==(const RECT&, const RECT&) = default;
+  friend bool operator==(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  }
+  friend bool operator!=(const RECT& a, const RECT& b) { return !(a == b); }
 };
 
 constexpr COLORREF RGB(unsigned r, unsigned g, unsigned b) {
@@ -184,6 +189,8 @@ COLORREF GetPixel(HDC dc, int x, int y);
 // the background stays (transparent mode, as the picture box draws).
 BOOL TextOutA(HDC dc, int x, int y, const char* text, int length);
 BOOL GetTextExtentPoint32A(HDC dc, const char* text, int length, SIZE* size);
+// Text in UTF-16 (characters outside Windows-1252 too) as TextOutA draws it.
+BOOL TextOutW(HDC dc, int x, int y, const char16_t* text, int length);
 
 // ---- regions ----------------------------------------------------------------------------------
 
@@ -200,5 +207,9 @@ std::string Cp1252ToUtf8(std::string_view text);
 char32_t Cp1252CodePoint(unsigned char byte);
 // Appends the UTF-8 form of CP (a code point of the Basic Multilingual Plane or beyond).
 void AppendUtf8(std::string& out, char32_t cp);
+// UTF-16 to UTF-8 (a lone surrogate becomes U+FFFD).
+std::string Utf16ToUtf8(std::u16string_view text);
+// The Windows-1252 byte of a code point; 0 when the code page has none (or for U+0000).
+unsigned char Cp1252ByteOf(char32_t cp);
 
 }  // namespace gdi

@@ -154,6 +154,13 @@ void PdfSurface::Text(const DrawState& state, int x, int y, std::string_view tex
   cairo_new_path(cr_);
 }
 
+void PdfSurface::TextW(const DrawState& state, int x, int y, std::u16string_view text) {
+  if (!Placeable(x) || !Placeable(y)) return;
+  SetSource(cr_, state.textColor);
+  detail::ShowTextUtf8(cr_, state.font, state.textAlign, x, y, Utf16ToUtf8(text), true);
+  cairo_new_path(cr_);
+}
+
 SIZE PdfSurface::TextExtent(const LOGFONT& font, std::string_view text) {
   double w = 0, h = 0;
   detail::MeasureText(cr_, font, text, &w, &h);

@@ -32,6 +32,7 @@ class PdfSurface final : public Surface {
   void SetPixel(const DrawState& state, int x, int y, COLORREF color) override;
   COLORREF GetPixel(int x, int y) const override { (void)x; (void)y; return CLR_INVALID; }
   void Text(const DrawState& state, int x, int y, std::string_view text) override;
+  void TextW(const DrawState& state, int x, int y, std::u16string_view text) override;
   SIZE TextExtent(const LOGFONT& font, std::string_view text) override;
 
   // Ends the current page and starts the next one.

@@ -420,6 +420,18 @@ void RasterSurface::Text(const DrawState& state, int x, int y, std::string_view 
   EndCairo();
 }
 
+void RasterSurface::TextW(const DrawState& state, int x, int y, std::u16string_view text) {
+  if (text.empty()) return;
+  double reach = detail::EmSize(state.font) * (static_cast<double>(text.size()) + 2);
+  if (x < -reach || y < -reach || x > width_ + reach || y > height_ + reach) return;
+  Touch(x - reach, y - reach, x + reach, y + reach);
+  cairo_t* cr = BeginCairo(state);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  SetSource(cr, state.textColor);
+  detail::ShowTextUtf8(cr, state.font, state.textAlign, x, y, Utf16ToUtf8(text), false);
+  EndCairo();
+}
+
 SIZE RasterSurface::TextExtent(const LOGFONT& font, std::string_view text) {
   double w = 0, h = 0;
   detail::MeasureText(cr_, font, text, &w, &h);

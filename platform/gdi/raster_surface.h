@@ -35,6 +35,7 @@ class RasterSurface final : public Surface {
   void SetPixel(const DrawState& state, int x, int y, COLORREF color) override;
   COLORREF GetPixel(int x, int y) const override;
   void Text(const DrawState& state, int x, int y, std::string_view text) override;
+  void TextW(const DrawState& state, int x, int y, std::u16string_view text) override;
   SIZE TextExtent(const LOGFONT& font, std::string_view text) override;
 
   // Fills every pixel with COLOR.

@@ -57,6 +57,9 @@ class Surface {
   virtual void Text(const DrawState& state, int x, int y, std::string_view text) = 0;
   // Width of TEXT and cell height of FONT in pixels.
   virtual SIZE TextExtent(const LOGFONT& font, std::string_view text) = 0;
+  // UTF-16 text at (x, y) as Text draws it. A surface that keeps only Windows-1252 text (the
+  // default) draws "?" for the characters that code page lacks.
+  virtual void TextW(const DrawState& state, int x, int y, std::u16string_view text);
 
   // Recorder hooks: an object was created, selected into a context drawing here, or deleted.
   virtual void OnCreateObject(HGDIOBJ /*handle*/) {}

@@ -36,6 +36,7 @@ enum : int {
   sGrpInsert, sGrpUpdate,
   sDescInsert, sDescUpdate,
   sInstInsert, sInstUpdate,
+  sExtent,
   sWriteEnd,
   sJobLoad = sWriteEnd, sFeatLoad, sFeatDupTin, sSegLoad, sTinLoad, sGrpLoad, sDescLoad,
   sFindFeatAsc, sFindFeatDesc, sAllFeatAsc, sAllFeatDesc,
@@ -245,7 +246,7 @@ void DatabaseImpl::Commit(DbTransactionC* txn) {
       groupRedo_ += txnRedo_;
       const bool due = std::chrono::steady_clock::now() - heldSince_ >= std::chrono::milliseconds(commitIntervalMs_);
       if (overflow || due || groupRedo_.size() > kMaxRedo) {
-        if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        if (CommitGroup()) {
           held_ = false;
           groupRedo_.clear();
         } else {
@@ -266,7 +267,9 @@ void DatabaseImpl::Commit(DbTransactionC* txn) {
     }
   } else {
     try {
+      WriteExtents();
       S(sCommit, "COMMIT").Run();
+      ExtentsCommitted();
     } catch (...) {
       Rollback(txn, true);
       throw;
@@ -280,6 +283,27 @@ void DatabaseImpl::Commit(DbTransactionC* txn) {
   recording_ = false;
   txnRedo_.clear();
   EndTransaction(true);
+}
+
+// The layers' extents in gpkg_contents, widened by what this connection wrote since the last
+// SQLite commit: written right before each COMMIT (an UPDATE a layer that changed).
+void DatabaseImpl::WriteExtents() {
+  static const char* const kLayer[kLayerCount] = {"points", "line_work", "parcels", "tin_triangles"};
+  for (int k = 0; k < kLayerCount; ++k) {
+    LayerExtent& e = extents_[k];
+    if (!e.changed) continue;
+    S(sExtent,
+      "UPDATE gpkg_contents SET min_x = min(coalesce(min_x, ?1), ?1), min_y = min(coalesce(min_y, ?2), ?2), "
+      "max_x = max(coalesce(max_x, ?3), ?3), max_y = max(coalesce(max_y, ?4), ?4), "
+      "last_change = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE table_name = ?5")
+        .Bind(1, e.minX).Bind(2, e.minY).Bind(3, e.maxX).Bind(4, e.maxY).Bind(5, std::string_view(kLayer[k]))
+        .Run();
+  }
+  // Kept until the COMMIT succeeded: a group written again writes them again.
+}
+
+void DatabaseImpl::ExtentsCommitted() {
+  for (LayerExtent& e : extents_) e = LayerExtent{};
 }
 
 void DatabaseImpl::CommitPending() {
@@ -296,7 +320,7 @@ void DatabaseImpl::EndGroup() {
   std::string redo;
   redo.swap(groupRedo_);
   if (!sqlite3_get_autocommit(db_)) {
-    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return;
+    if (CommitGroup()) return;
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   }
   if (redo.empty()) return;
@@ -309,13 +333,31 @@ void DatabaseImpl::EndGroup() {
   try {
     S(sBegin, "BEGIN IMMEDIATE").Run();
     if (!jobdb::ReplayLog(redo, statement, this)) Fail(DbErrorC::kStorage, "job database: damaged redo log");
+    WriteExtents();
     S(sCommit, "COMMIT").Run();
+    ExtentsCommitted();
   } catch (const DbErrorC& error) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     Fail(DbErrorC::kStorage, std::string(error.GetErrorString()) +
                                  " (the transactions committed in the last " + std::to_string(commitIntervalMs_) +
                                  " ms could not be written)");
   }
+}
+
+// The extents and the COMMIT of the held group; false (SQLite's message in hand) on failure.
+bool DatabaseImpl::CommitGroup() {
+  const bool was = recording_;
+  recording_ = false;  // the extents are written again with the group, not recorded
+  try {
+    WriteExtents();
+  } catch (const DbErrorC&) {
+    recording_ = was;
+    return false;
+  }
+  recording_ = was;
+  if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  ExtentsCommitted();
+  return true;
 }
 
 void DatabaseImpl::SetCommitInterval(int ms) {
@@ -646,6 +688,7 @@ void DatabaseImpl::FlushTechnicalPoint(DbTechnicalPointC* o) {
   const bool plan = std::isfinite(c.GetOrd1()) && std::isfinite(c.GetOrd2());
   if (plan) {
     jobdb::gpkg::PointBlob(blob_, c.GetOrd2(), c.GetOrd1(), c.GetOrd3(), std::isfinite(c.GetOrd3()));
+    extents_[kLayerPoints].Add(c.GetOrd2(), c.GetOrd1());
   } else {
     blob_.clear();
   }
@@ -805,6 +848,7 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
     for (int i = 0; i < n; ++i) {
       tm->GetTriangle(i, c);
       jobdb::gpkg::TriangleBlob(blob_, P(c[0]), P(c[1]), P(c[2]));
+      for (const GMP::Point3DC& q : c) extents_[kLayerTin].Add(q.GetX(), q.GetY());
       s.Use().BindBlob(1, blob_).Bind(2, o->id_).Run();
       if (recording_ && txnRedo_.size() > kMaxRedo) {
         s.Record(nullptr, 0);
@@ -852,11 +896,17 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
   if (area) {
     const std::vector<jobdb::gpkg::XYZ> ring = BoundaryRing(pieces);
     if (ring.size() >= 4) jobdb::gpkg::PolygonBlob(blob_, ring); else blob_.clear();
+    if (ring.size() >= 4) {
+      for (const auto& q : ring) extents_[kLayerParcels].Add(q.x, q.y);
+    }
     S(sParcelInsert, "INSERT INTO parcels (geom, feature_ref, feature_id, segments) VALUES (?1, ?2, ?3, ?4)")
         .BindBlob(1, blob_).Bind(2, o->id_).Bind(3, o->featureId_)
         .Bind(4, static_cast<std::int64_t>(pl->GetSegmentCount())).Run();
   } else {
     if (!runs.empty()) jobdb::gpkg::MultiLineBlob(blob_, runs); else blob_.clear();
+    for (const auto& run : runs) {
+      for (const auto& q : run) extents_[kLayerLines].Add(q.x, q.y);
+    }
     S(sLineInsert, "INSERT INTO line_work (geom, feature_ref, feature_id, segments) VALUES (?1, ?2, ?3, ?4)")
         .BindBlob(1, blob_).Bind(2, o->id_).Bind(3, o->featureId_)
         .Bind(4, static_cast<std::int64_t>(pl->GetSegmentCount())).Run();

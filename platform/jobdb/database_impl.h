@@ -11,7 +11,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -87,6 +90,9 @@ class DatabaseImpl {
   void DiscardChanges();
   void SqlRollback(bool failed);
   void EndGroup();
+  bool CommitGroup();
+  void WriteExtents();
+  void ExtentsCommitted();
   void ReloadIds();
   void CheckRedo();
   sqlite3* OpenConnection(int flags) const;
@@ -128,6 +134,22 @@ class DatabaseImpl {
   std::size_t checkpointRedo_ = 0;  // size of txnRedo_ at the last checkpoint
   std::string groupRedo_;      // writes of the group's committed transactions
   int commitIntervalMs_ = 0;
+  // Extents of the layers written since the last SQLite commit (see WriteExtents).
+  struct LayerExtent {
+    double minX = std::numeric_limits<double>::infinity(), minY = minX;
+    double maxX = -std::numeric_limits<double>::infinity(), maxY = maxX;
+    bool changed = false;
+    void Add(double x, double y) {
+      if (!std::isfinite(x) || !std::isfinite(y)) return;
+      minX = std::min(minX, x);
+      minY = std::min(minY, y);
+      maxX = std::max(maxX, x);
+      maxY = std::max(maxY, y);
+      changed = true;
+    }
+  };
+  enum { kLayerPoints, kLayerLines, kLayerParcels, kLayerTin, kLayerCount };
+  LayerExtent extents_[kLayerCount];
   std::chrono::steady_clock::time_point heldSince_;
   std::unordered_map<std::int64_t, DbObjectC*> cache_[kKindCount];  // kinds looked up by id
   std::unordered_set<DbObjectC*> unindexed_;  // other kinds' objects that outlived their transaction

@@ -221,8 +221,9 @@ std::string SummaryJson(const JobSummary& r) {
 
 std::string SummaryText(const JobSummary& r) {
   std::ostringstream o;
-  o << "Job: " << (r.name.empty() ? "(unnamed)" : r.name) << " (kind " << r.kind << ", sub-kind " << r.subKind
-    << ")\n";
+  const char* subKind = r.subKind == 0 ? "points and line work " : r.subKind == 7 ? "surfaces " : "";
+  o << "Job: " << (r.name.empty() ? "(unnamed)" : r.name) << " (kind [" << r.kind << "], sub-kind " << subKind << "["
+    << r.subKind << "])\n";
   if (!r.creator.empty()) o << "Creator: " << r.creator << "\n";
   if (!r.client.empty()) o << "Client: " << r.client << "\n";
   if (!r.comment.empty()) o << "Comment: " << r.comment << "\n";
@@ -232,22 +233,28 @@ std::string SummaryText(const JobSummary& r) {
     o << "Averaging: mode " << r.averagingMode << ", limits position " << static_cast<float>(r.avgLimitPos)
       << " height " << static_cast<float>(r.avgLimitHgt) << ", absolute differences " << lim.str() << "\n";
   }
-  o << "Abstract points: " << r.abstractPoints << "\n";
-  o << "Technical points: " << r.technicalPoints << "\n";
-  o << "Features: " << r.features << " (polylines " << r.polylines << ", areas " << r.areas
-    << ", terrain models " << r.terrainModels << ")\n";
-  o << "Code groups: " << r.codeGroups << ", descriptors: " << r.codeDescriptors
-    << ", instances: " << r.codeInstances << "\n";
+  // Object kinds in words, the numbers the job stores for them in brackets.
+  o << "Points: " << r.abstractPoints << " (abstract points), technical points: " << r.technicalPoints << "\n";
+  o << "Features: " << r.features << ": lines [1] " << r.polylines << ", areas [2] " << r.areas << ", surfaces [3] "
+    << r.terrainModels << "\n";
+  o << "Codes: groups " << r.codeGroups << ", descriptors " << r.codeDescriptors << ", instances " << r.codeInstances
+    << "\n";
+  auto word = [](const std::string& geometry) -> std::string {
+    if (geometry == "polyline") return "line [1]";
+    if (geometry == "area") return "area [2]";
+    if (geometry == "terrainModel") return "surface [3]";
+    return "no geometry [0]";
+  };
   if (!r.featureList.empty()) {
     o << "Feature list:\n";
     for (const FeatureSummary& f : r.featureList) {
-      o << "  " << f.id << "  " << f.geometry << "  ";
+      o << "  " << f.id << "  " << word(f.geometry) << "  ";
       if (f.geometry == "terrainModel") o << f.triangles << " triangles\n"; else o << f.segments << " segments\n";
     }
   }
   if (!r.surfaces.empty()) {
     o << "Surfaces:\n";
-    for (const SurfaceSummary& s : r.surfaces) o << "  " << s.name << "  " << s.triangles << " triangles\n";
+    for (const SurfaceSummary& sf : r.surfaces) o << "  " << sf.name << "  " << sf.triangles << " triangles\n";
   }
   return o.str();
 }
@@ -277,6 +284,13 @@ void WriteDumpJson(const std::string& path, std::ostream& o) {
       o << ",\"ord2\":";
       JsonNumber(o, s.Real(2));
       o << ",\"ord3\":";
+      JsonNumber(o, s.Real(3));
+      // The same ordinates by name (ord1 is the northing, ord2 the easting).
+      o << ",\"northing\":";
+      JsonNumber(o, s.Real(1));
+      o << ",\"easting\":";
+      JsonNumber(o, s.Real(2));
+      o << ",\"height\":";
       JsonNumber(o, s.Real(3));
       o << ",\"heightKind\":" << s.Int(4) << ",\"subClass\":" << s.Int(5) << ",\"timeStamp\":";
       JsonNumber(o, s.Real(6));
@@ -319,6 +333,16 @@ void WriteDumpJson(const std::string& path, std::ostream& o) {
         o << "],\"to\":[";
         JsonNumber(o, seg.Real(4)); o << ','; JsonNumber(o, seg.Real(5)); o << ','; JsonNumber(o, seg.Real(6));
         o << ']';
+        // The ends again with their coordinates by name, as points have them.
+        for (auto [key, at] : {std::pair{",\"start\":{", 1}, std::pair{",\"end\":{", 4}}) {
+          o << key << "\"northing\":";
+          JsonNumber(o, seg.Real(at + 1));
+          o << ",\"easting\":";
+          JsonNumber(o, seg.Real(at));
+          o << ",\"height\":";
+          JsonNumber(o, seg.Real(at + 2));
+          o << '}';
+        }
         if (arc) {
           o << ",\"radius\":";
           JsonNumber(o, seg.Real(7));

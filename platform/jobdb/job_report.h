@@ -53,15 +53,17 @@ JobSummary ReadSummary(const std::string& path);
 // "featureList" [{"id","geometry","segments","triangles"}]; ends with a newline.
 std::string SummaryJson(const JobSummary& summary);
 
-// Plain-text form: job name and settings, the counts, one line per feature with its segment
-// count and one per surface with its triangle count.
+// Plain-text form: job name and settings, the counts with the object kinds in words (the
+// numbers the job stores for them in brackets), one line per feature with its segment count
+// and one per surface with its triangle count.
 std::string SummaryText(const JobSummary& summary);
 
 // Writes the job's content as one JSON object: "points" (in writing order: "id", "ord1",
-// "ord2", "ord3" or null, "heightKind", "subClass", "timeStamp", "code" null or {"codeId",
-// "group","description"}) and "features" ("id", "geometry", "segments" [{"kind" "line" or
-// "arc", "from", "to" as [easting, northing, height or null], and for arcs "radius" and
-// "clockwise"}], "triangles", "code"). Streams; ends with a newline.
+// "ord2", "ord3" or null, the same as "northing", "easting", "height", "heightKind",
+// "subClass", "timeStamp", "code" null or {"codeId", "group","description"}) and "features"
+// ("id", "geometry", "segments" [{"kind" "line" or "arc", "from", "to" as [easting, northing,
+// height or null], the same as "start" and "end" {"northing", "easting", "height"}, and for
+// arcs "radius" and "clockwise"}], "triangles", "code"). Streams; ends with a newline.
 void WriteDumpJson(const std::string& path, std::ostream& out);
 
 }  // namespace jobdb

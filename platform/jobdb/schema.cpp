@@ -60,7 +60,7 @@ CREATE TABLE transformation_sets (
 CREATE TABLE abstract_points (
   id INTEGER PRIMARY KEY, point_id TEXT NOT NULL, status INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE points (
-  fid INTEGER PRIMARY KEY, geom BLOB, abstract_point_id INTEGER, point_id TEXT,
+  fid INTEGER PRIMARY KEY, geom POINT, abstract_point_id INTEGER, point_id TEXT,
   ord1 REAL, ord2 REAL, ord3 REAL, system_kind INTEGER, height_kind INTEGER,
   source_pos INTEGER, source_hgt INTEGER, sub_class INTEGER, instrument_group INTEGER,
   coordinate_class INTEGER, time_stamp REAL, status INTEGER NOT NULL DEFAULT 0);
@@ -77,15 +77,15 @@ CREATE TABLE feature_segments (
   radius REAL, clockwise INTEGER, center_e REAL, center_n REAL,
   PRIMARY KEY (feature_ref, seq)) WITHOUT ROWID;
 CREATE TABLE line_work (
-  fid INTEGER PRIMARY KEY, geom BLOB, feature_ref INTEGER NOT NULL, feature_id TEXT NOT NULL,
+  fid INTEGER PRIMARY KEY, geom MULTILINESTRING, feature_ref INTEGER NOT NULL, feature_id TEXT NOT NULL,
   segments INTEGER NOT NULL);
 CREATE INDEX line_work_feature ON line_work(feature_ref);
 CREATE TABLE parcels (
-  fid INTEGER PRIMARY KEY, geom BLOB, feature_ref INTEGER NOT NULL, feature_id TEXT NOT NULL,
+  fid INTEGER PRIMARY KEY, geom POLYGON, feature_ref INTEGER NOT NULL, feature_id TEXT NOT NULL,
   segments INTEGER NOT NULL);
 CREATE INDEX parcels_feature ON parcels(feature_ref);
 CREATE TABLE tin_triangles (
-  fid INTEGER PRIMARY KEY, geom BLOB, feature_ref INTEGER NOT NULL);
+  fid INTEGER PRIMARY KEY, geom POLYGON, feature_ref INTEGER NOT NULL);
 CREATE INDEX tin_triangles_feature ON tin_triangles(feature_ref);
 CREATE TABLE code_groups (
   id INTEGER PRIMARY KEY, name TEXT NOT NULL, status INTEGER NOT NULL DEFAULT 0);

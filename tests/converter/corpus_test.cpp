@@ -2,7 +2,14 @@
 // agrees with what an XML parser reads from the file under the converter's rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
+#include <sys/wait.h>
+
 #include <cstdio>
+#include <cstring>
+#include <utility>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -83,21 +90,30 @@ TEST_F(Corpus, EveryFileConvertsInModeTwoWithThePointsItHolds) {
         EXPECT_EQ(points[i]["code"]["group"].string, p.group);
       }
     }
-    // Line work: the features in writing order with their segment counts.
-    const testjson::Value& features = dump["features"];
-    ASSERT_EQ(features.size(), expected.features.size());
+    // Line work: the features with their segment counts (a feature that waited for a point
+    // further on is written when the point arrives: compared in order of id and content).
+    const testjson::Value& written = dump["features"];
+    ASSERT_EQ(written.size(), expected.features.size());
+    std::vector<oracle::Feature> features;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+      const testjson::Value& f = written[i];
+      features.push_back(oracle::Feature{f["id"].string, f["geometry"].string == "area",
+                                         static_cast<int>(f["segments"].size()),
+                                         f["code"].IsNull() ? std::string() : f["code"]["codeId"].string});
+    }
+    auto key = [](const oracle::Feature& f) { return std::tie(f.id, f.isParcel, f.segments, f.layerCode); };
+    auto order = [&key](const oracle::Feature& a, const oracle::Feature& b) { return key(a) < key(b); };
+    std::vector<oracle::Feature> wanted = expected.features;
+    std::sort(features.begin(), features.end(), order);
+    std::sort(wanted.begin(), wanted.end(), order);
     std::size_t parcels = 0, segments = 0;
-    for (std::size_t i = 0; i < expected.features.size(); ++i) {
-      const oracle::Feature& f = expected.features[i];
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+      const oracle::Feature& f = wanted[i];
       SCOPED_TRACE(f.id);
-      EXPECT_EQ(features[i]["id"].string, f.id);
-      EXPECT_EQ(features[i]["geometry"].string, f.isParcel ? "area" : "polyline");
-      EXPECT_EQ(features[i]["segments"].size(), static_cast<std::size_t>(f.segments));
-      if (f.layerCode.empty()) {
-        EXPECT_TRUE(features[i]["code"].IsNull());
-      } else {
-        EXPECT_EQ(features[i]["code"]["codeId"].string, f.layerCode);
-      }
+      EXPECT_EQ(features[i].id, f.id);
+      EXPECT_EQ(features[i].isParcel, f.isParcel);
+      EXPECT_EQ(features[i].segments, f.segments);
+      EXPECT_EQ(features[i].layerCode, f.layerCode);
       parcels += f.isParcel;
       segments += static_cast<std::size_t>(f.segments);
     }
@@ -149,6 +165,68 @@ TEST_F(Corpus, EveryFileConvertsInModeOneWithItsSurfaces) {
     std::map<std::string, long> layers = OgrLayerCounts(job);
     if (!layers.empty()) {
       EXPECT_EQ(layers["tin_triangles"], expected.acceptedFaces) << "ogrinfo TIN triangles";
+    }
+  }
+}
+
+// Output and exit status of a shell command (standard error folded in).
+std::pair<int, std::string> Shell(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return {-1, out};
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+std::string Validator() {
+  for (const char* path : {"/usr/lib/python3/dist-packages/osgeo_utils/samples/validate_gpkg.py",
+                           "/usr/share/doc/python3-gdal/examples/validate_gpkg.py"}) {
+    if (std::filesystem::exists(path)) return path;
+  }
+  return "";
+}
+
+// Every job the corpus makes, in both modes, is a GeoPackage that GDAL's own validator passes
+// (its extra checks, warnings as errors) and that ogrinfo opens without a warning; the layer
+// extents in gpkg_contents hold every point of the layer.
+TEST_F(Corpus, EveryJobIsAConformingGeoPackage) {
+  const std::string validator = Validator();
+  if (validator.empty() || Shell("command -v ogrinfo").first != 0) GTEST_SKIP() << "python3-gdal / gdal-bin missing";
+  TempDir dir;
+  for (const std::string& file : files_) {
+    for (int mode : {1, 2}) {
+      const std::string name = std::filesystem::path(file).filename().string() + "." + std::to_string(mode);
+      SCOPED_TRACE(name);
+      const std::string job = dir.File(name + ".gpkg");
+      CallOptions options;
+      options.mode = mode;
+      ASSERT_EQ(Convert(job, file.c_str(), options).result, 0);
+      auto [status, out] = Shell("python3 '" + validator + "' --extra --warning-as-error '" + job + "'");
+      EXPECT_EQ(status, 0) << out;
+      auto [ogrStatus, ogr] = Shell("ogrinfo -ro -al -so '" + job + "'");
+      EXPECT_EQ(ogrStatus, 0) << ogr;
+      EXPECT_EQ(ogr.find("Warning"), std::string::npos) << ogr;
+      EXPECT_EQ(ogr.find("ERROR"), std::string::npos) << ogr;
+      if (mode == 2) {
+        testjson::Value points = Dump(job)["points"];
+        double minE = 1e300, maxE = -1e300, minN = 1e300, maxN = -1e300;
+        for (const auto& p : points.array) {
+          minE = std::min(minE, p["easting"].number);
+          maxE = std::max(maxE, p["easting"].number);
+          minN = std::min(minN, p["northing"].number);
+          maxN = std::max(maxN, p["northing"].number);
+        }
+        if (!points.array.empty()) {
+          char expected[256];
+          std::snprintf(expected, sizeof expected, "Extent: (%f, %f) - (%f, %f)", minE, minN, maxE, maxN);
+          const std::size_t layer = ogr.find("Layer name: points");
+          ASSERT_NE(layer, std::string::npos) << ogr;
+          EXPECT_EQ(ogr.substr(ogr.find("Extent: ", layer), std::strlen(expected)), expected) << ogr;
+        }
+      }
     }
   }
 }

@@ -121,11 +121,46 @@ TEST(ReadElement, ReadsByteOrderMarksAndUtf16AsTheSameText) {
   EXPECT_EQ(CutAll(Utf16(doc, true, true)), plain);
   EXPECT_EQ(CutAll(Utf16(doc, false, true)), plain);
   EXPECT_EQ(CutAll(Utf16(doc, true, false)), plain);
+  EXPECT_EQ(CutAll(Utf16(doc, false, false)), plain);
+  // Without a byte-order mark, a document may begin with white space.
+  EXPECT_EQ(CutAll(Utf16("\r\n  " + doc, true, false)), plain);
+  EXPECT_EQ(CutAll(Utf16("\n" + doc, false, false)), plain);
   // A character beyond ASCII comes out as UTF-8.
   static const char kEAcute[] = "\xFF\xFE<\0N\0>\0\xE9\0<\0/\0N\0>\0";
   std::vector<Cut> cuts = CutAll(std::string_view(kEAcute, sizeof kEAcute - 1));
   ASSERT_EQ(cuts.size(), 1u);
   EXPECT_EQ(cuts[0].text, "\xC3\xA9");
+}
+
+// A quote without its end (an inch mark in a value, a lost closing quote) runs into the next
+// "<", which no attribute value may hold: the tag ends there, only that element is lost, and
+// the stream names its line.
+TEST(ReadElement, AStrayQuoteLosesOnlyItsElement) {
+  struct Row {
+    const char* name;
+    const char* bad;
+  };
+  const Row rows[] = {{"inch mark", "<CgPoint name=\"2\" desc=\"12\" PIPE\">9 9</CgPoint>"},
+                      {"unbalanced", "<CgPoint name=\"2>9 9</CgPoint>"},
+                      {"single quote", "<CgPoint name='2>9 9</CgPoint>"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string doc = "<CgPoints>\n<CgPoint name=\"1\">1 1</CgPoint>\n" + std::string(row.bad) + "\n";
+    for (int i = 3; i <= 52; ++i) doc += "<CgPoint name=\"" + std::to_string(i) + "\">1 1</CgPoint>\n";
+    doc += "</CgPoints>";
+    LandXmlStreamC stream;
+    stream.OpenBytes(doc);
+    std::vector<Cut> cuts = CutAll(stream);
+    ASSERT_EQ(cuts.size(), 54u);  // CgPoints, 52 points, the closing tag of CgPoints
+    EXPECT_EQ(cuts[2].tag, "CgPoint");
+    EXPECT_EQ(cuts[2].text, "");  // its coordinates went with the damaged tag
+    EXPECT_TRUE(cuts[2].closed);
+    for (std::size_t i = 3; i < 53; ++i) {
+      EXPECT_EQ(cuts[i].text, "1 1") << i;
+      EXPECT_TRUE(cuts[i].closed);
+    }
+    EXPECT_EQ(stream.CutLines(), std::vector<std::uint32_t>{3});
+  }
 }
 
 TEST(ReadElement, FileReadingAcrossBufferRefillsMatchesMemory) {

@@ -70,12 +70,16 @@ struct State {
   // mode 2
   int pointIds = 0, featureIds = 0, lineIds = 0;
   std::unordered_map<std::string, P3> byName;
+  // First CgPoint of each name in the whole file (a first reading): the converter resolves a
+  // reference to a point further on in the file by the first one that arrives.
+  std::unordered_map<std::string, P3> firstByName;
+  const std::unordered_map<std::string, P3>* later = nullptr;
   bool inHand = false;
   Feature feature;
   P3 lineStart, lineEnd;
   std::string lineId;
   P3 cStart, cEnd, cCenter;
-  double radius = 0;
+  double radius = 0, radiusStep = 0;
   bool cw = false;
   // mode 1
   std::string surfaceName;
@@ -111,8 +115,13 @@ P3 PointOf(State& s, const std::string& text) {
     p.set = true;
     return p;
   }
+  if (!HasAttr(s, "pntRef")) return p;
   auto it = s.byName.find(Attr(s, "pntRef"));
-  if (HasAttr(s, "pntRef") && it != s.byName.end()) return it->second;
+  if (it != s.byName.end()) return it->second;
+  if (s.later) {
+    auto ahead = s.later->find(Attr(s, "pntRef"));
+    if (ahead != s.later->end()) return ahead->second;
+  }
   return p;
 }
 
@@ -122,7 +131,12 @@ bool ArcCreates(const P3& a, const P3& b, double r) {
 }
 
 int CurveSegments(const State& s) {
-  if (!s.cStart.set || !s.cEnd.set || s.radius == 0) return 0;
+  if (!s.cStart.set || !s.cEnd.set || !(s.radius > 0)) return 0;
+  // A radius the file rounded: a chord longer than the diameter by two units of the radius's
+  // last decimal (or 1e-6 of it) is a half circle.
+  const double halfChord = std::hypot(s.cEnd.x - s.cStart.x, s.cEnd.y - s.cStart.y) / 2;
+  if (halfChord > s.radius && halfChord - s.radius <= std::max(2 * s.radiusStep, 1e-6 * s.radius)) return 1;
+  if (!s.cCenter.set) return ArcCreates(s.cStart, s.cEnd, s.radius) ? 1 : 0;  // no Center: the minor arc
   const P3& a = s.cw ? s.cEnd : s.cStart;
   const P3& b = s.cw ? s.cStart : s.cEnd;
   double ax = a.x - s.cCenter.x, ay = a.y - s.cCenter.y, bx = b.x - s.cCenter.x, by = b.y - s.cCenter.y;
@@ -174,7 +188,14 @@ void Start(void* data, const char* name, const char** atts) {
     s.lineId = HasAttr(s, "name") ? FirstChars(Attr(s, "name"), 16) : "L_" + std::to_string(s.lineIds++);
   } else if (tag == "Curve") {
     s.cStart = s.cEnd = s.cCenter = P3{};
-    s.radius = HasAttr(s, "radius") ? std::atof(Attr(s, "radius").c_str()) * s.factor : 0;
+    const std::string r = Attr(s, "radius");
+    s.radius = HasAttr(s, "radius") ? std::atof(r.c_str()) * s.factor : 0;
+    s.radiusStep = s.factor;
+    if (r.find('.') != std::string::npos) {
+      for (std::size_t k = r.find('.') + 1; k < r.size() && std::isdigit(static_cast<unsigned char>(r[k])); ++k) {
+        s.radiusStep /= 10;
+      }
+    }
     s.cw = Attr(s, "rot") == "cw";
   } else if (tag == "Definition") {
     s.inTin = Attr(s, "surfType") == "TIN";
@@ -201,7 +222,9 @@ void End(void* data, const char* name) {
   if (tag == "CgPoint") {
     std::vector<double> n = Numbers(s.text);
     if (HasAttr(s, "name") && n.size() >= 2) {
-      s.byName[Attr(s, "name")] = P3{n[1] * s.factor, n[0] * s.factor, n.size() >= 3 ? n[2] * s.factor : NAN, true};
+      const P3 p{n[1] * s.factor, n[0] * s.factor, n.size() >= 3 ? n[2] * s.factor : NAN, true};
+      s.byName[Attr(s, "name")] = p;
+      s.firstByName.emplace(Attr(s, "name"), p);
     }
     if (parent == "CgPoints" && depth >= 2) {
       Point p;
@@ -303,10 +326,12 @@ void Text(void* data, const char* chars, int len) {
 
 }  // namespace
 
-Content Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+namespace {
+
+State Parse(const std::string& path, const std::string& bytes,
+            const std::unordered_map<std::string, P3>* later) {
   State state;
+  state.later = later;
   XML_Parser parser = XML_ParserCreate(nullptr);
   XML_SetUserData(parser, &state);
   XML_SetElementHandler(parser, Start, End);
@@ -318,7 +343,16 @@ Content Read(const std::string& path) {
     throw std::runtime_error(path + ": " + message);
   }
   XML_ParserFree(parser);
-  return state.content;
+  return state;
+}
+
+}  // namespace
+
+Content Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const State first = Parse(path, bytes, nullptr);
+  return Parse(path, bytes, &first.firstByName).content;
 }
 
 }  // namespace oracle

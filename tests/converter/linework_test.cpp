@@ -147,6 +147,41 @@ TEST(LineWork, PointReferencesAndListsOutsideCoordGeom) {
   EXPECT_EQ(s[1]["to"][0].number, 220);
 }
 
+// A reference resolves wherever its CgPoint stands, also after the feature (read once: the
+// feature waits for its points); one that never resolves is left out and named.
+TEST(LineWork, PointReferencesResolveAfterTheFeature) {
+  Converted c = ConvertLineWork(
+      "<Parcels><Parcel name=\"Lot\"><CoordGeom>"
+      "<Line><Start pntRef=\"a\"/><End pntRef=\"b\"/></Line>"
+      "<Line><Start>210 110</Start><End pntRef=\"c\"/></Line>"
+      "<Curve rot=\"ccw\" radius=\"10\"><Start pntRef=\"b\"/><Center pntRef=\"m\"/><End pntRef=\"a\"/></Curve>"
+      "<Line><Start pntRef=\"a\"/><End pntRef=\"nowhere\"/></Line>"
+      "</CoordGeom></Parcel></Parcels>"
+      "<PlanFeatures><PlanFeature name=\"Early\"><CoordGeom><Line><Start>0 0</Start><End>1 1</End></Line>"
+      "</CoordGeom></PlanFeature></PlanFeatures>"
+      "<Line name=\"Alone\"><Start pntRef=\"b\"/><End pntRef=\"c\"/></Line>"
+      "<CgPoints><CgPoint name=\"a\">100 200</CgPoint><CgPoint name=\"b\">110 210</CgPoint>"
+      "<CgPoint name=\"m\">100 210</CgPoint><CgPoint name=\"c\">110 220 4</CgPoint></CgPoints>");
+  const testjson::Value& f = c.dump["features"];
+  ASSERT_EQ(f.size(), 3u);
+  EXPECT_EQ(f[0]["id"].string, "Early");  // written as read
+  EXPECT_EQ(f[1]["id"].string, "Alone");  // when its last point came
+  EXPECT_EQ(f[2]["id"].string, "Lot");    // at the end of the file: one point never came
+  const testjson::Value& s = f[2]["segments"];
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_EQ(s[0]["from"][0].number, 200);
+  EXPECT_EQ(s[0]["to"][1].number, 110);
+  EXPECT_EQ(s[1]["to"][0].number, 220);
+  EXPECT_EQ(s[2]["kind"].string, "arc");
+  EXPECT_EQ(s[2]["to"][0].number, 200);
+  EXPECT_EQ(f[1]["segments"].size(), 1u);
+  ASSERT_EQ(c.run.boxes.size(), 1u);
+  EXPECT_EQ(c.run.boxes[0].caption, "Attention");
+  EXPECT_NE(c.run.boxes[0].text.find("1 point reference to no CgPoint of the file, left out: \"nowhere\" (line 4)"),
+            std::string::npos)
+      << c.run.boxes[0].text;
+}
+
 TEST(LineWork, NamesThatOnlyBeginLikeAnElementAreNotReadAsIt) {
   // "Curv", "Star" and "PntList2" take the kinds Curve, Start and PntList2D from the tag list,
   // but the builders read only the exact names: the curve has no radius, the line no start,
@@ -210,6 +245,36 @@ TEST(Curves, SweepSplitAndDirection) {
       EXPECT_EQ(s[1]["to"][1].number, 10);
       EXPECT_EQ(s[1]["clockwise"].boolean, true);
     }
+  }
+}
+
+// A half circle whose radius the file rounded is kept; a curve without a Center takes the arc
+// its ends and radius make, also far from the origin (projected coordinates).
+TEST(Curves, RoundedHalfCirclesAndCurvesWithoutCenter) {
+  struct Row {
+    const char* name;
+    const char* curve;
+    std::size_t arcs;
+    double radius;
+  };
+  const Row rows[] = {
+      {"radius 9.999 on a chord of 20", "<Curve rot=\"cw\" radius=\"9.999\"><Start>0 10</Start><End>0 -10</End></Curve>", 1, 10},
+      {"radius 10.0 on a chord of 20.1", "<Curve radius=\"10.0\"><Start>0 10</Start><End>0 -10.1</End></Curve>", 1, 10.05},
+      {"radius 9.97 on a chord of 20: beyond its rounding", "<Curve radius=\"9.97\"><Start>0 10</Start><End>0 -10</End></Curve>", 0, 0},
+      {"counterclockwise, no Center, projected",
+       "<Curve rot=\"ccw\" radius=\"10\"><Start>6000010 500000</Start><End>6000000 500010</End></Curve>", 1, 10},
+      {"clockwise, no Center, projected",
+       "<Curve rot=\"cw\" radius=\"10\"><Start>6000010 500000</Start><End>6000000 500010</End></Curve>", 1, 10},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Converted c = ConvertLineWork(std::string("<PlanFeatures><PlanFeature name=\"C\"><CoordGeom>") + row.curve +
+                                  "</CoordGeom></PlanFeature></PlanFeatures>");
+    const testjson::Value& s = c.dump["features"][0]["segments"];
+    ASSERT_EQ(s.size(), row.arcs);
+    if (row.arcs == 0) continue;
+    EXPECT_EQ(s[0]["kind"].string, "arc");
+    EXPECT_NEAR(s[0]["radius"].number, row.radius, 1e-9);
   }
 }
 

@@ -49,6 +49,36 @@ TEST(ParseRealTuple, ReadsNorthingEastingHeight) {
   }
 }
 
+// Numbers that are not finite are no numbers: the tuple is unreadable when the northing or
+// easting is one, and the height is unknown when it is.
+TEST(ParseRealTuple, NonFiniteNumbersAreUnreadable) {
+  struct Row {
+    const char* text;
+    bool read;
+    bool heightKnown;
+  };
+  const Row rows[] = {{"1e400 2 3", false, false}, {"1 -1e400 3", false, false}, {"inf 2 3", false, false},
+                      {"1 NaN 3", false, false},   {"-Infinity 2", false, false}, {"1 2 1e400", true, false},
+                      {"1 2 nan", true, false},    {"1 2 -inf", true, false},     {"1 2 1e-400", true, true},
+                      {"1 2 3", true, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    std::uint32_t position = 0;
+    double e, n, h;
+    EXPECT_EQ(ParseRealTuple(row.text, position, e, n, h, false, 1.0), row.read);
+    if (!row.read) continue;
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(e, 2);
+    EXPECT_EQ(std::isfinite(h), row.heightKnown);
+  }
+  EXPECT_TRUE(std::isnan(ReadReal("1e400")));
+  EXPECT_TRUE(std::isnan(ReadReal(" -inf")));
+  EXPECT_EQ(ReadReal(" +2.5x"), 2.5);
+  EXPECT_EQ(ReadReal("abc"), 0.0);
+  EXPECT_EQ(ReadInt(" +12"), 12);
+  EXPECT_EQ(ReadInt("-99999999999"), INT32_MIN);
+}
+
 TEST(ParseRealTuple, UsSurveyFootProductsAreExact) {
   std::uint32_t position = 0;
   double e, n, h;

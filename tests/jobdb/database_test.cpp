@@ -273,14 +273,14 @@ TEST(Points, WrittenWithCodesAndDumped) {
   EXPECT_EQ(s.codeDescriptors, 3);  // TREE (points), OAK (block), TREE (features)
   EXPECT_EQ(s.codeInstances, 4);
   const std::string dump = Dump(path);
-  EXPECT_NE(dump.find("{\"id\":\"12\",\"ord1\":5000,\"ord2\":3000,\"ord3\":120,\"heightKind\":2,\"subClass\":10,"
+  EXPECT_NE(dump.find("{\"id\":\"12\",\"ord1\":5000,\"ord2\":3000,\"ord3\":120,\"northing\":5000,\"easting\":3000,\"height\":120,\"heightKind\":2,\"subClass\":10,"
                       "\"timeStamp\":60000,\"code\":{\"codeId\":\"TREE\",\"group\":\"TREE\",\"description\":\"DXF Layer\"}}"),
             std::string::npos)
       << dump;
-  EXPECT_NE(dump.find("{\"id\":\"13\",\"ord1\":5001,\"ord2\":3001,\"ord3\":null,\"heightKind\":0,\"subClass\":9,"),
+  EXPECT_NE(dump.find("{\"id\":\"13\",\"ord1\":5001,\"ord2\":3001,\"ord3\":null,\"northing\":5001,\"easting\":3001,\"height\":null,\"heightKind\":0,\"subClass\":9,"),
             std::string::npos);
   EXPECT_NE(dump.find("\"code\":{\"codeId\":\"OAK\",\"group\":\"TREE\",\"description\":\"DXF Block\"}"), std::string::npos);
-  EXPECT_NE(dump.find("{\"id\":\"L_0\",\"ord1\":5003,\"ord2\":3003,\"ord3\":null,\"heightKind\":0,\"subClass\":9,"
+  EXPECT_NE(dump.find("{\"id\":\"L_0\",\"ord1\":5003,\"ord2\":3003,\"ord3\":null,\"northing\":5003,\"easting\":3003,\"height\":null,\"heightKind\":0,\"subClass\":9,"
                       "\"timeStamp\":60000.3,\"code\":null}"),
             std::string::npos);
   EXPECT_LT(dump.find("\"id\":\"12\""), dump.find("\"id\":\"13\""));  // writing order
@@ -444,10 +444,13 @@ TEST(Features, PolylineAndAreaKeepExactSegments) {
   EXPECT_EQ(s.featureList[2].segments, 0);
   EXPECT_EQ(s.codeDescriptors, 1);
   EXPECT_EQ(s.codeInstances, 2);
-  EXPECT_NE(jobdb::SummaryText(s).find("Kerb  polyline  5 segments"), std::string::npos);
+  EXPECT_NE(jobdb::SummaryText(s).find("Kerb  line [1]  5 segments"), std::string::npos);
   const std::string dump = Dump(path);
   EXPECT_NE(dump.find("{\"id\":\"Kerb\",\"geometry\":\"polyline\",\"segments\":[{\"kind\":\"line\",\"from\":[0,0,10],"
-                      "\"to\":[10,0,11]},{\"kind\":\"arc\",\"from\":[10,0,null],\"to\":[20,10,null],\"radius\":10,"
+                      "\"to\":[10,0,11],\"start\":{\"northing\":0,\"easting\":0,\"height\":10},"
+                      "\"end\":{\"northing\":0,\"easting\":10,\"height\":11}},{\"kind\":\"arc\",\"from\":[10,0,null],"
+                      "\"to\":[20,10,null],\"start\":{\"northing\":0,\"easting\":10,\"height\":null},"
+                      "\"end\":{\"northing\":10,\"easting\":20,\"height\":null},\"radius\":10,"
                       "\"clockwise\":false},"),
             std::string::npos)
       << dump;

@@ -307,6 +307,27 @@ TEST(CarveHoles, RandomHoles) {
 }
 
 // With one break line, a hole reaching beyond it is cut back to the break line's inside.
+// Round holes whose points lie 0.08 apart: the previous outline point lies within the
+// collinearity tolerance of the next segment's line (behind its start); only a vertex on the
+// segment itself may veto a crossing, or the segment is never forced and the hole not carved.
+TEST(CarveHoles, DenseRoundHoles) {
+  std::mt19937 rng(5);
+  const double size = 300.0;
+  for (const double r : {20.0, 60.0, 100.0}) {
+    SCOPED_TRACE("radius " + std::to_string(r));
+    const Poly hole = Circle(150, 150, r, static_cast<int>(2 * M_PI * r / 0.08));
+    Job job;
+    job.Write("v.txt", Terrain(rng, size, 30));
+    job.Write("o.txt", Border({{0, 0}, {size, 0}, {size, size}, {0, size}}) + Records(hole, "Hole1", 50.0));
+    testing::internal::CaptureStderr();
+    job.Run(0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const Mesh m = job.Read();
+    ASSERT_GT(m.triangles.size(), 100u);
+    CheckCarving(m, {hole}, size, rng, 0.01);
+  }
+}
+
 TEST(CarveHoles, HoleClippedByTheOnlyBreakLine) {
   std::mt19937 rng(12);
   Job job;
@@ -611,6 +632,88 @@ TEST(RegionMode, HoleCuttingTheOutlineInTwo) {
   for (const auto& v : m.vertices) EXPECT_EQ(v[2], 10.0);
 }
 
+// Random outlines less random holes that cut into them: the written triangles cover exactly
+// the outer contours of outline minus holes (the exact polygon operation), so every region's
+// outline was forced completely, also where it runs along the region's frame.
+TEST(RegionMode, RegionsCoverTheOutlineLessTheHoles) {
+  std::mt19937 rng(12);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  int jobs = 0;
+  for (int trial = 0; trial < 25; ++trial) {
+    SCOPED_TRACE("job " + std::to_string(trial));
+    const double x0 = trial % 2 == 0 ? 0.0 : 512300.0, y0 = trial % 2 == 0 ? 0.0 : 6123400.0;
+    // A star-shaped outline about (50, 50).
+    const int n = 8 + static_cast<int>(rng() % 20);
+    Poly outer;
+    for (int k = 0; k < n; ++k) {
+      const double a = 2 * M_PI * (k + 0.3 * u(rng)) / n, r = 25 + 20 * u(rng);
+      outer.push_back({x0 + 50 + r * std::cos(a), y0 + 50 + r * std::sin(a)});
+    }
+    // On the 0.001 grid, so that the records hold the coordinates exactly.
+    auto grid = [](Poly p) {
+      for (XY& q : p) q = {std::round(q.x * 1000) / 1000, std::round(q.y * 1000) / 1000};
+      return p;
+    };
+    outer = grid(outer);
+    std::string outline = Records(outer, "Line1", 10.0) + Border(outer);
+    // Holes across the outline: boxes reaching from inside to beyond it.
+    std::vector<Poly> holes;
+    const int count = 1 + static_cast<int>(rng() % 3);
+    for (int h = 0; h < count; ++h) {
+      const double a = 2 * M_PI * u(rng), w = 4 + 8 * u(rng);
+      const double cx = x0 + 50 + 40 * std::cos(a), cy = y0 + 50 + 40 * std::sin(a);
+      holes.push_back(grid({{cx - w, cy - w}, {cx + w, cy - w * 0.7}, {cx + w, cy + w}, {cx - w * 0.8, cy + w}}));
+      outline += Records(holes.back(), "HoleJ" + std::to_string(h + 1), 12.0);
+    }
+    // The exact area of the outer contours of outline less holes, as the mode takes them.
+    auto contour = [](const Poly& p, bool close) {
+      Contour* c = nullptr;
+      for (size_t i = 0; i < p.size() + (close ? 1 : 0); ++i) {
+        const XY& q = p[i % p.size()];
+        std::int64_t x = 0, y = 0;
+        EXPECT_TRUE(ToGrid(q.x * 1000.0, x) && ToGrid(q.y * 1000.0, y));
+        c = AddPoint(c, x, y, 1.0);
+      }
+      return SingleContourSet(c);
+    };
+    RegionSet rest = contour(outer, true);
+    for (const Poly& h : holes) {
+      RegionSet one = contour(h, true), next;
+      ASSERT_EQ(BooleanOp(rest, opDifference, one, next), pcOk);
+      Free(one);
+      if (!next.Empty()) {
+        Free(rest);
+        rest = next;
+      }
+    }
+    double expected = 0;
+    if (!rest.Empty()) {
+      const Region* r = rest.head;
+      do {
+        expected += static_cast<double>(TwiceArea(*r->contours)) / 2e6;
+        r = r->next;
+      } while (r != rest.head);
+    }
+    Free(rest);
+    Job job;
+    job.Write("v.txt", "1 1 1\n2 2 2\n");
+    job.Write("o.txt", outline);
+    testing::internal::CaptureStderr();
+    job.Run(0);
+    testing::internal::GetCapturedStderr();
+    const Mesh m = job.Read();
+    double area = 0;
+    for (const auto& t : m.triangles) {
+      const auto &a = m.vertices[static_cast<size_t>(t[0])], &b = m.vertices[static_cast<size_t>(t[1])],
+                 &c = m.vertices[static_cast<size_t>(t[2])];
+      area += ((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])) / 2;
+    }
+    EXPECT_NEAR(area, expected, 1e-5 * expected);
+    jobs += expected > 0 ? 1 : 0;
+  }
+  EXPECT_GT(jobs, 20);
+}
+
 TEST(RegionMode, HoleOutsideTheGridRangeIsSkippedWithANote) {
   Job job;
   job.Write("v.txt", "5 5 1\n");
@@ -639,6 +742,18 @@ TEST(RegionMode, InterpolateOnOutlineHandlesVerticalEdges) {
   EXPECT_DOUBLE_EQ(InterpolateOnOutline(CVertex(0, 5, 0), outline, -1), 15.0);
   EXPECT_DOUBLE_EQ(InterpolateOnOutline(CVertex(5, 10, 0), outline, -1), 25.0);
   EXPECT_DOUBLE_EQ(InterpolateOnOutline(CVertex(50, 0, 0), outline, -1), -1.0);
+}
+
+// Only the outline's segments carry heights: not the line of a segment beyond its ends, and
+// not the zero-length closing edge from the repeated last point to the first.
+TEST(RegionMode, InterpolateOnOutlineUsesSegmentsOnly) {
+  const std::vector<CVertex> outline = {CVertex(0, -10, 15), CVertex(10, 0, 25), CVertex(10, 10, 30),
+                                        CVertex(30, 10, 40), CVertex(30, -10, 50), CVertex(0, -10, 15)};
+  // (20, 10) lies on the line of the first segment, beyond its end, and on the third segment.
+  EXPECT_DOUBLE_EQ(InterpolateOnOutline(CVertex(20, 10, 0), outline, -1), 35.0);
+  // An interior point lies on no segment.
+  EXPECT_DOUBLE_EQ(InterpolateOnOutline(CVertex(15, 0, 0), outline, -1), -1.0);
+  EXPECT_DOUBLE_EQ(InterpolateOnOutline(CVertex(30, 0, 0), outline, -1), 45.0);
 }
 
 }  // namespace

@@ -21,6 +21,11 @@ TEST(SegmentsCrossTest, InteriorCrossingsOnly) {
       {"apart", 0, 0, 1, 1, 3, 0, 3, 5, false},
       {"survey proper", 512000.1, 6123000.1, 512010.7, 6123003.3, 512005, 6122990, 512005.3,
        6123010, true},
+      // Ends within the collinearity tolerance of the other's line but beyond its ends veto
+      // nothing: the crossing is decided by where the lines meet.
+      {"end near the line behind P, lines meet inside", 0, 0, 0.08, 0, -0.08, 0.00005, 9.92, -0.0041167, true},
+      {"end near the line behind P, lines meet behind P", 0, 0, 0.08, 0, -0.08, 0.00005, 0.04, -1, false},
+      {"P near the edge's line beyond its end", 0, 0.00001, 0.1, 1, -1, 0, -0.5, 0, false},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -156,25 +161,37 @@ TEST_F(BreakLineTest, OnePointLineAndExistingEdgeAddNothing) {
   EXPECT_EQ(model.edges.edges.GetSize(), edgesBefore);
 }
 
+// A boundary point marks a break line when it lies within 0.2 of one of its segments: its foot
+// on the segment, or near an end. A corner near the line of a segment but far beyond its ends
+// (a kerb pointing at a boundary corner) does not.
 TEST_F(BreakLineTest, LinesNearTheBoundaryAreMarkedExceptTheFirst) {
   const std::string outline = BoundaryText({{0, 0}, {100, 0}, {100, 100}, {0, 100}}) +
                               LineText({{10, 0.1, 1}, {20, 0.1, 1}}, "Line1") +      // first: never marked
                               LineText({{30, 50, 1}, {40, 50.15, 1}}, "Line2") +     // far away
                               LineText({{40, 40.1, 1}, {45, 45.1, 1}}, "Line3") +    // line through (0, 0)
-                              LineText({{50, 50, 1}, {50, 50, 1}, {60, 60, 1}}, "Line4");  // diagonal again
+                              LineText({{50, 50, 1}, {50, 50, 1}, {60, 60, 1}}, "Line4") +  // diagonal again
+                              LineText({{99.9, 50, 1}, {99.9, 99.85, 1}}, "Line5") +  // ends 0.18 from a corner
+                              LineText({{50, 20, 1}, {90, 99.9, 1}, {110, 99.9, 1}}, "Line6") +  // passes a corner
+                              LineText({{99.5, 50, 1}, {99.5, 99.5, 1}}, "Line7");  // 0.5 from the side
   Load(PointsText(RandomPoints(300, 41, 1, 1, 98)), outline);
   trivola::MarkNearBoundary(model);
   const CBreakLineList& lines = model.breakLines.lines;
-  ASSERT_EQ(lines.GetSize(), 4);
+  ASSERT_EQ(lines.GetSize(), 7);
   EXPECT_FALSE(lines[0]->nearBoundary);
   EXPECT_FALSE(lines[1]->nearBoundary);
-  EXPECT_TRUE(lines[2]->nearBoundary);  // its extension passes within 0.2 of a corner
-  EXPECT_TRUE(lines[3]->nearBoundary);
+  EXPECT_FALSE(lines[2]->nearBoundary);  // its extension passes within 0.2 of a corner: kept
+  EXPECT_FALSE(lines[3]->nearBoundary);
+  EXPECT_TRUE(lines[4]->nearBoundary);
+  EXPECT_TRUE(lines[5]->nearBoundary);
+  EXPECT_FALSE(lines[6]->nearBoundary);
   model.TrivolaIt();
-  // Marked lines add no vertex of their own.
+  // Marked lines add no vertex of their own; the others are forced.
+  bool line3Forced = false;
   for (const CVertex* v : model.vertices.vertices) {
-    EXPECT_FALSE(v->kind == kindConstraint && std::fabs(v->x - 45) < 1e-9 && std::fabs(v->y - 45.1) < 1e-9);
+    EXPECT_FALSE(v->kind == kindConstraint && std::fabs(v->x - 99.9) < 1e-9 && std::fabs(v->y - 99.85) < 1e-9);
+    line3Forced = line3Forced || (v->kind == kindConstraint && std::fabs(v->x - 45) < 1e-9 && std::fabs(v->y - 45.1) < 1e-9);
   }
+  EXPECT_TRUE(line3Forced);
 }
 
 TEST_F(BreakLineTest, WithoutBoundaryNothingIsClipped) {
@@ -248,6 +265,98 @@ TEST_F(BreakLineTest, PointsOnMeshEdgesSplitThemAndTheirSegmentsAreForced) {
       ExpectWrittenTrianglesValid(model, WriteResult());  // no flat triangle either
       model.Clear();
     }
+  }
+}
+
+}  // namespace
+}  // namespace trivola_test
+
+namespace trivola_test {
+namespace {
+
+// The mesh vertices a segment P->Q runs through, from the one at P, neighbour after neighbour
+// on the segment, nearer Q each time; true when the chain reaches the vertex at Q.
+bool SegmentIsChain(const CTriangulation& model, const CVertex& P, const CVertex& Q) {
+  std::vector<std::pair<const CVertex*, const CVertex*>> edges;
+  for (const CEdge* e : model.edges.edges) edges.emplace_back(e->origin, e->dest);
+  std::sort(edges.begin(), edges.end());
+  auto vertexAt = [&](const CVertex& p) -> const CVertex* {
+    for (const auto& e : edges)
+      if (trivola::Coincident(*e.first, p)) return e.first;
+    return nullptr;
+  };
+  const CVertex* at = vertexAt(P);
+  const CVertex* end = vertexAt(Q);
+  if (at == nullptr || end == nullptr) return false;
+  const double dx = end->x - at->x, dy = end->y - at->y, len = std::hypot(dx, dy);
+  auto along = [&](const CVertex* v) { return ((v->x - at->x) * dx + (v->y - at->y) * dy) / (len * len); };
+  const CVertex* start = at;
+  for (int steps = 0; steps < 100000 && at != end; ++steps) {
+    const CVertex* next = nullptr;
+    for (auto it = std::lower_bound(edges.begin(), edges.end(), std::make_pair(at, static_cast<const CVertex*>(nullptr)));
+         it != edges.end() && it->first == at; ++it) {
+      const CVertex* m = it->second;
+      if (m == end) {
+        next = m;
+        break;
+      }
+      const double off = std::fabs(trivola::Orient(*start, *end, *m)) / len;
+      if (off < 1e-6 && along(m) > along(at) && (next == nullptr || along(m) < along(next))) next = m;
+    }
+    if (next == nullptr) return false;
+    at = next;
+  }
+  return at == end;
+}
+
+// Break-line points that miss survey shots by less than 0.0001 (the outline file carries one
+// more decimal than the vertex file): each point is the shot's mesh vertex, and every segment
+// is forced from it, also after a restart at a shot on the segment.
+TEST_F(BreakLineTest, PointsBesideSurveyShotsAreForcedFromTheShot) {
+  std::mt19937 gen(8);
+  std::uniform_real_distribution<double> u(0.0, 1.0), off(-0.00004, 0.00004);
+  std::vector<Xyz> shots;
+  for (int i = 0; i < 600; ++i) {
+    shots.push_back({std::round((512300 + u(gen) * 200) * 1000) / 1000, std::round((6123400 + u(gen) * 200) * 1000) / 1000, 10.0});
+  }
+  // A kerb along shots: every third shot on a straight run, others beside it.
+  std::vector<Xyz> kerb;
+  for (int k = 0; k < 40; ++k) {
+    Xyz s{512310.0 + k * 4.5, 6123410.0 + k * 4.1 + (k % 3 == 0 ? 0.0 : 1.3), 11.0};
+    s.x = std::round(s.x * 1000) / 1000;
+    s.y = std::round(s.y * 1000) / 1000;
+    shots.push_back(s);
+    kerb.push_back({s.x + off(gen), s.y + off(gen), 11.0});
+  }
+  char buf[160];
+  std::string outline;
+  for (const Xyz& p : kerb) {
+    std::snprintf(buf, sizeof buf, "%.5f %.5f %.4f Line1\n", p.x, p.y, p.z);
+    outline += buf;
+  }
+  Load(PointsText(shots), outline);
+  model.TrivolaIt();
+  EXPECT_EQ(trivola::ValidateMesh(model), "");
+  int unforced = 0;
+  const CBreakLine& line = *model.breakLines.lines[0];
+  for (int j = 0; j + 1 < line.points.GetSize(); ++j) unforced += SegmentIsChain(model, *line.points[j], *line.points[j + 1]) ? 0 : 1;
+  EXPECT_EQ(unforced, 0);
+}
+
+// A break line that crosses itself and runs back over itself: the forcing ends, and every
+// segment is a chain of mesh edges.
+TEST_F(BreakLineTest, LineThatCrossesAndRunsBackOverItselfEnds) {
+  const std::vector<Xyz> line = {{10, 10, 1}, {90, 90, 2}, {90, 10, 3}, {10, 90, 4}, {50, 50, 5}, {90, 90, 6},
+                                 {30, 30, 7}, {70, 70, 8}, {10, 10, 9}, {10, 90, 10}, {90, 10, 11}};
+  Load(PointsText(RandomPoints(300, 17, 0, 0, 100)), LineText(line, "Line1"));
+  model.TrivolaIt();
+  EXPECT_EQ(trivola::ValidateMesh(model), "");
+  const auto triangles = WriteResult();
+  ExpectWrittenTrianglesValid(model, triangles);
+  const CBreakLine& forced = *model.breakLines.lines[0];
+  for (int j = 0; j + 1 < forced.points.GetSize(); ++j) {
+    SCOPED_TRACE("segment " + std::to_string(j));
+    EXPECT_TRUE(SegmentIsChain(model, *forced.points[j], *forced.points[j + 1]));
   }
 }
 

@@ -92,6 +92,17 @@ ep.add_line((10, 10), (0, 10))
 ep.add_line((0, 10), (0, 0))
 save(doc, "hatch_edges")
 
+# An edge path whose spline edge (with its fit data count, R2010) is followed by more edges.
+doc, msp = new("R2010")
+h = msp.add_hatch(color=1)
+ep = h.paths.add_edge_path()
+ep.add_spline(control_points=[(0, 0), (3, -2), (7, 2), (10, 0)], degree=3)
+ep.add_line((10, 0), (20, 0))
+ep.add_line((20, 0), (20, 10))
+ep.add_line((20, 10), (0, 10))
+ep.add_line((0, 10), (0, 0))
+save(doc, "hatch_spline_edge")
+
 doc, msp = new()
 h = msp.add_hatch(color=1)
 h.paths.add_polyline_path([(0, 0, 0), (10, 0, 1), (10, 10, 0), (0, 10, 0)], is_closed=True)
@@ -108,6 +119,9 @@ save(doc, "ocs_mirrored")
 doc, msp = new("R2010")
 line = msp.add_line((0, 0), (10, 0), dxfattribs={"color": 1})
 line.rgb = (255, 128, 0)
+layer = doc.layers.add("TRUE")
+layer.rgb = (0, 128, 255)
+msp.add_line((0, 5), (10, 5), dxfattribs={"layer": "TRUE"})
 save(doc, "true_colour")
 
 # Texts: characters outside Windows-1252 in an R2018 file, escapes in an R12 file, MTEXT
@@ -135,6 +149,16 @@ ins.dxf.row_count = 2
 ins.dxf.column_spacing = 10
 ins.dxf.row_spacing = 5
 save(doc, "minsert")
+
+# Newer entities inside a block, placed by an INSERT with scale 2 at (100, 0).
+doc, msp = new("R2018")
+blk = doc.blocks.new("NEWER")
+blk.add_lwpolyline([(0, 0, 0), (10, 0, 1), (10, 10, 0)], format="xyb")
+h = blk.add_hatch(color=3)
+h.paths.add_polyline_path([(0, 0), (5, 0), (5, 5), (0, 5)], is_closed=True)
+blk.add_text("\u03a9 block", dxfattribs={"insert": (0, -5), "height": 1})
+msp.add_blockref("NEWER", (100, 0), dxfattribs={"xscale": 2, "yscale": 2})
+save(doc, "block_newer")
 
 # Entities the reader does not draw: counted as skipped.
 doc, msp = new()

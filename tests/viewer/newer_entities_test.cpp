@@ -154,6 +154,8 @@ const NewerCase kCases[] = {
     // A pattern fill: its boundary outline.
     {"hatch_pattern", true, 0, 4, 0, 0, 0, 0, 0, 0, 10, 10, nullptr, 5, 5, false},
     {"hatch_edges", true, 0, 0, 0, 0, 1, 0, 0, 0, 15, 10, nullptr, 13, 5, true},
+    // The edges after a spline edge belong to the ring too.
+    {"hatch_spline_edge", true, 0, 0, 0, 0, 1, 0, 0, kNone, 20, 10, nullptr, 19, 1, true},
     {"hatch_bulge", true, 0, 0, 0, 0, 1, 0, 0, 0, 15, 10, nullptr, 13, 5, true},
     // Object coordinate systems: extrusion (0, 0, -1) mirrors X.
     {"ocs_mirrored", true, 0, 0, 2, 0, 0, 1, kNone, kNone, kNone, kNone,
@@ -169,10 +171,17 @@ const NewerCase kCases[] = {
      }},
     {"ocs_mirrored", false, 0, 0, 2, 0, 0, 1, kNone, kNone, kNone, kNone,
      [](const DrawingStore& s) { EXPECT_FLOAT_EQ(s.gCircles[1].X, 5); }},
-    {"true_colour", true, 1, 0, 0, 0, 0, 0, 0, 0, 10, 0,
-     [](const DrawingStore& s) { EXPECT_EQ(s.gLines[1].Color, 0x0080FF); }},
-    {"true_colour", false, 1, 0, 0, 0, 0, 0, kNone, kNone, kNone, kNone,
-     [](const DrawingStore& s) { EXPECT_EQ(s.gLines[1].Color, 0x0000FF); }},
+    // True colours win over colour numbers, of entities and of layers.
+    {"true_colour", true, 2, 0, 0, 0, 0, 0, 0, 0, 10, 5,
+     [](const DrawingStore& s) {
+       EXPECT_EQ(s.gLines[1].Color, 0x0080FF);
+       EXPECT_EQ(s.gLines[2].Color, 0xFF8000);
+     }},
+    {"true_colour", false, 2, 0, 0, 0, 0, 0, kNone, kNone, kNone, kNone,
+     [](const DrawingStore& s) {
+       EXPECT_EQ(s.gLines[1].Color, 0x0000FF);
+       EXPECT_EQ(s.gLines[2].Color, 0);
+     }},
     // Texts: UTF-8 of an R2018 file kept as Unicode where Windows-1252 lacks a character.
     {"text_unicode", true, 0, 0, 0, 0, 0, 2, kNone, kNone, kNone, kNone,
      [](const DrawingStore& s) {
@@ -199,6 +208,18 @@ const NewerCase kCases[] = {
     // MINSERT: 3 columns and 2 rows of the block.
     {"minsert", true, 6, 0, 0, 0, 0, 0, 0, 0, 21, 5, nullptr},
     {"minsert", false, 1, 0, 0, 0, 0, 0, kNone, kNone, kNone, kNone, nullptr},
+    // Newer rows go through the block spool file: an arc, a segment, a filled region and a
+    // Unicode text, all placed.
+    {"block_newer", true, 0, 1, 1, 0, 1, 1, 100, kNone, kNone, kNone,
+     [](const DrawingStore& s) {
+       EXPECT_FLOAT_EQ(s.gCircles[1].Radius, 10);  // 5, scaled by 2
+       EXPECT_FLOAT_EQ(s.gCircles[1].X, 120);
+       EXPECT_EQ(s.gHatches[1].RingSizes.size(), 1u);
+       EXPECT_FLOAT_EQ(s.gHatches[1].XY[2], 110);  // (5, 0) placed
+       ASSERT_GE(s.gTexts[1].Unicode, 1);
+       EXPECT_EQ(s.gUnicodeTexts[static_cast<std::size_t>(s.gTexts[1].Unicode - 1)], "\xCE\xA9 block");
+       EXPECT_FLOAT_EQ(s.gTexts[1].Height, 2);
+     }, 105, 5, true},
     {"skipped", true, 1, 0, 0, 0, 0, 0, kNone, kNone, kNone, kNone,
      [](const DrawingStore& s) {
        EXPECT_EQ(Skipped(s, "XLINE"), 1);

@@ -279,3 +279,33 @@ TEST(NewerRegionFill, RingsFillEvenOddWithoutJoiningEdges) {
 }
 
 }  // namespace
+
+namespace {
+
+// Unicode text: TextOutW draws ASCII exactly as TextOutA does, and a character outside
+// Windows-1252 as itself, not as the "?" of the code page.
+TEST(NewerUnicodeText, TextOutWDrawsCharactersBeyondTheCodePage) {
+  auto draw = [](auto&& out) {
+    auto surface = std::make_shared<gdi::RasterSurface>(60, 30, gdi::RGB(255, 255, 255));
+    gdi::HDC dc = gdi::CreateSurfaceDC(surface);
+    const gdi::HFONT font = gdi::CreateFontA(20, 0, 0, 0, 100, 0, 0, 0, 0, 6, 0, 2, 0, "Arial");
+    const gdi::HGDIOBJ old = gdi::SelectObject(dc, font);
+    out(dc);
+    std::vector<gdi::COLORREF> px;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 60; ++x) px.push_back(gdi::GetPixel(dc, x, y));
+    gdi::SelectObject(dc, old);
+    gdi::DeleteObject(font);
+    gdi::DeleteDC(dc);
+    return px;
+  };
+  const auto a = draw([](gdi::HDC dc) { gdi::TextOutA(dc, 2, 2, "Ab", 2); });
+  const auto w = draw([](gdi::HDC dc) { gdi::TextOutW(dc, 2, 2, u"Ab", 2); });
+  EXPECT_EQ(a, w);
+  const auto q = draw([](gdi::HDC dc) { gdi::TextOutA(dc, 2, 2, "?", 1); });
+  const auto omega = draw([](gdi::HDC dc) { gdi::TextOutW(dc, 2, 2, u"\u03A9", 1); });
+  EXPECT_NE(q, omega);
+  EXPECT_NE(omega, draw([](gdi::HDC) {}));
+}
+
+}  // namespace

@@ -47,3 +47,27 @@ TEST(PictorInfo, FailuresAndUsage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Newer entities are read unless --r12 is given; the skipped kinds are listed either way.
+TEST(PictorInfo, NewerEntitiesUnlessR12AndTheSkippedKinds) {
+  Scratch s;
+  const std::string file = s.File(
+      "n.dxf", Drawing(Pairs({{0, "LWPOLYLINE"}, {8, "0"}, {90, "2"}, {70, "0"}, {10, "0"}, {20, "0"},
+                              {10, "5"}, {20, "0"}}) +
+                       Pairs({{0, "XLINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}})));
+  const Output newer = RunPictor("info '" + file + "' --json");
+  ASSERT_EQ(newer.status, 0) << newer.text;
+  EXPECT_NE(newer.text.find("\"polys\": 1"), std::string::npos) << newer.text;
+  EXPECT_NE(newer.text.find("\"skipped\": {\"XLINE\": 1}"), std::string::npos) << newer.text;
+  const Output r12 = RunPictor("info '" + file + "' --json --r12");
+  ASSERT_EQ(r12.status, 0) << r12.text;
+  EXPECT_NE(r12.text.find("\"polys\": 0"), std::string::npos) << r12.text;
+  EXPECT_NE(r12.text.find("\"skipped\": {\"LWPOLYLINE\": 1, \"XLINE\": 1}"), std::string::npos) << r12.text;
+  EXPECT_EQ(r12.text.find("hatches"), std::string::npos) << r12.text;
+  const Output plain = RunPictor("info '" + file + "' --r12");
+  EXPECT_NE(plain.text.find("skipped (not drawn): LWPOLYLINE 1, XLINE 1"), std::string::npos) << plain.text;
+}
+
+}  // namespace

@@ -14,11 +14,10 @@ struct PictorOutput {
   std::string text;  // standard output and standard error together
 };
 
-// Runs "pictor ARGS" (ARGS as the shell reads them).
-inline PictorOutput RunPictor(const std::string& args) {
+// Runs COMMAND through the shell, standard error going with standard output.
+inline PictorOutput RunShell(const std::string& command) {
   PictorOutput out;
-  const std::string command = std::string(GEO_BIN_DIR) + "/pictor " + args + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
   if (pipe == nullptr) return out;
   char buf[4096];
   std::size_t n = 0;
@@ -27,5 +26,8 @@ inline PictorOutput RunPictor(const std::string& args) {
   out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return out;
 }
+
+// Runs "pictor ARGS" (ARGS as the shell reads them).
+inline PictorOutput RunPictor(const std::string& args) { return RunShell(std::string(GEO_BIN_DIR) + "/pictor " + args); }
 
 }  // namespace viewer_test

@@ -21,17 +21,7 @@ bool IsBinary(const fs::path& path) {
 }
 
 int Shell(const std::string& command, std::string* output = nullptr) {
-  const PictorOutput out = [&] {
-    PictorOutput o;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return o;
-    char buf[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) o.text.append(buf, n);
-    const int status = ::pclose(pipe);
-    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return o;
-  }();
+  const PictorOutput out = RunShell(command);
   if (output != nullptr) *output = out.text;
   return out.status;
 }

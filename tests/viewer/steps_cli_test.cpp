@@ -100,11 +100,14 @@ TEST(PictorSteps, ExitCodes) {
       {"bad size", "steps '" + file + "' --size 0x5 extents", 2, "--size"},
       {"bad window", "steps '" + file + "' --window 1,2 extents", 2, "--window"},
       {"unknown option", "steps '" + file + "' --frob extents", 2, "unknown option"},
-      {"load fails", "steps '" + bad + "' extents", 1, "does not appear to be a DXF file.\n ->  LoadDXF.\n ->  Regen."},
+      {"load fails", "steps '" + bad + "' extents", 1, "pictor: " + bad + ": " + bad + " does not appear to be a DXF file.\n ->  LoadDXF.\n ->  Regen."},
       {"a step raises", "steps '" + file + "' extents save:'" + s.Path("no/such/folder.dxf") + "' previous", 1,
        "extents: result true, zoom 0,300,400,0\npictor steps: save:"},
       {"no such layer", "steps '" + file + "' layer-off:NOPE", 1, "no layer named 'NOPE'"},
       {"help", "steps --help", 0, "layer-off:NAME"},
+      {"inverted window", "steps '" + file + "' --window 5,0,1,1 extents", 2, "LEFT is greater than RIGHT"},
+      {"options after an equals sign", "steps '" + file + "' --size=400x300 --json --window=0,0,400,300 extents", 0,
+       R"({"step":"extents","result":true,"zoom":[0,300,400,0],"message":null})"},
       {"window first", "steps '" + file + "' --window 100,100,200,175 previous", 0, "previous: result -1, zoom 0,300,400,0"},
   };
   for (const Row& row : rows) {

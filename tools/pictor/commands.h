@@ -3,6 +3,15 @@
 // failed (a load error, an unwritable output), 2 a usage error.
 #pragma once
 
+#include <cstdio>
+#include <string>
+
 int InfoCommand(int argc, char** argv);
 int RenderCommand(int argc, char** argv);
 int StepsCommand(int argc, char** argv);
+
+// A failure about one file: "pictor: FILE: MESSAGE" (the message may run on over several
+// lines, as the control's error chain does).
+inline void ReportFileError(const std::string& file, const std::string& message) {
+  std::fprintf(stderr, "pictor: %s: %s\n", file.c_str(), message.c_str());
+}

@@ -19,12 +19,15 @@ using pictor::DXF;
 
 void PrintInfoHelp() {
   std::puts(
-      "Usage: pictor info FILE [--json] [--entities]\n"
+      "Usage: pictor info FILE [--json] [--entities] [--r12]\n"
       "Loads FILE with the viewer control (as Regen does) and prints the number of rows of each\n"
       "table, the drawing-order count, the layers (name, colour, on, new), the extents and\n"
-      "whether they came from the header, the number of blocks and RedlineTextHeight.\n"
+      "whether they came from the header, the number of blocks, RedlineTextHeight and the entity\n"
+      "kinds the load skipped (not drawn) with their counts. Entities of newer drawings are read\n"
+      "(the control's NewerEntities True) unless --r12 is given.\n"
       "  --json       print one JSON object\n"
       "  --entities   with --json: add \"entities\", the drawing-order table in order\n"
+      "  --r12        read by the R12 rules alone (NewerEntities False)\n"
       "Exit codes: 0 loaded, 1 the load failed (the control's error is printed), 2 usage.");
 }
 
@@ -163,10 +166,29 @@ std::string EntityJson(const DXF& dxf, std::int32_t type, std::int32_t row) {
           .F("FontScalar", r.FontScalar);
       break;
     }
+    case pictor::kHatch: {
+      const auto& r = dxf.Store().gHatches[row];
+      std::string rings = "[";
+      for (std::size_t k = 0; k < r.RingSizes.size(); ++k) {
+        rings += (k > 0 ? ", " : "") + Num(r.RingSizes[k]);
+      }
+      o.Field("RingSizes", rings + "]").L("LayerID", r.LayerID).L("Color", r.Color);
+      break;
+    }
     default:
       break;
   }
   return o.Str();
+}
+
+// The entity kinds the load skipped, as a JSON object and as one line of text.
+std::string SkippedJson(const DXF& dxf) {
+  std::string out = "{";
+  for (const auto& [name, count] : dxf.Store().gSkipped) {
+    if (out.size() > 1) out += ", ";
+    out += JsonString(name) + ": " + Num(count);
+  }
+  return out + "}";
 }
 
 void PrintJson(DXF& dxf, bool entities) {
@@ -188,6 +210,8 @@ void PrintJson(DXF& dxf, bool entities) {
   line("attribs", Num(dxf.Store().gAttribCount));
   line("seq", Num(dxf.Store().gSeqCount));
   line("blocks", Num(dxf.Store().gBlockCount));
+  if (dxf.NewerEntities()) line("hatches", Num(dxf.Store().gHatchCount));
+  line("skipped", SkippedJson(dxf));
   std::string layers = "[";
   for (std::int32_t i = 1; i <= dxf.Layers().Count(); ++i) {
     const pictor::DXFLayer& l = dxf.Layers().Item(i);
@@ -241,6 +265,12 @@ void PrintText(DXF& dxf) {
               Num(dxf.Store().gExtents.Bottom).c_str(),
               dxf.Store().gExtentsFromHeader != 0 ? "from the header" : "from the entities");
   std::printf("redlineTextHeight: %s\n", Num(dxf.RedlineTextHeight()).c_str());
+  if (dxf.NewerEntities()) std::printf("hatches: %d\n", dxf.Store().gHatchCount);
+  std::string skipped;
+  for (const auto& [name, count] : dxf.Store().gSkipped) {
+    skipped += (skipped.empty() ? "" : ", ") + name + " " + std::to_string(count);
+  }
+  std::printf("skipped (not drawn): %s\n", skipped.empty() ? "none" : skipped.c_str());
 }
 
 }  // namespace
@@ -249,9 +279,12 @@ int InfoCommand(int argc, char** argv) {
   const char* file = nullptr;
   bool json = false;
   bool entities = false;
+  bool r12 = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--json") == 0) {
       json = true;
+    } else if (std::strcmp(argv[i], "--r12") == 0) {
+      r12 = true;
     } else if (std::strcmp(argv[i], "--entities") == 0) {
       entities = true;
     } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -276,11 +309,12 @@ int InfoCommand(int argc, char** argv) {
   }
   // Message boxes of the load (a polyline without vertices) go to standard error.
   DXF dxf;
+  dxf.NewerEntities(!r12);
   dxf.filename(file);
   try {
     dxf.Regen(pictor::dxfMergeNew);
   } catch (const vb::Error& e) {
-    std::fprintf(stderr, "pictor info: %s\n", e.description().c_str());
+    ReportFileError(file, e.description());
     return 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "pictor info: %s\n", e.what());

@@ -6,11 +6,13 @@
 
 namespace {
 
-void PrintHelp() {
-  std::puts(
+// The usage text: on standard output for --help, on standard error for a bad command line.
+void PrintHelp(std::FILE* to) {
+  std::fputs(
       "Usage: pictor info FILE [--json] [--entities]\n"
       "       pictor render FILE -o OUT.png [--size WxH] [--window LEFT,BOTTOM,RIGHT,TOP]\n"
-      "                     [--layer-off NAME]... [--attributes] [--back-color RRGGBB]\n"
+      "                     [--margin PCT] [--layer-off NAME]... [--attributes]\n"
+      "                     [--back-color RRGGBB]\n"
       "       pictor steps FILE [--size WxH] [--window LEFT,BOTTOM,RIGHT,TOP] [--json] STEP...\n"
       "Loads, inspects and renders DXF drawings with the viewer control.\n"
       "  info         load FILE and print its table counts, layers, extents and blocks\n"
@@ -21,20 +23,22 @@ void PrintHelp() {
       "  steps        load FILE and run zoom, redline, search and save steps on the control,\n"
       "               one line per step; `pictor steps --help` lists the steps\n"
       "  --help       show this text\n"
-      "  --version    show the version");
+      "  --version    show the version\n"
+      "Options take their value as the next argument or after '=' (--size=800x600).\n",
+      to);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    PrintHelp();
+    PrintHelp(stderr);
     return 2;
   }
   const char* command = argv[1];
   if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0 ||
       std::strcmp(command, "help") == 0) {
-    PrintHelp();
+    PrintHelp(stdout);
     return 0;
   }
   if (std::strcmp(command, "--version") == 0) {

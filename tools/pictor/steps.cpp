@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/activex/host.h"
+#include "tools/common/options.h"
 #include "tools/pictor/commands.h"
 #include "viewer/control/control_view.h"
 #include "viewer/control/dxf.h"
@@ -90,7 +91,7 @@ bool NonEmpty(std::string_view args) { return !args.empty(); }
 
 bool Click(std::string_view args) {
   double v[3];
-  return ParseNumbers(args, 2, v) || ParseNumbers(args, 3, v);
+  return ParseNumbers(args, 2, v) || (ParseNumbers(args, 3, v) && std::fabs(v[2]) <= 32767);
 }
 
 // text:X,Y,HEIGHT,TEXT (HEIGHT may be empty).
@@ -334,6 +335,7 @@ void PrintStepsHelp() {
       "prints one line per step: the step, the method's result, the current zoom window\n"
       "(left, top, right, bottom) and the message a step showed. Pixel positions are those of\n"
       "the picture box, from its top-left corner.\n"
+      "Every option takes its value as the next argument or after '=' (--size=800x600).\n"
       "  --size WxH          picture size in pixels (1 to 8192 each)\n"
       "  --window L,B,R,T    first draw this window of the drawing\n"
       "  --json              one JSON object per step: step, result, zoom, message\n"
@@ -376,29 +378,31 @@ int StepsCommand(int argc, char** argv) {
   bool json = false, haveWindow = false;
   pictor::ZoomRect window;
   std::vector<std::string> stepTexts;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
+  std::string v;
+  for (tools::ArgReader args(argc, argv); args.More(); args.Next()) {
+    if (args.Flag({"--help", "-h"})) {
       PrintStepsHelp();
       return 0;
-    } else if (arg == "--json") {
+    } else if (args.Flag("--json")) {
       json = true;
-    } else if (arg == "--size") {
-      if (i + 1 >= argc || !ParseSize(argv[++i], width, height)) return Usage("--size needs WxH, 1 to 8192 each");
-    } else if (arg == "--window") {
-      double v[4];
-      if (i + 1 >= argc || !ParseNumbers(argv[++i], 4, v)) return Usage("--window needs LEFT,BOTTOM,RIGHT,TOP");
-      window.Left = F(v[0]);
-      window.Bottom = F(v[1]);
-      window.Right = F(v[2]);
-      window.Top = F(v[3]);
+    } else if (args.Option("--size")) {
+      if (!args.Value(v) || !ParseSize(v.c_str(), width, height)) return Usage("--size needs WxH, 1 to 8192 each");
+    } else if (args.Option("--window")) {
+      double w[4];
+      if (!args.Value(v) || !ParseNumbers(v, 4, w)) return Usage("--window needs LEFT,BOTTOM,RIGHT,TOP");
+      if (w[0] > w[2]) return Usage("--window: LEFT is greater than RIGHT");
+      if (w[1] > w[3]) return Usage("--window: BOTTOM is greater than TOP");
+      window.Left = F(w[0]);
+      window.Bottom = F(w[1]);
+      window.Right = F(w[2]);
+      window.Top = F(w[3]);
       haveWindow = true;
-    } else if (arg.size() > 1 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1]))) {
-      return Usage("unknown option '" + std::string(arg) + "'");
+    } else if (args.IsOption()) {
+      return Usage("unknown option '" + args.Name() + "'");
     } else if (input.empty()) {
-      input = std::string(arg);
+      input = args.Current();
     } else {
-      stepTexts.emplace_back(arg);
+      stepTexts.push_back(args.Current());
     }
   }
   if (input.empty()) return Usage("no drawing given");
@@ -435,6 +439,7 @@ int StepsCommand(int argc, char** argv) {
   pictor::DXF control;
   try {
     control.Resize(static_cast<float>(width), static_cast<float>(height));
+    control.NewerEntities(true);  // as pictor info and render read drawings
     control.filename(input);
     control.Regen(pictor::dxfMergeNew);
     if (haveWindow) {
@@ -444,7 +449,7 @@ int StepsCommand(int argc, char** argv) {
       control.View().PictureRefresh();
     }
   } catch (const vb::Error& e) {
-    std::fprintf(stderr, "pictor steps: %s\n", e.description().c_str());
+    ReportFileError(input, e.description());
     return 1;
   }
   for (const activex::MessageBoxCall& m : messages)

@@ -292,6 +292,7 @@ void ClipFirstHole(CTriangulation& model) {
 namespace {
 
 constexpr double kOnLine = 0.00001;  // the collinearity tolerance of the border rules
+constexpr long kCarveTurnBound = 1L << 22;  // steps of one turn about a vertex
 
 struct Carver {
   CTriangulation& model;
@@ -418,39 +419,44 @@ struct Carver {
     return yV;
   }
 
-  // The mesh vertex on P -> Q ahead of the one `out` leaves, nearest to it; null when Q is
-  // a neighbour (reached is then set: the segment is complete) or none lies on the segment
-  // ahead.
-  CVertex* VertexAhead(CEdge* out, const CVertex& P, const CVertex& Q, bool& reached) const {
+  // A half-edge leaving the mesh vertex on P -> Q ahead of the one `out` leaves, nearest to
+  // it; null when qv (Q's mesh vertex) is a neighbour (reached is then set: the segment is
+  // complete) or none lies on the segment ahead. The vertex is kept by reference: looking it
+  // up again by its coordinates could find a crossing vertex within 0.0001 of it instead.
+  CEdge* VertexAhead(CEdge* out, const CVertex& P, const CVertex& Q, const CVertex* qv, bool& reached) const {
     const CVertex* at = out->origin;
     const double dx = Q.x - P.x, dy = Q.y - P.y, len2 = dx * dx + dy * dy;
     auto along = [&](const CVertex* v) { return ((v->x - P.x) * dx + (v->y - P.y) * dy) / len2; };
     const double from = along(at);
-    CVertex* best = nullptr;
+    CEdge* best = nullptr;
     double bestAlong = 2.0;
     reached = false;
-    auto consider = [&](CVertex* m) {
-      if (Coincident(*m, Q)) reached = true;
+    auto consider = [&](CEdge* h) {
+      const CVertex* m = h->dest;
+      if (m == qv) reached = true;
       const double u = along(m);
-      if (std::fabs(Orient(P, Q, *m)) < kOnLine && u > from && u < 1.0 && u < bestAlong) {
-        best = m;
+      if (std::fabs(Orient(P, Q, *m)) < kOnLine && u > from && u < 1.0 && u < bestAlong && h->next != nullptr) {
+        best = h->next;  // leaves m
         bestAlong = u;
       }
     };
-    int guard = 0;
+    long guard = 0;
     CEdge* h = out;
     bool closed = false;
     do {
-      consider(h->dest);
+      consider(h);
       CEdge* back = h->next != nullptr ? h->next->next : nullptr;
       h = back != nullptr ? back->twin : nullptr;
       closed = h == out;
-    } while (h != nullptr && !closed && ++guard < 100000);
+      if (++guard > kCarveTurnBound) BoundHit("holes: turn about a vertex", kCarveTurnBound);
+    } while (h != nullptr && !closed);
     if (!closed) {
       guard = 0;
-      for (h = out->twin != nullptr ? out->twin->next : nullptr; h != nullptr && h != out && ++guard < 100000;
-           h = h->twin != nullptr ? h->twin->next : nullptr)
-        consider(h->dest);
+      for (h = out->twin != nullptr ? out->twin->next : nullptr; h != nullptr && h != out;
+           h = h->twin != nullptr ? h->twin->next : nullptr) {
+        consider(h);
+        if (++guard > kCarveTurnBound) BoundHit("holes: turn about a vertex", kCarveTurnBound);
+      }
     }
     return reached ? nullptr : best;
   }
@@ -490,9 +496,13 @@ struct Carver {
     if (Coincident(P, Q)) return true;
     CEdge* atP = VertexAt(P);
     if (atP == nullptr) return false;
+    CVertex* const pVertex = atP->origin;
     CEdge* atQ = VertexAt(Q);
     if (atQ == nullptr) return false;
     CVertex* qv = atQ->origin;
+    // Q may have gone in on the edge that atP was: that half-edge now leaves Q.
+    if (atP->origin != pVertex) atP = LeavingNear(pVertex, atP);
+    if (atP == nullptr) return false;
     CEdge* fromP = atP;
     const double dx = Q.x - P.x, dy = Q.y - P.y;
     double progress = -HUGE_VAL;
@@ -536,13 +546,9 @@ struct Carver {
         out = s->twin;
       }
       bool reached = false;
-      CVertex* ahead = VertexAhead(out, P, Q, reached);
+      CEdge* ahead = VertexAhead(out, P, Q, qv, reached);
       if (ahead == nullptr) return reached;
-      // Go on from the vertex ahead: a half-edge leaving it.
-      const LocateResult found = Locate(model, *ahead);
-      if (found.edge == nullptr) return false;
-      fromP = Outgoing(found.edge, *ahead);
-      if (fromP->origin != ahead) return false;
+      fromP = ahead;  // go on from the vertex ahead
     }
   }
 };

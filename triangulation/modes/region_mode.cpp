@@ -20,11 +20,17 @@ double InterpolateOnOutline(const CVertex& v, const std::vector<CVertex>& outlin
   for (size_t i = 0; i < m; ++i) {
     const CVertex& q = outline[i];
     const CVertex& r = outline[(i + 1) % m];
+    // The segment q-r itself: v near its line and its foot between q and r. A segment of zero
+    // length (the closing repeat against the first point) holds no point.
+    const double dx = r.x - q.x, dy = r.y - q.y, len2 = dx * dx + dy * dy;
+    if (!(len2 > 0.0)) continue;
     if (!(std::fabs(Orient(v, q, r)) < 0.5)) continue;
-    double f = 1.0;
+    const double t = ((v.x - q.x) * dx + (v.y - q.y) * dy) / len2;
+    if (t < 0.0 || t > 1.0) continue;
+    double f = 1.0;  // share of q's height
     if (r.x != q.x) {
       f = std::fabs(r.x - v.x) / std::fabs(r.x - q.x);
-    } else if (r.y != q.y) {
+    } else {
       f = std::fabs(r.y - v.y) / std::fabs(r.y - q.y);  // a vertical edge: along y
     }
     return f == 1.0 ? q.z : r.z * (1.0 - f) + q.z * f;

@@ -62,6 +62,35 @@ std::string Trimmed(std::string_view s) {
   return std::string(s.substr(b, e - b));
 }
 
+// UTF-8 (valid, as the store keeps it) to UTF-16.
+std::u16string Utf8ToUtf16(std::string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    char32_t c = b;
+    std::size_t n = 1;
+    if (b >= 0xF0) {
+      c = b & 0x07u; n = 4;
+    } else if (b >= 0xE0) {
+      c = b & 0x0Fu; n = 3;
+    } else if (b >= 0xC0) {
+      c = b & 0x1Fu; n = 2;
+    }
+    if (i + n > s.size()) break;
+    for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3Fu);
+    i += n;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 ControlView::ControlView(DXF& control) : control_(control), store_(control.Store()) {}
@@ -251,7 +280,13 @@ void ControlView::DrawEntity(gdi::HDC dc, std::int32_t entityType, std::int32_t 
       if (right > INT32_MAX || bottom > INT32_MAX) vb::Raise(vb::errOverflow);
       const PixelRect box{x, y, static_cast<std::int32_t>(right), static_cast<std::int32_t>(bottom)};
       if (!BoxIsVisible(box)) return;
-      DrawTextAt(dc, text, x, y, h, rotation, align, EntityColour(layer, colour), font);
+      // A text with characters outside Windows-1252 is drawn from its Unicode form.
+      std::u16string unicode;
+      if (t != nullptr && t->Unicode >= 1 &&
+          static_cast<std::size_t>(t->Unicode) <= store_.gUnicodeTexts.size()) {
+        unicode = Utf8ToUtf16(Trimmed(store_.gUnicodeTexts[static_cast<std::size_t>(t->Unicode - 1)]));
+      }
+      DrawTextAt(dc, text, x, y, h, rotation, align, EntityColour(layer, colour), font, unicode);
       return;
     }
     case kCircle: {

@@ -127,14 +127,18 @@ void ControlView::DrawPoint(gdi::HDC dc, std::int32_t x, std::int32_t y, std::in
 
 void ControlView::DrawTextAt(gdi::HDC dc, std::string_view text, std::int32_t x, std::int32_t y,
                      std::int32_t pixelHeight, float rotation, std::int32_t alignment,
-                     std::int32_t colour, std::string_view fontName) {
+                     std::int32_t colour, std::string_view fontName, std::u16string_view unicode) {
   const std::string face(fontName);
   const gdi::HFONT font = gdi::CreateFontA(pixelHeight, 0, EscapementOf(rotation), 0, 100, 0, 0,
                                            0, 0, 6, 0, 2, 0, face.c_str());
   const gdi::HGDIOBJ old = gdi::SelectObject(dc, font);
   gdi::SetTextAlign(dc, TextAlignOf(alignment));
   gdi::SetTextColor(dc, static_cast<gdi::COLORREF>(colour));
-  gdi::TextOutA(dc, x, y, text.data(), static_cast<int>(text.size()));
+  if (unicode.empty()) {
+    gdi::TextOutA(dc, x, y, text.data(), static_cast<int>(text.size()));
+  } else {
+    gdi::TextOutW(dc, x, y, unicode.data(), static_cast<int>(unicode.size()));
+  }
   gdi::SelectObject(dc, old);
   gdi::DeleteObject(font);
 }

@@ -36,6 +36,21 @@ bool IsReadKind(std::string_view n) {
          n == "ENDSEC" || n == "SECTION";
 }
 
+// Entity names are capitals, digits and underscores with at least one capital; the value line
+// after a "0" that is no code line (a layer named 0 in records the driver reads line by line)
+// is a group code or some other value instead.
+bool LooksLikeEntityName(std::string_view n) {
+  bool letter = false;
+  for (char c : n) {
+    if (c >= 'A' && c <= 'Z') {
+      letter = true;
+    } else if (!((c >= '0' && c <= '9') || c == '_')) {
+      return false;
+    }
+  }
+  return letter;
+}
+
 // The entities of newer drawings read when the store is told to.
 bool IsNewerKind(std::string_view n) {
   return n == "LWPOLYLINE" || n == "ELLIPSE" || n == "SPLINE" || n == "TRACE" || n == "HATCH";
@@ -167,7 +182,7 @@ void DrawingStore::DispatchLine(int before, bool& status, bool& firstLayer) {
     status = DXFNewerEntity(mLastZero);
     return;
   }
-  if ((mSection == "ENTITIES" || mSection == "BLOCKS") && !IsReadKind(line)) {
+  if ((mSection == "ENTITIES" || mSection == "BLOCKS") && LooksLikeEntityName(line) && !IsReadKind(line)) {
     CountSkipped(line);  // read line by line and not drawn
   }
   switch (line[0]) {

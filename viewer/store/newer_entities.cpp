@@ -62,6 +62,17 @@ bool EmitChain(const std::vector<Pt>& pts, float width, const EntityStyle& s, Ro
 
 bool EmitBulgedSegment(Pt p, Pt n, double bulge, double E, float width, const EntityStyle& s,
                        RowSink& sink, std::vector<Pt>& scratch) {
+  if (bulge == 0) {
+    PolySegRec r;
+    r.X1 = F(p.x * E);
+    r.Y1 = F(p.y);
+    r.X2 = F(n.x * E);
+    r.Y2 = F(n.y);
+    r.Width = width;
+    r.LayerID = s.LayerID;
+    r.Color = s.Color;
+    return sink.Segment(r);
+  }
   curves::BulgeArc arc;
   if (width == 0 && (E == 1 || E == -1) && curves::ArcOfBulge(p, n, bulge, arc)) {
     CircleRec c;
@@ -138,33 +149,45 @@ Converted ConvertLwPolyline(const GroupPairs& g, const EntityStyle& s, RowSink& 
     double bulge = 0;
     double width = -1;  // start width, -1 when the vertex has none
   };
-  std::vector<Vertex> v;
+  thread_local std::vector<Vertex> v;
+  v.clear();
   std::int32_t flags = 0;
-  double constWidth = 0, E = 1;
+  double constWidth = 0, elevation = 0;
   for (std::size_t i = 0; i < g.size(); ++i) {
     switch (g.Code(i)) {
       case 10: v.push_back(Vertex{Pt{Num(g, i), 0}}); break;
       case 20: if (!v.empty()) v.back().p.y = Num(g, i); break;
+      case 38: elevation = Num(g, i); break;
       case 40: if (!v.empty()) v.back().width = Num(g, i); break;
       case 42: if (!v.empty()) v.back().bulge = Num(g, i); break;
       case 43: constWidth = Num(g, i); break;
       case 70: flags = vb::CLng(Num(g, i)); break;
-      case 230: E = Num(g, i); break;
       default: break;
     }
   }
-  if (E == 0) E = 1;
   if (v.empty()) return Converted::Nothing;
   const bool closed = (flags & 1) != 0;
-  std::vector<Pt> scratch;
   const std::size_t n = v.size();
   const std::size_t segs = closed ? n : n - 1;
   if (segs == 0) return Converted::Nothing;
+  // In the world plane, or seen from below it (X mirrored), a bulge stays a circular arc;
+  // in a tilted plane every segment becomes a chain of world points.
+  const Ocs ocs(ExtrusionOf(g));
+  const double E = ocs.IsWorld() ? 1.0 : ocs.IsFlat() && ocs.Mirrors() ? -1.0 : 0.0;
+  thread_local std::vector<Pt> scratch;
   for (std::size_t i = 0; i < segs; ++i) {
     const Vertex& a = v[i];
     const Vertex& b = v[(i + 1) % n];
     const float width = F(a.width >= 0 ? a.width : constWidth);
-    if (!EmitBulgedSegment(a.p, b.p, a.bulge, E, width, s, sink, scratch)) return Converted::Failed;
+    if (E != 0) {
+      if (!EmitBulgedSegment(a.p, b.p, a.bulge, E, width, s, sink, scratch)) return Converted::Failed;
+      continue;
+    }
+    scratch.clear();
+    scratch.push_back(a.p);
+    curves::AppendBulgePoints(a.p, b.p, a.bulge, scratch);
+    ToWorld(ocs, elevation, scratch);
+    if (!EmitChain(scratch, width, s, sink)) return Converted::Failed;
   }
   return Converted::Rows;
 }
@@ -369,9 +392,11 @@ class HatchReader {
             weights.push_back(1);
           }
         }
-        // Fit data: "97 n" followed by fit points or tangents (a 97 of the path's own source
-        // objects is followed by 330, 92 or the end of the paths instead).
-        if (Code() == 97 && (CodeAt(1) == 11 || CodeAt(1) == 12 || CodeAt(1) == 97)) {
+        // Fit data: "97 n" followed by fit points, tangents, the next edge or the path's own
+        // source-object count (a 97 of the path's source objects is followed by 330, 92 or
+        // the end of the paths instead).
+        if (Code() == 97 &&
+            (CodeAt(1) == 11 || CodeAt(1) == 12 || CodeAt(1) == 97 || CodeAt(1) == 72)) {
           const auto nf = static_cast<std::int64_t>(Take());
           for (std::int64_t k = 0; k < nf && Code() == 11; ++k) {
             const double x = Take();

@@ -53,7 +53,8 @@ bool EmitBulgedSegment(curves::Pt p, curves::Pt n, double bulge, double E, float
 bool EmitOcsArc(const Ocs& ocs, double cx, double cy, double elevation, double radius, double start,
                 double end, const EntityStyle& s, RowSink& sink);
 
-// The converters, from the entity's pairs in file order.
+// The converters, from the entity's pairs in file order. LWPOLYLINE and HATCH points, TRACE
+// corners are points of the entity's plane (its object coordinate system).
 Converted ConvertLwPolyline(const GroupPairs& g, const EntityStyle& s, RowSink& sink);
 Converted ConvertEllipse(const GroupPairs& g, const EntityStyle& s, RowSink& sink);
 Converted ConvertSpline(const GroupPairs& g, const EntityStyle& s, RowSink& sink);

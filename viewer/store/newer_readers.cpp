@@ -134,6 +134,7 @@ bool DrawingStore::StoreBulgedSegment(double px, double py, double nx, double ny
 
 Ocs DrawingStore::EntityOcs() const {
   const std::string& z = gGroupValue[230];
+  if (z.empty() && gGroupValue[210].empty() && gGroupValue[220].empty()) return Ocs();
   return Ocs(Vec3{vb::Val(gGroupValue[210]), vb::Val(gGroupValue[220]), z.empty() ? 1.0 : vb::Val(z)});
 }
 

@@ -6,6 +6,7 @@
 #include "viewer/control/layers.h"
 #include "viewer/store/conversions.h"
 #include "viewer/store/spool.h"
+#include "viewer/store/true_colour.h"
 
 namespace pictor {
 
@@ -27,7 +28,10 @@ bool DrawingStore::DXFNewLayer() {
     LoadEntity();
     const std::string& name = gGroupValue[2];
     const std::int16_t n = IntVal(gGroupValue[62]);
-    const std::int32_t colour = AciToRgb(n);
+    // A layer's true colour (newer drawings) wins over its colour number; a negative number
+    // still turns the layer off.
+    const std::int32_t colour =
+        gNewerEntities && !gTrueColour.empty() ? TrueColourToRgb(LngVal(gTrueColour)) : AciToRgb(n);
     std::int16_t on = kTrue;
     if (n < 0) {
       on = kFalse;
