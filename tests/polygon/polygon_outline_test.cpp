@@ -1,6 +1,7 @@
 // Outlines the Seidel triangulator must refuse without reading outside its tables (crossing,
 // touching and pinched outlines), and the polygon mode's handling of the outline's last point.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -102,7 +103,8 @@ class PolygonJob : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::path(::testing::TempDir()) /
-           ("trivola-outline-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("trivola-outline-" + std::to_string(::getpid()) + "-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::create_directories(dir_);
     crt::pin_time(3);
   }

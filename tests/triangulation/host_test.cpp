@@ -234,10 +234,14 @@ TEST(LibraryInterface, RuntimeAndFrameworkExistOncePerProcess) {
   for (const std::string& file : {std::string(TRIVOLA_LIBRARY), host}) {
     const std::vector<std::string> names = DynamicSymbols(file, "--defined-only");
     if (names.empty()) continue;  // stripped
+    // Out-of-line functions and data of the two libraries (inline members may be emitted
+    // anywhere, in builds without inlining).
     for (const std::string& name : names) {
-      EXPECT_EQ(name.rfind("crt::", 0), std::string::npos) << file << ": " << name;
-      EXPECT_EQ(name.rfind("CString::", 0), std::string::npos) << file << ": " << name;
-      EXPECT_EQ(name.rfind("CObject::class", 0), std::string::npos) << file << ": " << name;
+      for (const char* owned : {"crt::rand(", "crt::srand(", "crt::pin_time(", "crt::time_seconds(",
+                                "CObject::classCObject", "CString::Format(", "CFile::Open(",
+                                "AfxThrowInvalidArgException("}) {
+        EXPECT_EQ(name.rfind(owned, 0), std::string::npos) << file << ": " << name;
+      }
     }
   }
 }
