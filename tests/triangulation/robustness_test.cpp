@@ -202,7 +202,12 @@ TEST_F(RunTest, UnwritableOutputsTable) {
   const std::string vertices = WriteFile("v.txt", PointsText(RandomPoints(300, 41)));
   const std::string square = LineText({{0, 0, 1}, {10, 0, 1}, {10, 10, 1}, {0, 10, 1}, {0, 0, 1}}, "Line1");
   const std::string outline = WriteFile("o.txt", square);
-  const std::string verticesText = ReadAll(vertices), outlineText = ReadAll(outline);
+  // A boundary of as many points as the first break line and a "J" hole: the per-region mode.
+  const std::string regions = WriteFile(
+      "regions.txt", LineText({{0, 0, 10}, {100, 0, 10}, {100, 40, 10}, {0, 40, 10}, {0, 0, 10}}, "Line1") +
+                         BoundaryText({{0, 0}, {100, 0}, {100, 40}, {0, 40}}) +
+                         LineText({{40, -10, 5}, {60, -10, 5}, {60, 50, 5}, {40, 50, 5}, {40, -10, 5}}, "HoleJ1"));
+  const std::string verticesText = ReadAll(vertices), outlineText = ReadAll(outline), regionsText = ReadAll(regions);
   const std::string dir = TempPath("faults");
   std::filesystem::create_directories(dir);
   const std::string full = dir + "/full";
@@ -213,7 +218,7 @@ TEST_F(RunTest, UnwritableOutputsTable) {
 
   struct Row {
     const char* name;
-    int mode;
+    int mode;  // 0 normal, 1 polygon, 2 per-region
     std::string vertexOut, triangleOut;
     const char* failing;  // "v" or "t": the output named in the error
     const char* reason;
@@ -233,6 +238,9 @@ TEST_F(RunTest, UnwritableOutputsTable) {
       {"polygon mode: triangle output on a full device", 1, vo, "/dev/full", "t", "No space left on device", true},
       {"polygon mode: vertex output on a full device", 1, "/dev/full", to, "v", "No space left on device", true},
       {"polygon mode: vertex output is a folder", 1, dir, to, "v", "Is a directory", true},
+      {"per-region mode: vertex output on a full device", 2, "/dev/full", to, "v", "No space left on device", true},
+      {"per-region mode: triangle output in a missing folder", 2, vo, dir + "/none/to.txt", "t",
+       "No such file or directory", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -245,19 +253,23 @@ TEST_F(RunTest, UnwritableOutputsTable) {
     const std::string& other = vertexFails ? row.triangleOut : row.vertexOut;
     { std::ofstream(other, std::ios::binary) << "stale\n"; }
     int n = -1;
-    const std::string notes = StderrOf([&] { n = Run(vertices, outline, row.vertexOut, row.triangleOut, row.mode); });
+    const std::string notes = StderrOf([&] {
+      n = Run(vertices, row.mode == 2 ? regions : outline, row.vertexOut, row.triangleOut, row.mode == 1 ? 1 : 0);
+    });
+    EXPECT_EQ(Triangulation.report.mode, row.mode);
     EXPECT_EQ(n, 0);
     EXPECT_TRUE(Triangulation.outputFailed);
     const std::string& failed = vertexFails ? row.vertexOut : row.triangleOut;
     EXPECT_EQ(Triangulation.report.error.Str(), "cannot write output file '" + failed + "': " + row.reason);
     EXPECT_EQ(ReadAll(vertices), verticesText);
     EXPECT_EQ(ReadAll(outline), outlineText);
+    EXPECT_EQ(ReadAll(regions), regionsText);
     const std::string otherText = ReadAll(other);
     if (vertexFails) {
       // Triangles without their vertex lines are no result: the triangle file is either left
       // as it was (normal mode) or holds no triangle.
       EXPECT_TRUE(otherText == "stale\n" || otherText.empty()) << otherText;
-      if (row.mode == 0) {
+      if (row.mode != 1) {
         EXPECT_EQ(otherText, "stale\n");
       }
     } else if (row.mode == 1) {
