@@ -5,14 +5,14 @@
 # file per library (trivola, sorvanconverter, pictorview).
 #
 # Layout under the prefix (GNUInstallDirs):
-#   bin/                      sorvan, trivola, pictor (run path $ORIGIN/../<libdir>)
+#   bin/                      sorvan, trivola, pictor, pictor-view (run path $ORIGIN/../<libdir>)
 #   <libdir>/                 libTrivola.so, libSorvanConverter.so, libPictorView.so and the
 #                             shared platform libraries (run path $ORIGIN)
 #   include/geo/              each public header with every project header it includes, at its
 #                             path in the source tree (#include "triangulation/trivola.h")
 #   <libdir>/cmake/<Package>/ <Package>Config.cmake, <Package>ConfigVersion.cmake
 #   <libdir>/pkgconfig/       <package>.pc
-#   share/man/man1/           sorvan.1, trivola.1, pictor.1
+#   share/man/man1/           sorvan.1, trivola.1, pictor.1, pictor-view.1
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -184,7 +184,7 @@ function(geo_install_host target summary)
   set(page ${CMAKE_BINARY_DIR}/man/${target}.1)
   add_custom_command(OUTPUT ${page}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen
             ${GEO_HELP2MAN} --no-info --no-discard-stderr "--name=${summary}" --output=${page}
             $<TARGET_FILE:${target}>
     DEPENDS ${target}
@@ -208,6 +208,9 @@ if(TARGET trivola)
   geo_install_host(trivola "triangulate surveyed points into a terrain model")
   geo_install_host(sorvan "convert LandXML into a job database and inspect it")
   geo_install_host(pictor "inspect and render DXF drawings with the viewer control")
+endif()
+if(TARGET pictor-view)
+  geo_install_host(pictor-view "desktop viewer of DXF drawings")
 endif()
 
 # The installation as an outside project meets it: install into a temporary prefix, build

@@ -4,7 +4,7 @@
 #include "converter/LandXmlConverter.h"
 #include "converter/SorvanConverter.h"
 
-extern "C" std::int32_t SORVAN_STDCALL ConvertLandXmlToOrvex(win32::HWND hostWindow,
+extern "C" SORVAN_EXPORT std::int32_t SORVAN_STDCALL ConvertLandXmlToOrvex(win32::HWND hostWindow,
                                                              std::int32_t mode,
                                                              const char* fileName,
                                                              ODM::DbDatabaseC* database,

@@ -15,6 +15,18 @@ class DbDatabaseC;
 #define SORVAN_STDCALL
 #endif
 
+// The library exports only what carries SORVAN_EXPORT (its code is built with hidden
+// visibility).
+#if defined(_WIN32)
+#if defined(SORVAN_BUILDING)
+#define SORVAN_EXPORT __declspec(dllexport)
+#else
+#define SORVAN_EXPORT __declspec(dllimport)
+#endif
+#else
+#define SORVAN_EXPORT __attribute__((visibility("default")))
+#endif
+
 extern "C" {
 
 // hostWindow: parent of the progress dialog (0: none). mode: 1 TIN surfaces, 2 points and line
@@ -22,7 +34,7 @@ extern "C" {
 // database of the host, or null for the scratch database "TestDB". jobName: name for a job
 // that has none (null or empty: "JobTest"). Returns 0 when the run completed, -1 when it
 // stopped on an error (reported on standard error and in a message box).
-std::int32_t SORVAN_STDCALL ConvertLandXmlToOrvex(win32::HWND hostWindow, std::int32_t mode,
+SORVAN_EXPORT std::int32_t SORVAN_STDCALL ConvertLandXmlToOrvex(win32::HWND hostWindow, std::int32_t mode,
                                                   const char* fileName, ODM::DbDatabaseC* database,
                                                   const wchar_t* jobName);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/gdi/metafile.h"
 #include "platform/gdi/raster_surface.h"
 
 namespace activex {
@@ -51,6 +52,7 @@ void DropContext(gdi::HDC dc) {
 }  // namespace
 
 PictureBox::~PictureBox() {
+  gdi::UnregisterWindowSurface(hwnd_);
   DropContext(persistentDC_);
   DropContext(screenDC_);
 }
@@ -68,6 +70,7 @@ void PictureBox::RemakeBitmaps(int width, int height) {
   screen_ = std::move(screen);
   persistentDC_ = gdi::CreateSurfaceDC(persistent_, true);
   screenDC_ = gdi::CreateSurfaceDC(screen_, true);
+  gdi::RegisterWindowSurface(hwnd_, screen_);  // what GetDC(hWnd) draws on
   width_ = width;
   height_ = height;
   screenDiverged_ = true;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/metafile.h"
 #include "platform/gdi/surface.h"
 
 namespace gdi {
@@ -41,6 +42,8 @@ struct Context {
   HBRUSH brush = 0;
   HFONT font = 0;
   POINT position;
+  POINT windowOrg;
+  SIZE windowExt{1, 1};
   DrawState state;  // text align, colour, mix mode, fill mode (pen/brush/font filled per call)
 };
 
@@ -210,9 +213,114 @@ BOOL DeleteDC(HDC dc) {
   return 1;
 }
 
+namespace {
+
+// Windows whose contexts GetDC hands out, and the contexts it handed out.
+std::vector<std::pair<std::int32_t, std::weak_ptr<Surface>>>& WindowSurfaces() {
+  static std::vector<std::pair<std::int32_t, std::weak_ptr<Surface>>> windows;
+  return windows;
+}
+std::vector<HDC>& WindowDCs() {
+  static std::vector<HDC> dcs;
+  return dcs;
+}
+
+// The display: a surface that draws nothing and answers the display's capabilities.
+class DisplaySurface final : public Surface {
+ public:
+  int Width() const override { return kScreenWidth; }
+  int Height() const override { return kScreenHeight; }
+  void Line(const DrawState&, POINT, POINT) override {}
+  void Ellipse(const DrawState&, RECT) override {}
+  void Arc(const DrawState&, RECT, POINT, POINT) override {}
+  void Polygon(const DrawState&, std::span<const POINT>) override {}
+  void FillRegion(const DrawState&, const Region&, COLORREF) override {}
+  void SetPixel(const DrawState&, int, int, COLORREF) override {}
+  COLORREF GetPixel(int, int) const override { return CLR_INVALID; }
+  void Text(const DrawState&, int, int, std::string_view) override {}
+  SIZE TextExtent(const LOGFONT& font, std::string_view text) override {
+    (void)font;
+    return {static_cast<std::int32_t>(text.size() * 8), 16};
+  }
+};
+
+}  // namespace
+
+int Surface::DeviceCaps(int index) const {
+  switch (index) {
+    case HORZRES: return kScreenWidth;
+    case VERTRES: return kScreenHeight;
+    case HORZSIZE: return kScreenWidth * 254 / (kScreenDpi * 10);
+    case VERTSIZE: return kScreenHeight * 254 / (kScreenDpi * 10);
+    case LOGPIXELSX:
+    case LOGPIXELSY: return kScreenDpi;
+    default: return 0;
+  }
+}
+
+int GetDeviceCaps(HDC dc, int index) {
+  Context* c = FindDC(dc);
+  return c ? c->surface->DeviceCaps(index) : 0;
+}
+
+void RegisterWindowSurface(std::int32_t window, std::weak_ptr<Surface> surface) {
+  auto& all = WindowSurfaces();
+  for (auto& entry : all) {
+    if (entry.first == window) {
+      entry.second = std::move(surface);
+      return;
+    }
+  }
+  all.emplace_back(window, std::move(surface));
+}
+
+void UnregisterWindowSurface(std::int32_t window) {
+  auto& all = WindowSurfaces();
+  std::erase_if(all, [window](const auto& entry) { return entry.first == window; });
+}
+
+HDC GetDC(std::int32_t window) {
+  std::shared_ptr<Surface> surface;
+  for (const auto& entry : WindowSurfaces())
+    if (entry.first == window) surface = entry.second.lock();
+  if (!surface) surface = std::make_shared<DisplaySurface>();
+  const HDC dc = CreateSurfaceDC(std::move(surface));
+  if (dc != 0) WindowDCs().push_back(dc);
+  return dc;
+}
+
 int ReleaseDC(std::int32_t window, HDC dc) {
   (void)window;
-  return FindDC(dc) ? 1 : 0;
+  if (!FindDC(dc)) return 0;
+  // A context GetDC made ends here; a window's own context (a picture box's) stays its own.
+  auto& made = WindowDCs();
+  auto it = std::find(made.begin(), made.end(), dc);
+  if (it != made.end()) {
+    made.erase(it);
+    DeleteDC(dc);
+  }
+  return 1;
+}
+
+bool DescribeObject(HGDIOBJ handle, ObjectDescription* out) {
+  const Object* o = Find(handle);
+  if (!o || !out) return false;
+  *out = ObjectDescription{};
+  out->stockIndex = IsStock(handle) ? handle - 1 : -1;
+  switch (o->kind) {
+    case Kind::Pen: out->kind = ObjectDescription::Kind::Pen; out->pen = o->pen; break;
+    case Kind::Brush: out->kind = ObjectDescription::Kind::Brush; out->brush = o->brush; break;
+    case Kind::Font: out->kind = ObjectDescription::Kind::Font; out->font = o->font; break;
+    case Kind::Region:
+      out->kind = ObjectDescription::Kind::Region;
+      out->region.isPolygon = o->region.isPolygon;
+      out->region.rect = o->region.rect;
+      out->region.points = o->region.points;
+      out->region.fillMode = o->region.fillMode;
+      break;
+    case Kind::Free: return false;
+  }
+  return true;
 }
 
 Surface* SurfaceOf(HDC dc) {
@@ -381,6 +489,24 @@ BOOL MoveToEx(HDC dc, int x, int y, POINT* previous) {
   return 1;
 }
 
+BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* previous) {
+  Context* c = FindDC(dc);
+  if (!c) return 0;
+  if (previous) *previous = c->windowOrg;
+  c->windowOrg = {x, y};
+  c->surface->OnWindow(false, x, y);
+  return 1;
+}
+
+BOOL SetWindowExtEx(HDC dc, int x, int y, SIZE* previous) {
+  Context* c = FindDC(dc);
+  if (!c) return 0;
+  if (previous) *previous = c->windowExt;
+  c->windowExt = {x, y};
+  c->surface->OnWindow(true, x, y);
+  return 1;
+}
+
 BOOL GetCurrentPositionEx(HDC dc, POINT* position) {
   Context* c = FindDC(dc);
   if (!c || !position) return 0;
@@ -430,7 +556,7 @@ BOOL FillRgn(HDC dc, HRGN region, HBRUSH brush) {
   view.rect = r->region.rect;
   view.points = r->region.points;
   view.fillMode = r->region.fillMode;
-  c->surface->FillRegion(Resolve(*c), view, b->brush.color);
+  c->surface->FillRegionWith(Resolve(*c), view, brush, b->brush.color);
   return 1;
 }
 

@@ -168,6 +168,11 @@ unsigned SetTextAlign(HDC dc, unsigned align);
 COLORREF SetTextColor(HDC dc, COLORREF color);
 int SetPolyFillMode(HDC dc, int mode);
 BOOL MoveToEx(HDC dc, int x, int y, POINT* previous);
+// The window origin and extent of the mapping mode. The contexts here keep MM_TEXT, where both
+// leave drawing unchanged; metafile recorders write them, so that readers know the picture's
+// logical size.
+BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* previous);
+BOOL SetWindowExtEx(HDC dc, int x, int y, SIZE* previous);
 BOOL GetCurrentPositionEx(HDC dc, POINT* position);
 
 // ---- drawing ----------------------------------------------------------------------------------

@@ -50,6 +50,13 @@ class Surface {
   virtual void Polygon(const DrawState& state, std::span<const POINT> points) = 0;
   // Fills REGION with a solid COLOR.
   virtual void FillRegion(const DrawState& state, const Region& region, COLORREF color) = 0;
+  // FillRgn: fills REGION with the brush BRUSH (of colour COLOR). Recorders write the brush;
+  // drawing surfaces fill with its colour.
+  virtual void FillRegionWith(const DrawState& state, const Region& region, HBRUSH brush,
+                              COLORREF color) {
+    (void)brush;
+    FillRegion(state, region, color);
+  }
   virtual void SetPixel(const DrawState& state, int x, int y, COLORREF color) = 0;
   // CLR_INVALID when the surface cannot read back.
   virtual COLORREF GetPixel(int x, int y) const = 0;
@@ -70,6 +77,26 @@ class Surface {
   virtual HGDIOBJ CloseMetaFile() { return 0; }
   // A state setter ran (text alignment, text colour, mix mode, fill mode, current position).
   virtual void OnStateChange(const DrawState& /*state*/) {}
+  // SetWindowOrgEx / SetWindowExtEx ran (EXTENT false: the origin).
+  virtual void OnWindow(bool extent, int x, int y) {
+    (void)extent;
+    (void)x;
+    (void)y;
+  }
+  // GetDeviceCaps (metafile.h indices); the default answers for the display.
+  virtual int DeviceCaps(int index) const;
 };
+
+// What the object table holds under a handle, for recorders that write objects.
+struct ObjectDescription {
+  enum class Kind { None, Pen, Brush, Font, Region } kind = Kind::None;
+  int stockIndex = -1;  // the GetStockObject number of a stock object, else -1
+  LOGPEN pen;
+  LOGBRUSH brush;
+  LOGFONT font;
+  Region region;
+};
+// Fills OUT for a live object; false for a bad handle.
+bool DescribeObject(HGDIOBJ handle, ObjectDescription* out);
 
 }  // namespace gdi

@@ -42,7 +42,7 @@ enum : int {
   sFindFeatAsc, sFindFeatDesc, sAllFeatAsc, sAllFeatDesc,
   sFindGrpAsc, sFindGrpDesc, sAllGrpAsc, sAllGrpDesc,
   sFindDescUseAsc, sFindDescUseDesc, sFindDescAsc, sFindDescDesc, sAllDescAsc, sAllDescDesc,
-  sBegin, sBeginRead, sCommit, sSavepoint, sRelease, sTxnSavepoint, sDataVersion,
+  sBegin, sBeginRead, sCommit, sSavepoint, sRelease, sGroupSavepoint, sDataVersion,
   sMaxId, sStmtCount = sMaxId + kKindCount
 };
 
@@ -149,17 +149,20 @@ Stmt& DatabaseImpl::S(int which, const char* sql) {
 // when another connection committed since (PRAGMA data_version), the next ids are read again,
 // so that two writers on one job never hand out one id twice.
 //
-// With a commit interval of N ms (parameter "CommitInterval"), transactions are savepoints
-// (jobdb_transaction, opened before the first write) inside one SQLite transaction, the group,
-// that ends (COMMIT) when a transaction commits N ms or more after the group began, at
-// CommitPending and at Close. A rollback is a rollback to the transaction's own savepoint:
-// it touches nothing but its own rows. Every error ends the group at once, so that what was
-// committed before it is written. SQLite itself may abandon the whole group on an I/O error
-// or a full disk (its automatic rollback); the writes of the group's committed transactions
-// are therefore kept as a redo log (the statements with their values, see Stmt::Record) and
-// run again in a new SQLite transaction when that happens: only the transaction that met
-// the error is lost. A transaction whose redo log outgrows kMaxRedo (a large terrain model)
-// is not recorded and ends its group when it commits.
+// With a commit interval of N ms (parameter "CommitInterval"), transactions are held in one
+// SQLite transaction, the group, that ends (COMMIT) when a transaction commits N ms or more
+// after the group began, at CommitPending and at Close. The writes of the group's committed
+// transactions are kept as a redo log (the statements with their values, see Stmt::Record).
+// A rollback returns to the group's savepoint (jobdb_group, opened with the group, so that
+// SQLite keeps the write lock and copies each page once a group, not once a transaction) and
+// runs the redo log again: it touches nothing but its own rows, and a transaction costs no
+// savepoint of its own (a savepoint per coded point made SQLite copy every page it touched to
+// its sub-journal: 200 000 points ran at 104 000 a second against 150 000 without). Every
+// error ends the group at once, so that what was committed before it is written; when SQLite
+// abandoned the group (its automatic rollback on an I/O error or a full disk), the redo log
+// is run again in a new SQLite transaction: only the transaction that met the error is lost.
+// A transaction whose redo log outgrows kMaxRedo (a large terrain model) is not recorded and
+// ends its group when it commits (a rollback of it loses its checkpointed work too).
 void DatabaseImpl::Begin(DbTransactionC* txn) {
   if (active_ == txn) return;
   if (active_) Fail(DbErrorC::kTransactionActive, "job database: another transaction is active");
@@ -169,11 +172,13 @@ void DatabaseImpl::Begin(DbTransactionC* txn) {
     CheckDataVersion();
   } else if (sqlite3_get_autocommit(db_)) {
     S(sBegin, "BEGIN IMMEDIATE").Run();
-    if (Grouped()) {
-      held_ = true;
-      heldSince_ = std::chrono::steady_clock::now();
-    }
     try {
+      if (Grouped()) {
+        S(sGroupSavepoint, "SAVEPOINT jobdb_group").Run();
+        held_ = true;
+        heldSince_ = std::chrono::steady_clock::now();
+        groupRedo_.clear();
+      }
       CheckDataVersion();
       ReloadIds();
     } catch (...) {
@@ -185,7 +190,7 @@ void DatabaseImpl::Begin(DbTransactionC* txn) {
   active_ = txn;
   checkpointed_ = false;
   checkpointPending_ = false;
-  txnSavepoint_ = false;
+  txnWrote_ = false;
   recording_ = Grouped();
   txnRedo_.clear();
   checkpointRedo_ = 0;
@@ -237,10 +242,7 @@ void DatabaseImpl::Commit(DbTransactionC* txn) {
   }
   if (Grouped()) {
     std::string failure;
-    if (txnSavepoint_ && sqlite3_exec(db_, "RELEASE jobdb_transaction", nullptr, nullptr, nullptr) != SQLITE_OK) {
-      failure = sqlite3_errmsg(db_);
-    }
-    if (failure.empty()) {
+    {
       const bool overflow = !recording_;
       const std::size_t mark = groupRedo_.size();
       groupRedo_ += txnRedo_;
@@ -257,7 +259,7 @@ void DatabaseImpl::Commit(DbTransactionC* txn) {
     }
     if (!failure.empty()) {
       // The transaction is lost; the group before it is kept (written again if need be).
-      txnSavepoint_ = false;
+      txnWrote_ = false;
       checkpointed_ = false;
       checkpointPending_ = false;
       recording_ = false;
@@ -279,7 +281,7 @@ void DatabaseImpl::Commit(DbTransactionC* txn) {
   active_ = nullptr;
   checkpointed_ = false;
   checkpointPending_ = false;
-  txnSavepoint_ = false;
+  txnWrote_ = false;
   recording_ = false;
   txnRedo_.clear();
   EndTransaction(true);
@@ -325,14 +327,9 @@ void DatabaseImpl::EndGroup() {
   }
   if (redo.empty()) return;
   InvalidateDescriptorCache();
-  auto statement = [](void* self, std::uint16_t tag) -> Stmt& {
-    auto& p = static_cast<DatabaseImpl*>(self)->stmts_[tag];
-    p->Record(nullptr, 0);
-    return *p;
-  };
   try {
     S(sBegin, "BEGIN IMMEDIATE").Run();
-    if (!jobdb::ReplayLog(redo, statement, this)) Fail(DbErrorC::kStorage, "job database: damaged redo log");
+    Replay(redo);
     WriteExtents();
     S(sCommit, "COMMIT").Run();
     ExtentsCommitted();
@@ -342,6 +339,16 @@ void DatabaseImpl::EndGroup() {
                                  " (the transactions committed in the last " + std::to_string(commitIntervalMs_) +
                                  " ms could not be written)");
   }
+}
+
+// Runs recorded writes again (the group's, after a rollback to its savepoint or SQLite's own).
+void DatabaseImpl::Replay(std::string_view redo) {
+  auto statement = [](void* self, std::uint16_t tag) -> Stmt& {
+    auto& p = static_cast<DatabaseImpl*>(self)->stmts_[tag];
+    p->Record(nullptr, 0);
+    return *p;
+  };
+  if (!jobdb::ReplayLog(redo, statement, this)) Fail(DbErrorC::kStorage, "job database: damaged redo log");
 }
 
 // The extents and the COMMIT of the held group; false (SQLite's message in hand) on failure.
@@ -380,7 +387,7 @@ void DatabaseImpl::Rollback(DbTransactionC* txn, bool failed) {
   active_ = nullptr;
   checkpointed_ = false;
   checkpointPending_ = false;
-  txnSavepoint_ = false;
+  txnWrote_ = false;
   recording_ = false;
   txnRedo_.clear();
   EndTransaction(false);
@@ -396,17 +403,28 @@ void DatabaseImpl::SqlRollback(bool failed) {
   auto exec = [this](const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; };
   if (Grouped()) {
     if (!sqlite3_get_autocommit(db_)) {
-      bool ok = true;
-      std::size_t kept = keepAll ? txnRedo_.size() : 0;
-      if (!keepAll && checkpointed_) {
-        ok = exec("ROLLBACK TO jobdb_checkpoint");
-        kept = checkpointRedo_;
-      } else if (!keepAll && txnSavepoint_) {
-        ok = exec("ROLLBACK TO jobdb_transaction");
+      // What of the transaction stays: everything (nothing written since its checkpoint), its
+      // work up to the checkpoint, or nothing.
+      const std::size_t kept = keepAll ? txnRedo_.size() : checkpointRedo_;
+      if (keepAll && !recording_) {
+        // Nothing to undo; its unrecorded work is written with the group or not at all.
+      } else if (keepAll || !txnWrote_) {
+        if (recording_) groupRedo_.append(txnRedo_, 0, kept);
+      } else {
+        bool ok = exec("ROLLBACK TO jobdb_group");
+        if (ok) {
+          try {
+            Replay(groupRedo_);
+            if (recording_ && kept > 0) {
+              Replay(std::string_view(txnRedo_).substr(0, kept));
+              groupRedo_.append(txnRedo_, 0, kept);
+            }
+          } catch (const DbErrorC&) {
+            ok = false;
+          }
+        }
+        if (!ok) exec("ROLLBACK");  // the group is written again from its redo log
       }
-      if (ok && txnSavepoint_) ok = exec("RELEASE jobdb_transaction");
-      if (ok && recording_) groupRedo_.append(txnRedo_, 0, kept);
-      if (!ok) exec("ROLLBACK");  // the group is written again from its redo log
     }
     if (failed || sqlite3_get_autocommit(db_)) EndGroup();
     return;
@@ -559,11 +577,10 @@ void DatabaseImpl::Flush() {
   if (dirty_.empty()) return;
   if (readOnly_) Fail(DbErrorC::kReadOnly, "job database: opened read-only");
   if (sqlite3_get_autocommit(db_)) Fail(DbErrorC::kNoTransaction, "job database: write outside a transaction");
-  if (Grouped() && !txnSavepoint_) {  // the first write of a grouped transaction
-    S(sTxnSavepoint, "SAVEPOINT jobdb_transaction").Run();
-    txnSavepoint_ = true;
-  }
-  if (checkpointPending_) {  // the first write after a checkpoint: mark the checkpoint
+  txnWrote_ = true;
+  if (checkpointPending_ && Grouped()) {
+    checkpointPending_ = false;  // grouped, the redo log marks the checkpoint (checkpointRedo_)
+  } else if (checkpointPending_) {  // the first write after a checkpoint: mark the checkpoint
     if (checkpointed_) S(sRelease, "RELEASE jobdb_checkpoint").Run();
     S(sSavepoint, "SAVEPOINT jobdb_checkpoint").Run();
     checkpointed_ = true;

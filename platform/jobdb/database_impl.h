@@ -91,6 +91,7 @@ class DatabaseImpl {
   void SqlRollback(bool failed);
   void EndGroup();
   bool CommitGroup();
+  void Replay(std::string_view redo);
   void WriteExtents();
   void ExtentsCommitted();
   void ReloadIds();
@@ -127,7 +128,7 @@ class DatabaseImpl {
   bool checkpointPending_ = false;  // checkpoint taken, its savepoint not opened yet (no write since)
   // Grouped commits (see Begin in database_impl.cpp).
   static constexpr std::size_t kMaxRedo = 32u << 20;
-  bool txnSavepoint_ = false;  // the grouped transaction's savepoint is open
+  bool txnWrote_ = false;      // the active transaction wrote to SQLite
   bool held_ = false;          // an SQLite transaction holds the group
   bool recording_ = false;     // the active transaction's writes go to txnRedo_
   std::string txnRedo_;        // writes of the active transaction

@@ -167,4 +167,32 @@ void* LocalFree(void* memory);
 // The system text of an error code, as FormatMessageA gives it ("... .\r\n").
 std::string SystemErrorText(DWORD code);
 
+// --- Clipboard ---------------------------------------------------------------------------
+// One process-wide clipboard holding one handle per format. It is open for one owner at a
+// time between OpenClipboard and CloseClipboard; SetClipboardData hands the handle over to the
+// clipboard, which releases it (through the releaser registered for its format) when it is
+// emptied or replaced. A desktop host may pass the content on to the system's clipboard.
+using HANDLE = std::uintptr_t;
+inline constexpr UINT CF_ENHMETAFILE = 14;
+inline constexpr DWORD ERROR_CLIPBOARD_NOT_OPEN = 1418;
+inline constexpr DWORD ERROR_ACCESS_DENIED = 5;
+
+// Opens the clipboard for OWNER (0: the calling task); false while another owner holds it open.
+bool OpenClipboard(HWND owner);
+bool CloseClipboard();
+// Empties the clipboard (open by the caller), releasing what it held; the opener becomes its owner.
+bool EmptyClipboard();
+// Hands DATA for FORMAT to the open clipboard; returns DATA, or 0 when the clipboard is not
+// open (the caller keeps the handle then).
+HANDLE SetClipboardData(UINT format, HANDLE data);
+// The handle held for FORMAT (0 when none); it stays the clipboard's.
+HANDLE GetClipboardData(UINT format);
+bool IsClipboardFormatAvailable(UINT format);
+// The owner of the clipboard's content (0 when empty or owned by the calling task).
+HWND GetClipboardOwner();
+// Registers how the handles of FORMAT are given back when the clipboard lets them go.
+void SetClipboardReleaser(UINT format, std::function<void(HANDLE)> releaser);
+// Observes every change of the clipboard's content (a desktop host); empty to stop.
+void SetClipboardObserver(std::function<void()> observer);
+
 }  // namespace win32

@@ -161,8 +161,8 @@ TEST(ZoomTools, OnTheSpotZoomAboutThePoint) {
 
 TEST(ZoomTools, PanMovesTheDrawingWithTheMouse) {
   Loaded l;
-  // Dragging 40 pixels right and 20 down moves the window 20 units left and 10 up... the
-  // drawing moves right and down.
+  // Dragging 40 pixels right and 20 down moves the window 20 units left and 10 units up, so
+  // the drawing follows the mouse.
   EXPECT_EQ(l.Drag(pictor::dxfPan, 100, 100, 140, 120), pictor::kTrue);
   ExpectRect(l.Current(), -20, 310, 380, 10);
   ExpectRect(l.dxf.View().gPrevZoom[0], -20, 310, 380, 10);

@@ -9,6 +9,10 @@
 int InfoCommand(int argc, char** argv);
 int RenderCommand(int argc, char** argv);
 int StepsCommand(int argc, char** argv);
+int ExportCommand(int argc, char** argv);
+int PlotCommand(int argc, char** argv);
+int PrintersCommand(int argc, char** argv);
+int AboutCommand(int argc, char** argv);
 
 // A failure about one file: "pictor: FILE: MESSAGE" (the message may run on over several
 // lines, as the control's error chain does).

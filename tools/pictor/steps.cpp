@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "platform/activex/host.h"
+#include "platform/activex/printers.h"
+#include "platform/gdi/metafile.h"
+#include "platform/win32/win32.h"
 #include "tools/common/options.h"
 #include "tools/pictor/commands.h"
 #include "viewer/control/control_view.h"
@@ -31,8 +34,13 @@ struct StepResult {
   enum class Kind { Number, Boolean } kind = Kind::Number;
   double number = 0;
   bool boolean = false;
-  static StepResult Number(double v) { return {Kind::Number, v, false}; }
-  static StepResult Boolean(bool v) { return {Kind::Boolean, 0, v}; }
+  std::optional<std::string> note;  // the step's own message (else the last message box's)
+  static StepResult Number(double v) { return {Kind::Number, v, false, {}}; }
+  static StepResult Boolean(bool v) { return {Kind::Boolean, 0, v, {}}; }
+  StepResult With(std::string text) && {
+    note = std::move(text);
+    return std::move(*this);
+  }
 };
 
 // Raised by a step that cannot be carried out for a reason of the host's own (not the
@@ -87,6 +95,7 @@ bool One(std::string_view args) {
   return ParseNumbers(args, 1, v);
 }
 bool None(std::string_view args) { return args.empty(); }
+bool ZeroOrOne(std::string_view args) { return args == "0" || args == "1"; }
 bool NonEmpty(std::string_view args) { return !args.empty(); }
 
 bool Click(std::string_view args) {
@@ -172,6 +181,13 @@ StepResult SwitchLayer(DXF& control, std::string_view name, bool on) {
   return StepResult::Number(control.DXFRefresh());
 }
 
+// emf:OUT.emf, wmf:OUT.wmf: SaveWMF with a path; a file that was not written fails the step.
+StepResult ExportTo(DXF& c, std::string_view path) {
+  const std::int16_t r = c.SaveWMF(std::string(path));
+  if (c.LastExport() != pictor::dxfExportFile) throw StepFailure{"nothing was written: " + c.LastExportMessage()};
+  return StepResult::Number(r).With("wrote " + std::string(path));
+}
+
 const Step kSteps[] = {
     {"window", "X1,Y1,X2,Y2", Four,
      [](DXF& c, std::string_view a) { return Drag(c, a, pictor::dxfWindow); }},
@@ -237,6 +253,27 @@ const Step kSteps[] = {
        std::string error;
        if (!c.View().picPictor.SaveScreenPng(std::string(a), &error)) throw StepFailure{error};
        return StepResult::Boolean(true);
+     }},
+    {"emf", "OUT.emf", NonEmpty, [](DXF& c, std::string_view a) { return ExportTo(c, a); }},
+    {"wmf", "OUT.wmf", NonEmpty, [](DXF& c, std::string_view a) { return ExportTo(c, a); }},
+    {"clipboard", "", None,
+     [](DXF& c, std::string_view) {
+       const std::int16_t r = c.SaveWMF();
+       const win32::HANDLE h = win32::GetClipboardData(win32::CF_ENHMETAFILE);
+       if (c.LastExport() != pictor::dxfExportClipboard || h == 0)
+         return StepResult::Number(r).With(c.LastExportMessage());
+       const gdi::UINT bytes = gdi::GetEnhMetaFileBits(static_cast<gdi::HENHMETAFILE>(h), 0, nullptr);
+       return StepResult::Number(r).With("clipboard format " + std::to_string(win32::CF_ENHMETAFILE) + ", " +
+                                         std::to_string(bytes) + " bytes");
+     }},
+    {"plot", "0|1", ZeroOrOne,
+     [](DXF& c, std::string_view a) {
+       activex::Printer& printer = activex::CurrentPrinter();
+       const int before = printer.DocumentsEnded();
+       std::int16_t size = a == "1" ? pictor::dxfCurrentView : pictor::dxfExtents;
+       const bool r = c.Plot(size);
+       return StepResult::Boolean(r).With(printer.DocumentsEnded() != before ? "wrote " + printer.LastOutput()
+                                                                             : std::string("nothing was printed"));
      }},
 };
 
@@ -364,10 +401,14 @@ bool ParseSize(const char* text, int& w, int& h) {
   return true;
 }
 
+// A step of the command line, checked: its text as given and its arguments (after the colon).
 struct PlannedStep {
-  std::string text;  // as given
+  std::string text;
   const Step* step;
-  std::string_view args;
+  std::string_view Args() const {
+    const std::size_t colon = text.find(':');
+    return colon == std::string::npos ? std::string_view() : std::string_view(text).substr(colon + 1);
+  }
 };
 
 }  // namespace
@@ -419,11 +460,7 @@ int StepsCommand(int argc, char** argv) {
       return Usage("step '" + text + "' needs " + std::string(step->name) +
                    (step->usage.empty() ? "" : ":" + std::string(step->usage)));
     }
-    plan.push_back(PlannedStep{text, step, {}});
-  }
-  for (PlannedStep& p : plan) {
-    const std::size_t colon = p.text.find(':');
-    p.args = colon == std::string::npos ? std::string_view() : std::string_view(p.text).substr(colon + 1);
+    plan.push_back(PlannedStep{text, step});
   }
 
   // Message boxes are collected per step; those of the load go to standard error.
@@ -458,9 +495,9 @@ int StepsCommand(int argc, char** argv) {
   for (const PlannedStep& p : plan) {
     messages.clear();
     try {
-      const StepResult result = p.step->run(control, p.args);
-      std::optional<std::string> message;
-      if (!messages.empty()) message = messages.back().prompt;
+      const StepResult result = p.step->run(control, p.Args());
+      std::optional<std::string> message = result.note;
+      if (!message && !messages.empty()) message = messages.back().prompt;
       std::printf("%s\n", StepLine(json, p.text, result, control, message).c_str());
       std::fflush(stdout);
     } catch (const vb::Error& e) {

@@ -17,6 +17,8 @@
 //                        viewer/store/redline_writer.cpp), DXFReplaceText
 //   zoom_tools.cpp       the zoom tools, the previous-zoom stack, the mouse events
 //   find.cpp             Find
+//   viewer/output/       SetPrinter, SetPrinterDetail, Plot, SaveWMF, SaveWMFOld, About; the
+//                        About box and property page models (forms.h)
 #pragma once
 
 #include <cstdint>
@@ -31,6 +33,7 @@
 #include "viewer/control/events.h"
 #include "viewer/control/layers.h"
 #include "viewer/control/zoom_tools.h"
+#include "viewer/output/app_printer.h"
 #include "viewer/store/records.h"
 #include "viewer/store/store_host.h"
 
@@ -58,6 +61,8 @@ enum CoordSystem : std::int32_t { dxfPixel = 0, dxfRealWorld = 1 };
 enum DispAttribsEnum : std::int32_t { dxfAttribsOff = 0, dxfAttribsOn = 1 };
 enum PlotSizeEnum : std::int32_t { dxfExtents = 0, dxfCurrentView = 1 };
 enum MergeEnum : std::int32_t { dxfMergeNew = 0, dxfMergeAdd = 1 };
+// What an export achieved (LastExport).
+enum ExportOutcomeEnum : std::int32_t { dxfExportNone = 0, dxfExportFile = 1, dxfExportClipboard = 2 };
 
 // The system colour for window backgrounds, BackColor's default.
 constexpr std::int32_t kSystemWindowBackground = static_cast<std::int32_t>(0x80000005u);
@@ -184,6 +189,26 @@ class DXF final : private StoreHost {
   ZoomToolState& ZoomTools() { return mZoomTools; }
   const ZoomToolState& ZoomTools() const { return mZoomTools; }
 
+  // ===== Printing, metafile export, About box (viewer/output/) ==============================
+  // Makes the installed printer whose device name equals APPPRINTER's (case counts) current and
+  // gives it APPPRINTER's orientation, paper size and paper bin; True also when none matched.
+  bool SetPrinter(const AppPrinter& AppPrinter);
+  // Sets the non-zero codes on the current printer; False with the reason in STRERROR.
+  bool SetPrinterDetail(std::string& strError, std::int16_t Orientation, std::int16_t PaperSize,
+                        std::int16_t PaperBin);
+  // Prints the extents (dxfExtents) or the window on screen (any other value); always True.
+  bool Plot(std::int16_t& PlotSize);
+  // Records the view on screen as an enhanced metafile into FILENAME, or onto the clipboard
+  // when none is given; a name ending in ".wmf" (or a failed creation) writes a placeable
+  // Windows metafile instead. Always 0; LastExport tells what was written.
+  std::int16_t SaveWMF(const std::optional<std::string>& filename = std::nullopt);
+  std::int16_t SaveWMFOld(const std::optional<std::string>& filename = std::nullopt);
+  // What the last SaveWMF or SaveWMFOld achieved, and why nothing was written (read-only).
+  ExportOutcomeEnum LastExport() const { return mLastExport; }
+  const std::string& LastExportMessage() const { return mLastExportMessage; }
+  // Shows the About box (frmAbout) modally.
+  void About();
+
   // ===== The control's parts ================================================================
   DrawingStore& Store() { return *mStore; }
   const DrawingStore& Store() const { return *mStore; }
@@ -196,6 +221,11 @@ class DXF final : private StoreHost {
   // The standard handler: mouse pointer to the default, picPictor cleared, " ->  ROUTINE."
   // appended, raised again with the control's number. Call inside a catch block.
   [[noreturn]] void Fail(std::string_view routine);
+  // Output (viewer/output/metafile_export.cpp).
+  void SavePlaceableWMF(const std::string& path);
+  void ExportDone(ExportOutcomeEnum outcome, std::string message);
+  ExportOutcomeEnum mLastExport = dxfExportNone;
+  std::string mLastExportMessage;
   void NotifyChanged(std::string_view bagName);
   // StoreHost: the store's calls back into the control.
   void SetDXFComplete(std::int16_t value) override { giDXFComplete = value; }

@@ -15,6 +15,7 @@
 #include "platform/activex/host.h"
 #include "platform/gdi/gdi.h"
 #include "viewer/control/control_view.h"
+#include "bench/viewer/draw_pass/output_bench.h"
 #include "viewer/control/dxf.h"
 #include "viewer/store/drawing_store.h"
 
@@ -245,5 +246,6 @@ int main(int argc, char** argv) {
   for (int k = 0; k < 2; ++k)
     std::printf("%-34s %10.3f %14.0f %10.3f %14.0f %8.2f\n", scenarios[k].name, pass[k], n / pass[k],
                 floor[k], n / floor[k], pass[k] / floor[k]);
+  output_bench::Run(d, pass[0]);
   return 0;
 }
