@@ -59,6 +59,8 @@ TEST_F(SkipTest, OverflowingCoordinatesAreSkippedAndTheRestIsTriangulated) {
       {"beyond 1e15 in y", "1000 2e15 1\n", 1},
       {"beyond 1e15 in z", "1000 2000 -5e15\n", 1},
       {"a non-finite token is no number", "1e400 2000 1\n-inf 3 1\nnan nan 1\n", 0},
+      // Coordinates of the fuzzing runs that hung the mesh on infinite margins.
+      {"fuzz: huge exponents", "3.1e3089925 5 1\n331508.1e308403 2 3\n", 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
