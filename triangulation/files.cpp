@@ -44,8 +44,8 @@ bool ReadNumber(std::string_view token, double& value) {
   }
   const std::size_t mantissa = i;
   std::size_t digits = 0;
-  // Decimal exponent of the first non-zero mantissa digit, for telling underflow from overflow.
-  long lead = 0;
+  // lead: decimal exponent of the first non-zero mantissa digit, which tells an underflow from
+  // an overflow.
   bool nonZero = false;
   long intDigits = 0;
   while (i < n && token[i] >= '0' && token[i] <= '9') {
@@ -55,7 +55,7 @@ bool ReadNumber(std::string_view token, double& value) {
     }
     ++i, ++digits;
   }
-  lead = intDigits - 1;
+  long lead = intDigits - 1;
   if (i < n && token[i] == '.') {
     ++i;
     long place = -1;
@@ -90,8 +90,7 @@ bool ReadNumber(std::string_view token, double& value) {
   // point.
   double parsed = 0.0;
   const char* first = token.data() + mantissa;
-  const auto [end, error] = std::from_chars(first, token.data() + i, parsed, std::chars_format::general);
-  (void)end;
+  const std::errc error = std::from_chars(first, token.data() + i, parsed, std::chars_format::general).ec;
   if (error == std::errc::result_out_of_range) {
     // Too small for a double reads as zero, as scanf reads it; too large (1e400) is no
     // finite number and so no number at all.
