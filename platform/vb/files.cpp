@@ -86,7 +86,7 @@ void FlushOut(OpenFile& f) {
         continue;
       }
       f.out.clear();
-      Raise(errPathFileAccess);
+      Raise(errno == ENOSPC || errno == EDQUOT ? errDiskFull : errPathFileAccess);
     }
     done += static_cast<std::size_t>(n);
   }
@@ -200,17 +200,17 @@ void Close(int number) {
     return;
   }
   std::unique_ptr<OpenFile> f = std::move(slot);
-  bool failed = false;
+  int failed = 0;
   if (f->mode != FileMode::Input && !f->out.empty()) {
     try {
       FlushOut(*f);
-    } catch (const Error&) {
-      failed = true;
+    } catch (const Error& e) {
+      failed = e.number();
     }
   }
   ::close(f->fd);
-  if (failed) {
-    Raise(errPathFileAccess);
+  if (failed != 0) {
+    Raise(failed);
   }
 }
 

@@ -24,6 +24,7 @@ std::string ErrorText(int number) {
     case errFileAlreadyExists: return "File already exists";
     case errInputPastEndOfFile: return "Input past end of file";
     case errPathFileAccess: return "Path/File access error";
+    case errDiskFull: return "Disk full";
     case errPathNotFound: return "Path not found";
     case errDuplicateKey: return "This key is already associated with an element of this collection";
     default: return "Application-defined or object-defined error";

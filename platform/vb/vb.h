@@ -24,6 +24,7 @@ enum ErrorNumber : int {
   errBadFileMode = 54,
   errFileAlreadyOpen = 55,
   errFileAlreadyExists = 58,
+  errDiskFull = 61,
   errInputPastEndOfFile = 62,
   errPathFileAccess = 75,
   errPathNotFound = 76,

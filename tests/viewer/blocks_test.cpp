@@ -9,24 +9,6 @@ namespace {
 using namespace viewer_test;
 using pictor::DXF;
 
-std::string Block(const std::string& name, const std::string& base, const std::string& body,
-                  const std::string& layer = "0") {
-  return Pairs({{0, "BLOCK"}, {8, layer}, {2, name}, {70, "0"}, {10, base}, {20, base}}) + body +
-         Pairs({{0, "ENDBLK"}, {8, "0"}});
-}
-
-std::string Insert(const std::string& name, const std::string& x, const std::string& y,
-                   std::initializer_list<Pair> extra = {}, const std::string& layer = "0") {
-  std::string s = Pairs({{0, "INSERT"}, {8, layer}, {2, name}, {10, x}, {20, y}});
-  for (const auto& p : extra) s += Pairs({p});
-  return s;
-}
-
-std::string LineE(const std::string& x1, const std::string& y1, const std::string& x2,
-                  const std::string& y2, const std::string& layer = "0") {
-  return Pairs({{0, "LINE"}, {8, layer}, {10, x1}, {20, y1}, {11, x2}, {21, y2}});
-}
-
 class Blocks : public ::testing::Test {
  protected:
   void SetUp() override { dxf.TmpFileNamePath(spool.Dir().string()); }
@@ -167,16 +149,18 @@ TEST_F(Blocks, BlocksThatInsertEachOtherThroughPendingInsertsAreRefused) {
 }
 
 TEST_F(Blocks, InsertOfABlockNeverDefined) {
-  // Inside a definition the insert waits for the block and is placed at the ENTITIES marker,
-  // where the missing block's empty spool file name fails the load; in the ENTITIES section
-  // it draws nothing and the drawing loads.
+  // Inside a definition the insert waits for the block and, at the ENTITIES marker, places
+  // nothing; in the ENTITIES section it draws nothing either. The drawing loads.
   struct Row {
     const char* name;
     std::string blocks, entities, error;
   };
   const Row rows[] = {
-      {"inside a definition", Block("A", "0", Insert("NOWHERE", "0", "0")), Insert("A", "0", "0"),
-       "Bad file name or number\n ->  DXFBlockInsert.\n ->  LoadDXF.\n ->  Regen."},
+      {"inside a definition", Block("A", "0", Insert("NOWHERE", "0", "0") + LineE("0", "0", "1", "1")),
+       Insert("A", "0", "0"), ""},
+      {"nested, waiting behind it", Block("A", "0", Insert("NOWHERE", "0", "0")) +
+                                        Block("C", "0", Insert("A", "0", "0") + LineE("0", "0", "1", "1")),
+       Insert("C", "0", "0"), ""},
       {"in the entities section", Block("A", "0", LineE("0", "0", "1", "1")),
        Insert("NOWHERE", "0", "0") + Insert("A", "0", "0"), ""},
   };
@@ -186,7 +170,8 @@ TEST_F(Blocks, InsertOfABlockNeverDefined) {
     d.TmpFileNamePath(spool.Dir().string());
     d.filename(files.File("never.dxf", Drawing(r.entities, Section("BLOCKS", r.blocks))));
     EXPECT_EQ(ErrorOf([&] { d.Regen(pictor::dxfMergeNew); }), r.error);
-    EXPECT_EQ(d.Store().gLineCount, r.error.empty() ? 1 : 0);
+    EXPECT_EQ(d.Store().gLineCount, 1);
+    EXPECT_EQ(d.giDXFComplete, pictor::kTrue);
     for (int h = 1; h <= 511; ++h) {
       EXPECT_FALSE(vb::IsOpen(h)) << "handle " << h;
     }
@@ -245,6 +230,71 @@ TEST_F(Blocks, DimensionsPlaceTheirBlockOnTheirLayer) {
   EXPECT_EQ(dxf.Store().gLines[1].Color, 0);
   EXPECT_EQ(dxf.Store().gSolids[1].Color, 0);
   EXPECT_EQ(dxf.Layers().Item(dxf.Store().gLines[1].LayerID).LayerName, "DIMS");
+}
+
+TEST_F(Blocks, DimensionInsideABlockWaitsForItsLaterBlock) {
+  // The dimension is read inside OUTER before *D7 exists: it is placed into the drawing at
+  // *D7's ENDBLK, moved by its group 12/22 and on its own layer; one whose block never comes
+  // draws nothing.
+  const std::string blocks =
+      Block("OUTER", "0",
+            Pairs({{0, "DIMENSION"}, {8, "DIMS"}, {2, "*D7"}, {12, "3"}, {22, "4"}}) +
+                Pairs({{0, "DIMENSION"}, {8, "DIMS"}, {2, "*NEVER"}})) +
+      Block("*D7", "1", LineE("1", "1", "11", "1", "X") +
+                            Pairs({{0, "TEXT"}, {8, "X"}, {10, "5"}, {20, "2"}, {40, "1"}, {1, "10"}}));
+  LoadWith(blocks, LineE("0", "0", "1", "1"));
+  ASSERT_EQ(dxf.Store().gLineCount, 2);
+  EXPECT_EQ(dxf.Store().gTextCount, 1);
+  const auto& l = dxf.Store().gLines[1];  // placed before the ENTITIES section's line
+  EXPECT_EQ(l.X1, 2);  // (1,1) less the base point (1,1), moved by (3,4) less the base point
+  EXPECT_EQ(l.Y1, 3);
+  EXPECT_EQ(l.X2, 12);
+  EXPECT_EQ(l.Color, 0);
+  EXPECT_EQ(dxf.Layers().Item(l.LayerID).LayerName, "DIMS");
+  EXPECT_EQ(dxf.Store().ValidateStore(), "");
+  EXPECT_EQ(spool.Entries(), 0u);
+}
+
+TEST_F(Blocks, MirroredInsertKeepsItsTextsUpright) {
+  // |height x X scale|, directly and through a nested copy; the rotation as the placing gives.
+  const std::string blocks =
+      Block("T", "0", Pairs({{0, "TEXT"}, {8, "0"}, {10, "1"}, {20, "0"}, {40, "2"}, {50, "10"}, {1, "t"}})) +
+      Block("N", "0", Insert("T", "0", "0", {{41, "-2"}}));
+  LoadWith(blocks, Insert("T", "0", "0", {{41, "-1"}}) + Insert("N", "0", "0", {{41, "-1"}, {50, "30"}}));
+  ASSERT_EQ(dxf.Store().gTextCount, 2);
+  EXPECT_EQ(dxf.Store().gTexts[1].Height, 2);
+  EXPECT_EQ(dxf.Store().gTexts[1].X, -1);
+  EXPECT_EQ(dxf.Store().gTexts[1].Rotation, 10);
+  EXPECT_EQ(dxf.Store().gTexts[2].Height, 4);
+  EXPECT_EQ(dxf.Store().gTexts[2].Rotation, 40);
+}
+
+TEST_F(Blocks, SingleOverflowWhilePlacingFailsTheLoad) {
+  // 1e38 scaled by 10 is beyond the Single range: Overflow (6), nothing stored as infinity,
+  // every spool file gone; into the store and into another block's spool file alike.
+  struct Row {
+    const char* name;
+    std::string blocks, entities;
+  };
+  const Row rows[] = {
+      {"into the store", Block("B", "0", LineE("0", "0", "1e38", "0")), Insert("B", "0", "0", {{41, "10"}})},
+      {"into a spool file", Block("B", "0", LineE("0", "0", "1e38", "0")) + Block("C", "0", Insert("B", "0", "0", {{41, "10"}})),
+       Insert("C", "0", "0")},
+      {"a text's height", Block("B", "0", Pairs({{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1e38"}, {1, "t"}})),
+       Insert("B", "0", "0", {{41, "-10"}})},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    DXF d;
+    d.TmpFileNamePath(spool.Dir().string());
+    d.filename(files.File("overflow.dxf", Drawing(r.entities, Section("BLOCKS", r.blocks))));
+    EXPECT_EQ(ErrorOf([&] { d.Regen(pictor::dxfMergeNew); }),
+              "Overflow\n ->  DXFBlockInsert.\n ->  LoadDXF.\n ->  Regen.");
+    EXPECT_EQ(d.Store().gLineCount, 0);
+    EXPECT_EQ(d.Store().ValidateStore(), "");
+    for (int h = 1; h <= 511; ++h) EXPECT_FALSE(vb::IsOpen(h)) << "handle " << h;
+    EXPECT_EQ(spool.Entries(), 0u);
+  }
 }
 
 TEST_F(Blocks, SpoolFilesNeverOverwriteAndMissingFolderFallsBack) {

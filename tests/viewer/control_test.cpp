@@ -24,6 +24,8 @@ TEST(ControlShell, NewInstanceDefaults) {
   EXPECT_EQ(dxf.filename(), "");
   EXPECT_EQ(dxf.TmpFileNamePath(), "");
   EXPECT_EQ(dxf.Layers().Count(), 0);
+  EXPECT_EQ(dxf.MaxEntities(), 20000000);
+  EXPECT_EQ(dxf.SpoolBudget(), std::int64_t{4294967296});
 }
 
 TEST(ControlShell, SettersNotifyUnderTheBagNames) {
@@ -44,11 +46,14 @@ TEST(ControlShell, SettersNotifyUnderTheBagNames) {
   dxf.MonoFontScalar(3);
   dxf.TmpFileNamePath("/tmp");
   dxf.PrintAllBlack(true);
+  dxf.MaxEntities(10);
+  dxf.SpoolBudget(100);
   EXPECT_EQ(changes.names,
             (std::vector<std::string>{"OnTheSpotZoomPctLeft", "OnTheSpotZoomPctRight", "BackColor",
                                       "ZoomFunction", "FileName", "DisplayAttributes", "RedlineTextHeight",
                                       "Enabled", "PropFontName", "PropFontScalar", "MonoFontName",
-                                      "MonoFontScalar", "TmpFileNamePath", "PrintAllBlack"}));
+                                      "MonoFontScalar", "TmpFileNamePath", "PrintAllBlack", "MaxEntities",
+                                      "SpoolBudget"}));
   EXPECT_EQ(dxf.Store().gCurrentFile, "a.dxf");
 }
 
@@ -76,6 +81,8 @@ TEST(ControlShell, PropertiesTravelThroughTheBag) {
   a.TmpFileNamePath("/srv/spool");
   a.PrintAllBlack(true);
   a.BackColor(0x123456);
+  a.MaxEntities(1234);
+  a.SpoolBudget(std::int64_t{5} << 32);  // beyond a Long
   activex::PropertyBag bag;
   a.WriteProperties(bag);
   EXPECT_FALSE(bag.Contains("PropFontName"));  // defaults are not written
@@ -96,12 +103,16 @@ TEST(ControlShell, PropertiesTravelThroughTheBag) {
   EXPECT_EQ(b.TmpFileNamePath(), "/srv/spool/");
   EXPECT_TRUE(b.PrintAllBlack());
   EXPECT_EQ(b.BackColor(), 0x123456);
+  EXPECT_EQ(b.MaxEntities(), 1234);
+  EXPECT_EQ(b.SpoolBudget(), std::int64_t{5} << 32);
 
   // A value restored from the bag is used as stored (no separator appended).
-  activex::PropertyBag raw = activex::PropertyBag::FromText("TmpFileNamePath=/srv/x\nAbout=7\n");
+  activex::PropertyBag raw =
+      activex::PropertyBag::FromText("TmpFileNamePath=/srv/x\nAbout=7\nSpoolBudget=lots\n");
   DXF c;
   c.ReadProperties(raw);
   EXPECT_EQ(c.TmpFileNamePath(), "/srv/x");
+  EXPECT_EQ(c.SpoolBudget(), std::int64_t{4294967296});  // not a number: the default
   activex::PropertyBag out;
   c.WriteProperties(out);
   EXPECT_EQ(out.Raw("About"), "7");  // carried unchanged

@@ -145,7 +145,8 @@ const Expect kExpected[] = {
     {"dxfparser_polylines.dxf", 0, 304, 0, 0, 0, 0, 0, 1, false, 0, 0, 0, 0},
     {"ezdxf_r12_leica_disto.dxf", 10, 0, 11, 0, 0, 11, 0, 3, false, -0.116359f, 0.066894f, 1.080163f,
      -0.827625f},
-    {"ezdxf_r2004_text_alignments.dxf", 10, 0, 16, 32, 0, 0, 0, 3, true, 0, 0, 0, 0},
+    // The header holds the empty-drawing marker (1e20 / -1e20): the entities' extents.
+    {"ezdxf_r2004_text_alignments.dxf", 10, 0, 16, 32, 0, 0, 0, 3, false, -0.1f, 15.1f, 35.075f, -1.6f},
     {"gdal_entities_only.dxf", 0, 0, 0, 0, 0, 2, 0, 1, false, 1e30f, -1e30f, -1e30f, 1e30f},
 };
 
@@ -236,6 +237,24 @@ TEST(Corpus, TruncatedFilesLoadOrFailCleanly) {
       EXPECT_EQ(dxf.Store().gBlockFile, 0);
       EXPECT_EQ(spool.Entries(), 0u);
     }
+  }
+}
+
+// Files whose header holds the empty-drawing marker or a single point: drawn over the extents
+// of their entities (before, nothing was drawn).
+TEST(Corpus, HeaderMarkerFilesDrawTheirEntities) {
+  if (CorpusDir().empty()) GTEST_SKIP() << "no corpus";
+  Scratch spool;
+  for (const char* file : {"qcad_entities.dxf", "qcad_mech_dims.dxf", "qcad_mtext_symbols.dxf",
+                           "ezdxf_r2004_text_alignments.dxf", "librecad_dim_sample.dxf"}) {
+    SCOPED_TRACE(file);
+    DXF dxf;
+    dxf.TmpFileNamePath(spool.Dir().string());
+    dxf.filename(CorpusDir() + "/" + file);
+    EXPECT_EQ(dxf.Regen(pictor::dxfMergeNew), pictor::kTrue);
+    EXPECT_EQ(dxf.Store().gExtentsFromHeader, pictor::kFalse);
+    EXPECT_LT(dxf.Store().gExtents.Left, dxf.Store().gExtents.Right);
+    EXPECT_LT(dxf.Store().gExtents.Bottom, dxf.Store().gExtents.Top);
   }
 }
 

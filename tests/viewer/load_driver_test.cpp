@@ -121,6 +121,55 @@ TEST(LoadDriver, HeaderExtentsWinOverEntities) {
   EXPECT_EQ(other.Store().gExtents.Top, 15);
 }
 
+// Header extents that are the empty-drawing marker or a single point give way to the extents
+// of the entities read; valid ones keep winning.
+TEST(LoadDriver, UnusableHeaderExtentsGiveWayToTheEntities) {
+  struct Row {
+    const char* name;
+    const char *minX, *minY, *maxX, *maxY;
+    bool fromHeader;
+    float left, top, right, bottom;
+  };
+  const Row rows[] = {
+      {"empty-drawing marker", "1e20", "1e20", "-1e20", "-1e20", false, 0, 5, 10, 0},
+      {"empty on one axis", "0", "1e20", "100", "-1e20", false, 0, 5, 10, 0},
+      {"a single point", "0", "0", "0", "0", false, 0, 5, 10, 0},
+      {"valid", "-1", "-2", "20", "30", true, -1, 30, 20, -2},
+      {"a vertical line", "3", "-2", "3", "30", true, 3, 30, 3, -2},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Scratch s;
+    const std::string header = Section("HEADER", Pairs({{9, "$EXTMIN"}, {10, r.minX}, {20, r.minY}, {30, "0"},
+                                                        {9, "$EXTMAX"}, {10, r.maxX}, {20, r.maxY}, {30, "0"}}));
+    DXF dxf;
+    Load(dxf, s, Drawing(Pairs({{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "10"}, {21, "5"}}), header));
+    EXPECT_EQ(dxf.Store().gExtentsFromHeader != 0, r.fromHeader);
+    EXPECT_EQ(dxf.Store().gExtents.Left, r.left);
+    EXPECT_EQ(dxf.Store().gExtents.Top, r.top);
+    EXPECT_EQ(dxf.Store().gExtents.Right, r.right);
+    EXPECT_EQ(dxf.Store().gExtents.Bottom, r.bottom);
+    EXPECT_EQ(dxf.View().gPrevZoom[0].Right, r.right);
+  }
+}
+
+// Entities that all give one point leave no window: it reaches the tallest text's height
+// (or one unit) beyond the point, so the drawing is drawn instead of refused.
+TEST(LoadDriver, DrawingOfOnePointGetsAWindowAroundIt) {
+  Scratch s;
+  DXF text;
+  Load(text, s, Drawing(Pairs({{0, "TEXT"}, {8, "0"}, {10, "5"}, {20, "5"}, {40, "3"}, {1, "lone"}})));
+  EXPECT_EQ(text.Store().gExtents.Left, 2);
+  EXPECT_EQ(text.Store().gExtents.Top, 8);
+  EXPECT_EQ(text.Store().gExtents.Right, 8);
+  EXPECT_EQ(text.Store().gExtents.Bottom, 2);
+  EXPECT_EQ(text.DXFRefresh(), pictor::kTrue);
+  DXF point;
+  Load(point, s, Drawing(Pairs({{0, "LINE"}, {8, "0"}, {10, "7"}, {20, "7"}, {11, "7"}, {21, "7"}})));
+  EXPECT_EQ(point.Store().gExtents.Left, 6);
+  EXPECT_EQ(point.Store().gExtents.Top, 8);
+}
+
 TEST(LoadDriver, TruncatedPolylineFailsTheLoadAndLeavesNothingOpen) {
   Scratch s;
   DXF dxf;

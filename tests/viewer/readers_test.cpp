@@ -268,17 +268,57 @@ TEST(TextReader, MTextChunksAttachmentAndDirection) {
   const std::string body =
       Pairs({{0, "MTEXT"}, {8, "0"}, {10, "3"}, {20, "4"}, {11, "0"}, {21, "1"}, {40, "1"}, {71, "5"},
              {72, "1"}, {3, "first "}, {3, "second "}, {1, "last"}}) +
-      Pairs({{0, "MTEXT"}, {8, "0"}, {10, "3"}, {20, "4"}, {40, "1"}, {71, "9"}, {50, "1.5707963"}, {1, "x"}});
+      Pairs({{0, "MTEXT"}, {8, "0"}, {10, "3"}, {20, "4"}, {40, "1"}, {71, "9"}, {50, "90"}, {1, "x"}});
   DXF dxf;
   Load(dxf, s, Drawing(body));
   ASSERT_EQ(dxf.Store().gTextCount, 2);
   EXPECT_EQ(dxf.Store().gTexts[1].Text.trimmed(), "first second last");
-  EXPECT_EQ(dxf.Store().gTexts[1].X, 3);
-  EXPECT_EQ(dxf.Store().gTexts[1].Y, 4);
+  EXPECT_NEAR(dxf.Store().gTexts[1].X, 3.5, 1e-5);  // middle row, turned 90 degrees: half a height
+  EXPECT_NEAR(dxf.Store().gTexts[1].Y, 4, 1e-5);    // to the right is down for the text
   EXPECT_EQ(dxf.Store().gTexts[1].HorzAlign, 1);
   EXPECT_NEAR(dxf.Store().gTexts[1].Rotation, 90, 1e-2);
   EXPECT_EQ(dxf.Store().gTexts[2].HorzAlign, 2);
-  EXPECT_NEAR(dxf.Store().gTexts[2].Rotation, 90, 1e-2);
+  EXPECT_NEAR(dxf.Store().gTexts[2].Rotation, 90, 1e-2);  // group 50 is in degrees
+  EXPECT_EQ(dxf.Store().gTexts[2].X, 3);                   // bottom row: on the baseline
+  EXPECT_EQ(dxf.Store().gTexts[2].Y, 4);
+}
+
+// The vertical part of the attachment point moves the stored point to the first line's
+// baseline along the text's rotation; group 50 is in degrees; the extents take the moved point.
+TEST(TextReader, MTextAttachmentRowsMoveThePointToTheBaseline) {
+  struct Row {
+    const char* name;
+    std::initializer_list<Pair> extra;
+    float x, y, rotation;
+  };
+  const Row rows[] = {
+      {"top left", {{71, "1"}}, 10, 8, 0},
+      {"no attachment: top left", {}, 10, 8, 0},
+      {"top right", {{71, "3"}}, 10, 8, 0},
+      {"middle left", {{71, "4"}}, 10, 9, 0},
+      {"bottom centre", {{71, "8"}}, 10, 10, 0},
+      {"top, 90 degrees", {{71, "1"}, {50, "90"}}, 12, 10, 90},
+      {"top, 30 degrees", {{71, "7"}, {50, "30"}}, 10, 10, 30},
+      {"direction wins over group 50", {{71, "1"}, {50, "30"}, {11, "0"}, {21, "-1"}}, 8, 10, -90},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Scratch s;
+    std::string body = Pairs({{0, "MTEXT"}, {8, "0"}, {10, "10"}, {20, "10"}, {40, "2"}});
+    for (const Pair& p : r.extra) body += Pairs({p});
+    body += Pairs({{1, "x"}});
+    DXF dxf;
+    Load(dxf, s, Drawing(body));
+    ASSERT_EQ(dxf.Store().gTextCount, 1);
+    const auto& t = dxf.Store().gTexts[1];
+    EXPECT_NEAR(t.X, r.x, 1e-4);
+    EXPECT_NEAR(t.Y, r.y, 1e-4);
+    EXPECT_NEAR(t.Rotation, r.rotation, 1e-2);
+    // A lone text: the window reaches its height beyond the moved point.
+    EXPECT_NEAR(dxf.Store().gExtents.Bottom, r.y - 2, 1e-4);
+    EXPECT_NEAR(dxf.Store().gExtents.Left, r.x - 2, 1e-4);
+    EXPECT_NEAR(dxf.Store().gExtents.Top, r.y + 2, 1e-4);
+  }
 }
 
 // ezdxf_text_mtext_attrib.dxf: the embedded object after group 101 repeats 10/20, 11/21 and 40
@@ -294,7 +334,7 @@ TEST(TextReader, MTextEmbeddedObjectDoesNotMoveTheText) {
   ASSERT_EQ(dxf.Store().gTextCount, 1);
   EXPECT_EQ(dxf.Store().gTexts[1].Text.trimmed(), "X");
   EXPECT_FLOAT_EQ(dxf.Store().gTexts[1].X, 1657.9f);
-  EXPECT_FLOAT_EQ(dxf.Store().gTexts[1].Y, 2717.7f);
+  EXPECT_FLOAT_EQ(dxf.Store().gTexts[1].Y, 2617.7f);  // top left: one height down to the baseline
   EXPECT_FLOAT_EQ(dxf.Store().gTexts[1].Height, 100.0f);
   EXPECT_NEAR(dxf.Store().gTexts[1].Rotation, 0, 1e-3);
 }

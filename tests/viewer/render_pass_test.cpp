@@ -295,15 +295,29 @@ TEST_F(Pass, OverflowSkipsTheEntityAndSubscriptErrorStopsQuietly) {
   EXPECT_EQ(activex::MousePointer(), activex::vbDefault);
 }
 
-TEST_F(Pass, CoordinatesBeyondTheLongRangeFailThePassWithTheChain) {
+TEST_F(Pass, EntityBeyondTheLongRangeIsSkippedAndThePassGoesOn) {
+  // One stray line to x = 3e12 (and an arc whose ends lie there): skipped like an entity
+  // whose pixel box overflows; the entities after them are drawn.
   AddLine(0, 0, 3e12f, 1);
-  try {
-    Draw();
-    FAIL() << "no error";
-  } catch (const ControlError& e) {
-    EXPECT_EQ(e.description(), "Error in CvtX.\n ->  Zoom.");
-  }
+  CircleRec arc;
+  arc.X = 3e12f;
+  arc.Y = 50;
+  arc.Radius = 10;
+  arc.EndAngle = 90;
+  arc.LayerID = layer;
+  c.Store().AppendCircle(arc, pictor::DrawingStore::Growth::Reading);
+  AddLine(0, 50, 200, 50);
+  activex::SetMousePointer(activex::vbDefault);
+  ASSERT_TRUE(Draw());
+  EXPECT_EQ(At(100, 50), kRed);
   EXPECT_EQ(activex::MousePointer(), activex::vbDefault);
+  // The public conversion still raises its own error.
+  try {
+    c.CvtX(3e12f);
+    ADD_FAILURE() << "no error";
+  } catch (const ControlError& e) {
+    EXPECT_EQ(e.description(), "Error in CvtX.");
+  }
 }
 
 TEST_F(Pass, CirclesAndArcs) {
@@ -398,8 +412,11 @@ TEST_F(Pass, PassesGiveBackEveryObjectTheyMake) {
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(Draw());
   c.giDXFComplete = kFalse;  // the clean-up steps are skipped, the resources still go back
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(Draw());
-  AddLine(0, 0, 3e12f, 1);
-  for (int i = 0; i < 3; ++i) EXPECT_THROW(Draw(), ControlError);
+  AddLine(0, 0, 3e12f, 1);  // skipped: the pass goes on
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Draw());
+  // The walk stops early at an entry beyond its table.
+  c.Store().gSeqArray[c.Store().gSeqCount].Index = 999;
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(Draw());
   EXPECT_EQ(gdi::LiveObjectCount(), objects);
   EXPECT_EQ(gdi::LiveDCCount(), contexts);
   EXPECT_EQ(c.View().gViewRegion, 0);
@@ -443,6 +460,23 @@ TEST_F(Pass, PrinterPassWidensTheWindowAndRedrawsTheScreen) {
   EXPECT_FLOAT_EQ(c.View().gOriginX, 0);
   EXPECT_EQ(c.View().gPixelWidth, 200);
   c.View().gPrinter = nullptr;
+}
+
+// A printer that fails when its document ends: the pass raises and gives back its region.
+class FailingPrinter : public RasterPrinter {
+ public:
+  void EndDoc() override { throw vb::Error(482, "Printer error"); }
+};
+
+TEST_F(Pass, PassThatRaisesGivesBackItsObjects) {
+  AddLine(0, 50, 100, 50);
+  FailingPrinter printer;
+  const int objects = gdi::LiveObjectCount();
+  c.View().gPrinter = &printer;
+  for (int i = 0; i < 3; ++i) EXPECT_THROW(c.View().Zoom(c.Store().gExtents, 0, 1), ControlError);
+  c.View().gPrinter = nullptr;
+  EXPECT_EQ(gdi::LiveObjectCount(), objects);
+  EXPECT_EQ(c.View().gViewRegion, 0);
 }
 
 // A metafile recorder's stand-in: counts what it is asked to draw and closes into a handle.

@@ -91,6 +91,25 @@ inline std::string Layer(const std::string& name, int colour, int flags = 0) {
                 {6, "CONTINUOUS"}});
 }
 
+// A block definition, an INSERT (with extra groups) and a LINE, as group pairs.
+inline std::string Block(const std::string& name, const std::string& base, const std::string& body,
+                  const std::string& layer = "0") {
+  return Pairs({{0, "BLOCK"}, {8, layer}, {2, name}, {70, "0"}, {10, base}, {20, base}}) + body +
+         Pairs({{0, "ENDBLK"}, {8, "0"}});
+}
+
+inline std::string Insert(const std::string& name, const std::string& x, const std::string& y,
+                   std::initializer_list<Pair> extra = {}, const std::string& layer = "0") {
+  std::string s = Pairs({{0, "INSERT"}, {8, layer}, {2, name}, {10, x}, {20, y}});
+  for (const auto& p : extra) s += Pairs({p});
+  return s;
+}
+
+inline std::string LineE(const std::string& x1, const std::string& y1, const std::string& x2,
+                  const std::string& y2, const std::string& layer = "0") {
+  return Pairs({{0, "LINE"}, {8, layer}, {10, x1}, {20, y1}, {11, x2}, {21, y2}});
+}
+
 // Loads TEXT into CONTROL from a file in SCRATCH; message boxes are recorded by the caller.
 inline void Load(pictor::DXF& control, const Scratch& scratch, const std::string& text,
                  pictor::MergeEnum merge = pictor::dxfMergeNew, const std::string& name = "d.dxf") {

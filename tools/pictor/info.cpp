@@ -9,6 +9,7 @@
 #include "platform/activex/host.h"
 #include "platform/gdi/gdi.h"
 #include "tools/pictor/commands.h"
+#include "tools/pictor/load_bounds.h"
 #include "viewer/control/control_view.h"
 #include "viewer/control/dxf.h"
 #include "viewer/store/drawing_store.h"
@@ -19,7 +20,8 @@ using pictor::DXF;
 
 void PrintInfoHelp() {
   std::puts(
-      "Usage: pictor info FILE [--json] [--entities] [--r12]\n"
+      "Usage: pictor info FILE [--json] [--entities] [--r12] [--max-entities N]\n"
+      "                        [--spool-budget BYTES]\n"
       "Loads FILE with the viewer control (as Regen does) and prints the number of rows of each\n"
       "table, the drawing-order count, the layers (name, colour, on, new), the extents and\n"
       "whether they came from the header, the number of blocks, RedlineTextHeight and the entity\n"
@@ -28,6 +30,9 @@ void PrintInfoHelp() {
       "  --json       print one JSON object\n"
       "  --entities   with --json: add \"entities\", the drawing-order table in order\n"
       "  --r12        read by the R12 rules alone (NewerEntities False)\n"
+      "  --max-entities N       fail the load (Out of memory) beyond N rows and spool records\n"
+      "                         together (default 20000000)\n"
+      "  --spool-budget BYTES   fail the load beyond BYTES of block spool files (default 4 GiB)\n"
       "Exit codes: 0 loaded, 1 the load failed (the control's error is printed), 2 usage.");
 }
 
@@ -280,8 +285,14 @@ int InfoCommand(int argc, char** argv) {
   bool json = false;
   bool entities = false;
   bool r12 = false;
+  pictor_host::LoadBounds bounds;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--json") == 0) {
+    const pictor_host::BoundOption bound = pictor_host::TakeBoundOption(argc, argv, i, bounds, "info");
+    if (bound == pictor_host::BoundOption::Bad) {
+      return 2;
+    } else if (bound == pictor_host::BoundOption::Taken) {
+      continue;
+    } else if (std::strcmp(argv[i], "--json") == 0) {
       json = true;
     } else if (std::strcmp(argv[i], "--r12") == 0) {
       r12 = true;
@@ -310,6 +321,7 @@ int InfoCommand(int argc, char** argv) {
   // Message boxes of the load (a polyline without vertices) go to standard error.
   DXF dxf;
   dxf.NewerEntities(!r12);
+  bounds.ApplyTo(dxf);
   dxf.filename(file);
   try {
     dxf.Regen(pictor::dxfMergeNew);

@@ -13,6 +13,7 @@
 #include "platform/activex/host.h"
 #include "tools/common/options.h"
 #include "tools/pictor/commands.h"
+#include "tools/pictor/load_bounds.h"
 #include "viewer/control/control_view.h"
 #include "viewer/control/dxf.h"
 #include "viewer/control/view_transforms.h"
@@ -24,7 +25,7 @@ void PrintRenderHelp() {
   std::puts(
       "Usage: pictor render FILE -o OUT.png [--size WxH] [--window LEFT,BOTTOM,RIGHT,TOP]\n"
       "                     [--margin PCT] [--layer-off NAME]... [--attributes] [--back-color RRGGBB]\n"
-      "                     [--r12]\n"
+      "                     [--r12] [--max-entities N] [--spool-budget BYTES]\n"
       "Loads the DXF drawing FILE, draws its extents (or the window given, in drawing units)\n"
       "on a picture box of the given size (default 1024x768) and writes the picture as PNG.\n"
       "Every option takes its value as the next argument or after '=' (--size=800x600).\n"
@@ -38,6 +39,9 @@ void PrintRenderHelp() {
       "  --attributes        draw block attributes\n"
       "  --back-color RRGGBB background colour (default: the window colour, white)\n"
       "  --r12               read by the R12 rules alone (entities of newer drawings skipped)\n"
+      "  --max-entities N    fail the load (Out of memory) beyond N rows and spool records\n"
+      "                      together (default 20000000)\n"
+      "  --spool-budget BYTES fail the load beyond BYTES of block spool files (default 4 GiB)\n"
       "Exit codes: 0 written, 1 the load or the drawing pass failed or the picture could not\n"
       "be written (the message names the file), 2 a bad command line.");
 }
@@ -161,9 +165,14 @@ int RenderCommand(int argc, char** argv) {
   pictor::ZoomRect window;
   std::int32_t back = 0;
   std::vector<std::string> layersOff;
+  pictor_host::LoadBounds bounds;
   std::string v;
   for (tools::ArgReader args(argc, argv); args.More(); args.Next()) {
-    if (args.Flag({"--help", "-h"})) {
+    if (args.Option({"--max-entities", "--spool-budget"})) {
+      const std::string name = args.Name();
+      if (!args.Value(v)) return Usage(name + " needs a number");
+      if (!pictor_host::SetBoundOption(name, v, bounds, "render")) return 2;
+    } else if (args.Flag({"--help", "-h"})) {
       PrintRenderHelp();
       return 0;
     } else if (args.Option({"-o", "--output"})) {
@@ -208,6 +217,7 @@ int RenderCommand(int argc, char** argv) {
   try {
     BoxWatch boxes;
     pictor::DXF control;
+    bounds.ApplyTo(control);
     control.Resize(static_cast<float>(width), static_cast<float>(height));
     if (haveBack) control.BackColor(back);
     if (attributes) control.DisplayAttributes(pictor::dxfAttribsOn);

@@ -11,6 +11,7 @@
 
 #include "platform/activex/picture_box.h"
 #include "platform/gdi/gdi.h"
+#include "viewer/control/errors.h"
 #include "viewer/control/drawing_pass.h"
 #include "viewer/store/records.h"
 #include "viewer/store/store_host.h"
@@ -37,6 +38,13 @@ class PictureStatusBox : public StatusBox {
 
  private:
   activex::PictureBox box_;
+};
+
+// What CvtX and CvtY raise for a point beyond the 32-bit pixel range: the control's error
+// "Error in CvtX." / "Error in CvtY.". The drawing pass skips the entity instead.
+class PixelRangeError : public ControlError {
+ public:
+  using ControlError::ControlError;
 };
 
 class ControlView {

@@ -181,6 +181,11 @@ bool ControlView::Zoom(const ZoomRect& window, std::intptr_t metafileDC, std::in
       try {
         const SeqEntry& entry = store_.gSeqArray[i];
         DrawEntity(dc, entry.EntityType, entry.Index, measure);
+      } catch (const PixelRangeError&) {
+        // A point of this entity lies beyond the pixel range: the entity is abandoned, as
+        // one whose pixel box overflows.
+        activex::SetMousePointer(activex::vbHourglass);
+        continue;
       } catch (const vb::Error& e) {
         if (e.number() == vb::errOverflow) continue;  // this entity is abandoned
         if (e.number() == vb::errSubscriptOutOfRange) {

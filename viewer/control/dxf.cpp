@@ -2,6 +2,7 @@
 // redraw methods.
 #include "viewer/control/dxf.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -11,6 +12,19 @@
 #include "viewer/store/drawing_store.h"
 
 namespace pictor {
+
+namespace {
+
+// A byte count kept in the bag as its decimal digits (it does not fit a Long); a value that is
+// not a whole number gives the default.
+std::int64_t ReadByteCount(const activex::PropertyBag& bag, std::string_view name, std::int64_t def) {
+  const std::string text = bag.ReadProperty(name, std::string_view(std::to_string(def)));
+  std::int64_t value = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+  return r.ec == std::errc() && r.ptr == text.data() + text.size() ? value : def;
+}
+
+}  // namespace
 
 DXF::DXF()
     : mStatusBar(std::make_unique<PictureStatusBox>()),
@@ -127,6 +141,16 @@ void DXF::PrintAllBlack(bool value) {
   NotifyChanged("PrintAllBlack");
 }
 
+void DXF::MaxEntities(std::int32_t value) {
+  mMaxEntities = value;
+  NotifyChanged("MaxEntities");
+}
+
+void DXF::SpoolBudget(std::int64_t value) {
+  mSpoolBudget = value;
+  NotifyChanged("SpoolBudget");
+}
+
 void DXF::NewerEntities(bool value) {
   mNewerEntities = value;
   NotifyChanged("NewerEntities");
@@ -149,6 +173,8 @@ void DXF::InitProperties() {
   mMonoFontScalar = 1;
   mTmpFileNamePath.clear();
   mPrintAllBlack = false;
+  mMaxEntities = kDefaultMaxEntities;
+  mSpoolBudget = kDefaultSpoolBudget;
   mNewerEntities = false;
   mAbout = 0;
 }
@@ -171,6 +197,8 @@ void DXF::ReadProperties(const activex::PropertyBag& bag) {
   mMonoFontScalar = bag.ReadProperty("MonoFontScalar", 1.0f);
   mTmpFileNamePath = bag.ReadProperty("TmpFileNamePath", std::string_view());  // as stored
   mPrintAllBlack = bag.ReadProperty("PrintAllBlack", false);
+  mMaxEntities = bag.ReadProperty("MaxEntities", kDefaultMaxEntities);
+  mSpoolBudget = ReadByteCount(bag, "SpoolBudget", kDefaultSpoolBudget);
   mNewerEntities = bag.ReadProperty("NewerEntities", false);
   mAbout = bag.ReadProperty("About", std::int16_t{0});
 }
@@ -190,6 +218,8 @@ void DXF::WriteProperties(activex::PropertyBag& bag) const {
   bag.WriteProperty("MonoFontScalar", mMonoFontScalar, 1.0f);
   bag.WriteProperty("TmpFileNamePath", mTmpFileNamePath, "");
   bag.WriteProperty("PrintAllBlack", mPrintAllBlack, false);
+  bag.WriteProperty("MaxEntities", mMaxEntities, kDefaultMaxEntities);
+  bag.WriteProperty("SpoolBudget", std::to_string(mSpoolBudget), std::to_string(kDefaultSpoolBudget));
   bag.WriteProperty("NewerEntities", mNewerEntities, false);
   bag.WriteProperty("About", mAbout, std::int16_t{0});
 }

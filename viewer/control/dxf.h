@@ -66,6 +66,9 @@ enum ExportOutcomeEnum : std::int32_t { dxfExportNone = 0, dxfExportFile = 1, dx
 
 // The system colour for window backgrounds, BackColor's default.
 constexpr std::int32_t kSystemWindowBackground = static_cast<std::int32_t>(0x80000005u);
+// The defaults of MaxEntities and SpoolBudget.
+constexpr std::int32_t kDefaultMaxEntities = 20000000;
+constexpr std::int64_t kDefaultSpoolBudget = std::int64_t{4} << 30;
 
 // The control. As the store's host it hands the store its layers, font and spool-folder
 // properties and status box, and does the picture clearing of the error convention.
@@ -105,6 +108,13 @@ class DXF final : private StoreHost {
   void TmpFileNamePath(std::string_view value) override;
   bool PrintAllBlack() const { return mPrintAllBlack; }
   void PrintAllBlack(bool value);
+  // The bounds of a load: the rows of the store and the records written to block spool files
+  // together (default 20 000 000), and the bytes of block spool files (default 4 GiB). A load
+  // that would pass either fails with "Out of memory" before it does.
+  std::int32_t MaxEntities() const override { return mMaxEntities; }
+  void MaxEntities(std::int32_t value);
+  std::int64_t SpoolBudget() const override { return mSpoolBudget; }
+  void SpoolBudget(std::int64_t value);
   // False (the default): drawings are read by the R12 rules alone. True: the entities of
   // newer drawings are read too (LWPOLYLINE, ELLIPSE, SPLINE, TRACE, HATCH, bulges as arcs,
   // object coordinate systems, true colours, Unicode texts, MTEXT formatting, MINSERT).
@@ -256,6 +266,8 @@ class DXF final : private StoreHost {
   float mMonoFontScalar = 1;
   std::string mTmpFileNamePath;
   bool mPrintAllBlack = false;
+  std::int32_t mMaxEntities = kDefaultMaxEntities;
+  std::int64_t mSpoolBudget = kDefaultSpoolBudget;
   bool mNewerEntities = false;
   std::int16_t mAbout = 0;
 

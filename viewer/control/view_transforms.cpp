@@ -93,7 +93,7 @@ std::int32_t ControlView::CvtX(float X) {
   std::int32_t out = 0;
   if (!NearestLong((static_cast<double>(X) - gOriginX) * static_cast<double>(gScale), out)) {
     activex::SetMousePointer(activex::vbDefault);
-    RaiseControlError("Error in CvtX.");
+    throw PixelRangeError("Error in CvtX.");
   }
   return out;
 }
@@ -104,7 +104,7 @@ std::int32_t ControlView::CvtY(float Y) {
                        (static_cast<double>(Y) - gOriginY) * static_cast<double>(gScale),
                    out)) {
     activex::SetMousePointer(activex::vbDefault);
-    RaiseControlError("Error in CvtY.");
+    throw PixelRangeError("Error in CvtY.");
   }
   return out;
 }

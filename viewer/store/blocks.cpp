@@ -13,7 +13,6 @@
 #include "viewer/store/drawing_store.h"
 #include "viewer/store/conversions.h"
 #include "viewer/store/mtext_format.h"
-#include "viewer/store/spool.h"
 
 namespace pictor {
 
@@ -43,19 +42,19 @@ bool ForEachSpoolRecord(int h, Place&& place) {
 // segment widens them by its two ends, a solid by its last two corners.
 bool StorePlaced(DrawingStore& d, const LineRec& r) {
   const bool ok = d.AppendLine(r, DrawingStore::Growth::Placing);
-  if (ok && !d.gExtentsFromHeader) d.CheckExtents(r.X1, r.Y1, r.X2, r.Y2);
+  if (ok) d.GrowExtents(r.X1, r.Y1, r.X2, r.Y2);
   return ok;
 }
 
 bool StorePlaced(DrawingStore& d, const PolySegRec& r) {
   const bool ok = d.AppendPoly(r, DrawingStore::Growth::Placing);
-  if (ok && !d.gExtentsFromHeader) d.CheckExtents(r.X1, r.Y1, r.X2, r.Y2);
+  if (ok) d.GrowExtents(r.X1, r.Y1, r.X2, r.Y2);
   return ok;
 }
 
 bool StorePlaced(DrawingStore& d, const SolidRec& r) {
   const bool ok = d.AppendSolid(r, DrawingStore::Growth::Placing);
-  if (ok && !d.gExtentsFromHeader) d.CheckExtents(r.X3, r.Y3, r.X4, r.Y4);
+  if (ok) d.GrowExtents(r.X3, r.Y3, r.X4, r.Y4);
   return ok;
 }
 
@@ -274,7 +273,7 @@ bool DrawingStore::PlaceBlock(std::int32_t block, double IX, double IY, float R,
   // (placed records are never redline: the records' default).
   auto keep = [&](const auto& r, auto writeSpool) {
     if (gInBlock) {
-      writeSpool(gBlockFile, r);
+      (this->*writeSpool)(gBlockFile, r);
       return true;
     }
     return StorePlaced(*this, r);
@@ -288,7 +287,7 @@ bool DrawingStore::PlaceBlock(std::int32_t block, double IX, double IY, float R,
         r.Color = LngVal(f[4]);
         r.LayerID = layerOf(f[5]);
         r.LineType = LngVal(f[7]);
-        return keep(r, WriteSpoolLine);
+        return keep(r, &DrawingStore::WriteSpoolLine);
       }
       case kPolySeg: {
         PolySegRec r;
@@ -298,13 +297,14 @@ bool DrawingStore::PlaceBlock(std::int32_t block, double IX, double IY, float R,
         r.LayerID = layerOf(f[5]);
         r.Width = SngVal(f[6]);
         r.Bulge = 0;
-        return keep(r, WriteSpoolSegment);
+        return keep(r, &DrawingStore::WriteSpoolSegment);
       }
       case kText: {
         TextRec r;
         t.Apply(SngVal(f[0]), SngVal(f[1]), r.X, r.Y);
         const std::string_view text = f[2];
-        r.Height = SngVal(f[3]) * SX;
+        // A mirrored copy (negative X scale) keeps its texts upright and readable.
+        r.Height = t.Checked(SngVal(f[3]) * std::fabs(SX));
         r.Rotation = SngVal(f[4]) + R;
         r.HorzAlign = LngVal(f[5]);
         r.Underline = LngVal(f[6]);
@@ -327,7 +327,7 @@ bool DrawingStore::PlaceBlock(std::int32_t block, double IX, double IY, float R,
       case kCircle: {
         CircleRec r;
         t.Apply(SngVal(f[0]), SngVal(f[1]), r.X, r.Y);
-        r.Radius = SngVal(f[2]) * std::fabs(SX);
+        r.Radius = t.Checked(SngVal(f[2]) * std::fabs(SX));
         float s = SngVal(f[3]);
         float e = SngVal(f[4]);
         if (SX < 0) {
@@ -345,7 +345,7 @@ bool DrawingStore::PlaceBlock(std::int32_t block, double IX, double IY, float R,
         r.LayerID = layerOf(f[5]);
         r.Color = LngVal(f[6]);
         r.LineType = LngVal(f[7]);
-        return keep(r, WriteSpoolCircle);
+        return keep(r, &DrawingStore::WriteSpoolCircle);
       }
       case kSolid: {
         SolidRec r;
@@ -355,14 +355,14 @@ bool DrawingStore::PlaceBlock(std::int32_t block, double IX, double IY, float R,
         t.Apply(SngVal(f[6]), SngVal(f[7]), r.X4, r.Y4);
         r.LayerID = layerOf(f[8]);
         r.Color = LngVal(f[9]);
-        return keep(r, WriteSpoolSolid);
+        return keep(r, &DrawingStore::WriteSpoolSolid);
       }
       case kPoint: {
         PointRec r;
         t.Apply(SngVal(f[0]), SngVal(f[1]), r.X, r.Y);
         r.Color = LngVal(f[2]);
         r.LayerID = layerOf(f[3]);
-        return keep(r, WriteSpoolPoint);
+        return keep(r, &DrawingStore::WriteSpoolPoint);
       }
       case kHatch: {
         HatchRec r;
@@ -372,7 +372,7 @@ bool DrawingStore::PlaceBlock(std::int32_t block, double IX, double IY, float R,
           t.Apply(r.XY[i], r.XY[i + 1], r.XY[i], r.XY[i + 1]);
         }
         if (gInBlock) {
-          WriteSpoolHatch(gBlockFile, r, 0, 0);
+          WriteSpoolHatch(*this, gBlockFile, r, 0, 0);
           return true;
         }
         return AppendHatch(r, Growth::Placing);
@@ -390,81 +390,112 @@ bool DrawingStore::DXFDimension() {
     LoadEntity();
     const std::string name = gGroupValue[2];
     const std::int32_t layer = SetLayerID(gGroupValue[8]);
-    float DX = SngVal(gGroupValue[12]);
-    float DY = SngVal(gGroupValue[22]);
+    const float DX = SngVal(gGroupValue[12]);
+    const float DY = SngVal(gGroupValue[22]);
     const std::int32_t b = FindBlock(name);
     if (b == 0) {
+      // Inside a definition the dimension's block may still follow: it waits for it.
+      if (gInBlock) {
+        mPendingDimensions[name].push_back(PendingDimension{layer, DX, DY});
+      }
       return true;
     }
-    DX -= gBlocks[b].BaseX;
-    DY -= gBlocks[b].BaseY;
-    int h = 0;
-    try {
-      h = OpenSpoolForReading(b);
-    } catch (...) {
-      RaiseWithTrace(CurrentErrorDescription(std::current_exception()), "DXFBlockInsert");
-    }
-    return ForEachSpoolRecord(h, [&](std::int32_t type, const vb::FieldList& f) {
-      switch (type) {
-        case kLine: {
-          LineRec r;
-          r.X1 = SngVal(f[0]) + DX;
-          r.Y1 = SngVal(f[1]) + DY;
-          r.X2 = SngVal(f[2]) + DX;
-          r.Y2 = SngVal(f[3]) + DY;
-          r.LayerID = layer;
-          r.Color = 0;
-          r.LineType = LngVal(f[7]);
-          return StorePlaced(*this, r);
-        }
-        case kText: {
-          TextRec r;
-          r.X = SngVal(f[0]) + DX;
-          r.Y = SngVal(f[1]) + DY;
-          if (!f[2].empty() && f[2][0] == '\x01') {
-            KeepText(Utf8Prefix(f[2].substr(1), 60), r);
-          } else {
-            r.Text = f[2].substr(0, 60);
-          }
-          r.Height = SngVal(f[3]);
-          r.Rotation = SngVal(f[4]);
-          r.HorzAlign = LngVal(f[5]);
-          r.Underline = kFalse;
-          r.LayerID = layer;
-          r.Color = 0;
-          r.FontName = f[9];
-          r.FontScalar = SngVal(f[10]);
-          return AppendText(r, Growth::Placing);
-        }
-        case kCircle: {
-          CircleRec r;
-          r.X = SngVal(f[0]) + DX;
-          r.Y = SngVal(f[1]) + DY;
-          r.Radius = SngVal(f[2]);
-          r.StartAngle = SngVal(f[3]);
-          r.EndAngle = SngVal(f[4]);
-          r.LayerID = layer;
-          r.Color = 0;
-          r.LineType = LngVal(f[7]);
-          return StorePlaced(*this, r);
-        }
-        case kSolid: {
-          SolidRec r;
-          r.X1 = SngVal(f[0]) + DX; r.Y1 = SngVal(f[1]) + DY;
-          r.X2 = SngVal(f[2]) + DX; r.Y2 = SngVal(f[3]) + DY;
-          r.X3 = SngVal(f[4]) + DX; r.Y3 = SngVal(f[5]) + DY;
-          r.X4 = SngVal(f[6]) + DX; r.Y4 = SngVal(f[7]) + DY;
-          r.LayerID = layer;
-          r.Color = 0;
-          return StorePlaced(*this, r);
-        }
-        default:
-          return true;  // points (definition points) and segments are read and dropped
-      }
-    });
+    return PlaceDimension(b, layer, DX, DY);
   } catch (...) {
     Fail("");
   }
+}
+
+bool DrawingStore::PlaceWaitingDimensions() {
+  if (mPendingDimensions.empty() || gBlockCount == 0) {
+    return true;
+  }
+  try {
+    const std::int32_t b = gBlockCount;
+    const auto it = mPendingDimensions.find(gBlocks[b].Name);
+    if (it == mPendingDimensions.end() || FindBlock(gBlocks[b].Name) != b) {
+      return true;
+    }
+    const std::vector<PendingDimension> waiting = std::move(it->second);
+    mPendingDimensions.erase(it);
+    for (const PendingDimension& p : waiting) {
+      if (!PlaceDimension(b, p.LayerID, p.X, p.Y)) {
+        return false;
+      }
+    }
+    return true;
+  } catch (...) {
+    Fail("");
+  }
+}
+
+bool DrawingStore::PlaceDimension(std::int32_t b, std::int32_t layer, float DX, float DY) {
+  DX -= gBlocks[b].BaseX;
+  DY -= gBlocks[b].BaseY;
+  int h = 0;
+  try {
+    h = OpenSpoolForReading(b);
+  } catch (...) {
+    RaiseWithTrace(CurrentErrorDescription(std::current_exception()), "DXFBlockInsert");
+  }
+  return ForEachSpoolRecord(h, [&](std::int32_t type, const vb::FieldList& f) {
+    switch (type) {
+      case kLine: {
+        LineRec r;
+        r.X1 = SngVal(f[0]) + DX;
+        r.Y1 = SngVal(f[1]) + DY;
+        r.X2 = SngVal(f[2]) + DX;
+        r.Y2 = SngVal(f[3]) + DY;
+        r.LayerID = layer;
+        r.Color = 0;
+        r.LineType = LngVal(f[7]);
+        return StorePlaced(*this, r);
+      }
+      case kText: {
+        TextRec r;
+        r.X = SngVal(f[0]) + DX;
+        r.Y = SngVal(f[1]) + DY;
+        if (!f[2].empty() && f[2][0] == '\x01') {
+          KeepText(Utf8Prefix(f[2].substr(1), 60), r);
+        } else {
+          r.Text = f[2].substr(0, 60);
+        }
+        r.Height = SngVal(f[3]);
+        r.Rotation = SngVal(f[4]);
+        r.HorzAlign = LngVal(f[5]);
+        r.Underline = kFalse;
+        r.LayerID = layer;
+        r.Color = 0;
+        r.FontName = f[9];
+        r.FontScalar = SngVal(f[10]);
+        return AppendText(r, Growth::Placing);
+      }
+      case kCircle: {
+        CircleRec r;
+        r.X = SngVal(f[0]) + DX;
+        r.Y = SngVal(f[1]) + DY;
+        r.Radius = SngVal(f[2]);
+        r.StartAngle = SngVal(f[3]);
+        r.EndAngle = SngVal(f[4]);
+        r.LayerID = layer;
+        r.Color = 0;
+        r.LineType = LngVal(f[7]);
+        return StorePlaced(*this, r);
+      }
+      case kSolid: {
+        SolidRec r;
+        r.X1 = SngVal(f[0]) + DX; r.Y1 = SngVal(f[1]) + DY;
+        r.X2 = SngVal(f[2]) + DX; r.Y2 = SngVal(f[3]) + DY;
+        r.X3 = SngVal(f[4]) + DX; r.Y3 = SngVal(f[5]) + DY;
+        r.X4 = SngVal(f[6]) + DX; r.Y4 = SngVal(f[7]) + DY;
+        r.LayerID = layer;
+        r.Color = 0;
+        return StorePlaced(*this, r);
+      }
+      default:
+        return true;  // points (definition points) and segments are read and dropped
+    }
+  });
 }
 
 }  // namespace pictor

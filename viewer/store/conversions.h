@@ -1,9 +1,12 @@
 // The small conversions every entity reader shares.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/vb/vb.h"
 
 namespace pictor {
 
@@ -58,8 +61,15 @@ struct Placing {
     float xs = SX * x;
     float ys = SY * y;
     turn.Apply(xs, ys);
-    ox = static_cast<float>(xs + IX);
-    oy = static_cast<float>(ys + IY);
+    ox = Checked(static_cast<float>(xs + IX));
+    oy = Checked(static_cast<float>(ys + IY));
+  }
+  // A placed value beyond the Single range raises Overflow (6) instead of being stored.
+  static float Checked(float v) {
+    if (std::isinf(v)) {
+      vb::Raise(vb::errOverflow);
+    }
+    return v;
   }
   double IX, IY;
   float SX, SY;

@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/vb/files.h"
 #include "viewer/store/group_pairs.h"
 #include "viewer/store/hatch.h"
 #include "viewer/store/ocs.h"
@@ -100,6 +101,9 @@ class DrawingStore {
   bool InitDB(bool Reset);
   bool ExpandSeqArray();
   void CheckExtents(double X1, double Y1, double X2, double Y2);
+  // What the readers call for an entity's points: the extents of the entities read grow, and
+  // gExtents through CheckExtents while the header has not given them.
+  void GrowExtents(double X1, double Y1, double X2, double Y2);
   std::int16_t SetLayerID(std::string_view LayerName);
   // The growth step of the entity tables: 0 while reading the file, 1 while placing an INSERT
   // or DIMENSION (steps 100/50/10 or 5).
@@ -200,6 +204,32 @@ class DrawingStore {
   bool DXFDimension();
   void FontForStyle(std::string& style, float& scalar) const;
 
+  // ===== Block spool files (spool.cpp) ======================================================
+  // Records: two lines each, the entity type code and then the values separated by commas
+  // (strings in double quotes).
+  // Line: X1, Y1, X2, Y2, Color, LayerID, 1, LineType.
+  void WriteSpoolLine(int handle, const LineRec& r);
+  // Segment: X1, Y1, X2, Y2, Color, LayerID, Width (no bulge).
+  void WriteSpoolSegment(int handle, const PolySegRec& r);
+  // Text: X, Y, Text, Height, Rotation, HorzAlign, Underline, LayerID, Color, FontName, FontScalar.
+  void WriteSpoolText(int handle, float X, float Y, std::string_view text, const TextRec& r);
+  // Circle: X, Y, Radius, StartAngle, EndAngle, LayerID, Color, LineType.
+  void WriteSpoolCircle(int handle, const CircleRec& r);
+  // Solid: X1, Y1, ... X4, Y4, LayerID, Color.
+  void WriteSpoolSolid(int handle, const SolidRec& r);
+  // Point: X, Y, Color, LayerID.
+  void WriteSpoolPoint(int handle, const PointRec& r);
+  // Any record: its type code and values, charged to the bounds of the load.
+  void WriteSpoolRecord(int handle, char type, std::initializer_list<vb::Field> fields);
+
+  // ===== Bounds of a load ===================================================================
+  // The rows of the store and the spool records written in this load together stay within
+  // MaxEntities, the bytes of this load's spool files within SpoolBudget: a row or record
+  // that would pass either raises Out of memory (7) before it is stored or written.
+  void ChargeEntity();
+  std::int64_t SpoolRecordsWritten() const { return mSpoolRecords; }
+  std::int64_t SpoolBytesWritten() const { return mSpoolBytes; }
+
   // The layer collection of the owning control.
   DXFLayers& Layers() { return host_.Layers(); }
   StoreHost& Host() { return host_; }
@@ -217,6 +247,10 @@ class DrawingStore {
   [[noreturn]] void FailKeepPicture(std::string_view routine);
 
  private:
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
   std::string SpoolFolder();
   bool PlaceBlock(std::int32_t block, double IX, double IY, float R, float SX, float SY);
   std::int32_t FindBlock(std::string_view name);
@@ -229,8 +263,29 @@ class DrawingStore {
   std::vector<std::int32_t> PendingPlacingOrder();
   bool PlacePendingInsert(std::int32_t PendingNo);
   bool PlacePendingInserts();
+  // Dimensions read inside a definition before their block: placed into the drawing at the
+  // ENDBLK of that block.
+  bool PlaceDimension(std::int32_t block, std::int32_t layer, float DX, float DY);
+  bool PlaceWaitingDimensions();
+  struct PendingDimension {
+    std::int32_t LayerID;
+    float X, Y;
+  };
+  std::unordered_map<std::string, std::vector<PendingDimension>, NameHash, std::equal_to<>>
+      mPendingDimensions;
+
+  // A load's extents start empty; at its end, header extents that are the empty-drawing
+  // marker ($EXTMIN above $EXTMAX on an axis) or a single point give way to the extents of
+  // the entities read.
+  void StartExtents();
+  void SettleExtents();
 
   StoreHost& host_;
+  std::int64_t mSpoolRecords = 0;
+  std::int64_t mSpoolBytes = 0;
+  std::string mSpoolValues;
+  // The extents of the entities read in this load, whatever the header says.
+  ZoomRect mEntityExtents;
   // The folder spool files go to when TmpFileNamePath names none (one per load).
   PrivateSpoolFolder mPrivateSpool;
 
@@ -242,10 +297,6 @@ class DrawingStore {
   // follows a group-code line "0" (section names after "2", header variables after "9").
   int mPrevCode = -1;
   // Name index of the layer collection during a load (upper-cased trimmed name -> first id).
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
   std::unordered_map<std::string, std::int16_t, NameHash, std::equal_to<>> mLayerIndex;
   bool mLayerIndexLive = false;
   std::int32_t mLayerIndexCount = 0;

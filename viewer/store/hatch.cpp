@@ -1,6 +1,8 @@
 // Spool records of filled regions; see hatch.h.
 #include "viewer/store/hatch.h"
 
+#include "viewer/store/drawing_store.h"
+
 #include <charconv>
 #include <string>
 
@@ -34,7 +36,7 @@ bool ReadList(std::string_view s, std::vector<T>& out) {
 
 }  // namespace
 
-void WriteSpoolHatch(int h, const HatchRec& r, float shiftX, float shiftY) {
+void WriteSpoolHatch(DrawingStore& store, int h, const HatchRec& r, float shiftX, float shiftY) {
   std::string sizes, xy;
   for (std::int32_t n : r.RingSizes) {
     if (!sizes.empty()) sizes.push_back(' ');
@@ -45,8 +47,7 @@ void WriteSpoolHatch(int h, const HatchRec& r, float shiftX, float shiftY) {
     if (i > 0) xy.push_back(' ');
     AppendNumber(xy, r.XY[i] - ((i % 2) == 0 ? shiftX : shiftY));
   }
-  vb::PrintLine(h, "8");
-  vb::WriteFields(h, {r.LayerID, r.Color, std::string_view(sizes), std::string_view(xy)});
+  store.WriteSpoolRecord(h, '8', {r.LayerID, r.Color, std::string_view(sizes), std::string_view(xy)});
 }
 
 bool ReadSpoolHatch(const vb::FieldList& f, HatchRec& r) {

@@ -13,6 +13,8 @@ namespace pictor {
 
 constexpr std::int32_t kHatch = 8;
 
+class DrawingStore;
+
 struct HatchRec {
   std::int32_t LayerID = 0;
   std::int32_t Color = 0;
@@ -22,7 +24,7 @@ struct HatchRec {
 
 // Spool record: "8", then LayerID, Color, number of rings, and per ring its point count and
 // its X, Y values.
-void WriteSpoolHatch(int handle, const HatchRec& r, float shiftX, float shiftY);
+void WriteSpoolHatch(DrawingStore& store, int handle, const HatchRec& r, float shiftX, float shiftY);
 // The record read back from its fields; false when the fields do not make one.
 bool ReadSpoolHatch(const vb::FieldList& f, HatchRec& r);
 

@@ -80,10 +80,10 @@ std::int32_t DrawingStore::LoadDXF(const std::string& FileName) {
       host_.ErrorCleanUp(false);
       RaiseControlError(FileName + " does not appear to be a DXF file.");
     }
-    gExtents = ZoomRect{1e30f, -1e30f, -1e30f, 1e30f};
-    gExtentsFromHeader = kFalse;
-    gGotExtMin = kFalse;
-    gGotExtMax = kFalse;
+    StartExtents();
+    mPendingDimensions.clear();
+    mSpoolRecords = 0;
+    mSpoolBytes = 0;
     // Layer names are looked up through an index for the length of the load.
     mLayerIndex.clear();
     mLayerIndexCount = 0;
@@ -124,6 +124,7 @@ std::int32_t DrawingStore::LoadDXF(const std::string& FileName) {
       DXFEndBlock();
     }
     mLayerIndexLive = false;
+    SettleExtents();
     statusBar.SetVisible(false);
     statusBar.Cls();
     host_.SetDXFComplete(kTrue);
@@ -149,13 +150,6 @@ void DrawingStore::DispatchLine(int before, bool& status, bool& firstLayer) {
     } else if (line == "$ACADVER" && gNewerEntities) {
       LoadEntity();
       gUtf8Texts = AcadVerIsUtf8(gGroupValue[1]);
-    }
-    if (gNewerEntities && gExtentsFromHeader &&
-        (gExtents.Left > gExtents.Right || gExtents.Bottom > gExtents.Top)) {
-      // Newer writers mark extents they did not compute with a minimum above the maximum
-      // (1E+20 and -1E+20): the entities give the extents instead.
-      gExtentsFromHeader = kFalse;
-      gExtents = ZoomRect{1e30f, -1e30f, -1e30f, 1e30f};
     }
     return;
   }
@@ -204,7 +198,10 @@ void DrawingStore::DispatchLine(int before, bool& status, bool& firstLayer) {
       if (line == "DIMENSION") status = DXFDimension();
       break;
     case 'E':
-      if (line == "ENDBLK") DXFEndBlock();
+      if (line == "ENDBLK") {
+        DXFEndBlock();
+        status = PlaceWaitingDimensions();
+      }
       break;
     case 'I':
       if (line == "INSERT") status = DXFBlockInsert(0);

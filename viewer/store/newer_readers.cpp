@@ -10,7 +10,6 @@
 #include "viewer/store/drawing_store.h"
 #include "viewer/store/mtext_format.h"
 #include "viewer/store/newer_entities.h"
-#include "viewer/store/spool.h"
 #include "viewer/store/true_colour.h"
 
 namespace pictor {
@@ -32,11 +31,11 @@ class StoreSink : public RowSink {
     if (s_.gInBlock) {
       PolySegRec t = r;
       t.X1 -= baseX_; t.Y1 -= baseY_; t.X2 -= baseX_; t.Y2 -= baseY_;
-      WriteSpoolSegment(s_.gBlockFile, t);
+      s_.WriteSpoolSegment(s_.gBlockFile, t);
       return true;
     }
     if (!s_.AppendPoly(r, DrawingStore::Growth::Reading)) return Refuse();
-    if (!s_.gExtentsFromHeader) s_.CheckExtents(r.X1, r.Y1, r.X2, r.Y2);
+    s_.GrowExtents(r.X1, r.Y1, r.X2, r.Y2);
     return true;
   }
 
@@ -45,11 +44,11 @@ class StoreSink : public RowSink {
       CircleRec t = r;
       t.X -= baseX_;
       t.Y -= baseY_;
-      WriteSpoolCircle(s_.gBlockFile, t);
+      s_.WriteSpoolCircle(s_.gBlockFile, t);
       return true;
     }
     if (!s_.AppendCircle(r, DrawingStore::Growth::Reading)) return Refuse();
-    if (!s_.gExtentsFromHeader) s_.CheckExtents(r.X - r.Radius, r.Y - r.Radius, r.X + r.Radius, r.Y + r.Radius);
+    s_.GrowExtents(r.X - r.Radius, r.Y - r.Radius, r.X + r.Radius, r.Y + r.Radius);
     return true;
   }
 
@@ -58,20 +57,18 @@ class StoreSink : public RowSink {
       SolidRec t = r;
       t.X1 -= baseX_; t.Y1 -= baseY_; t.X2 -= baseX_; t.Y2 -= baseY_;
       t.X3 -= baseX_; t.Y3 -= baseY_; t.X4 -= baseX_; t.Y4 -= baseY_;
-      WriteSpoolSolid(s_.gBlockFile, t);
+      s_.WriteSpoolSolid(s_.gBlockFile, t);
       return true;
     }
     if (!s_.AppendSolid(r, DrawingStore::Growth::Reading)) return Refuse();
-    if (!s_.gExtentsFromHeader) {
-      s_.CheckExtents(r.X1, r.Y1, r.X2, r.Y2);
-      s_.CheckExtents(r.X3, r.Y3, r.X4, r.Y4);
-    }
+    s_.GrowExtents(r.X1, r.Y1, r.X2, r.Y2);
+    s_.GrowExtents(r.X3, r.Y3, r.X4, r.Y4);
     return true;
   }
 
   bool Hatch(const HatchRec& r) override {
     if (s_.gInBlock) {
-      WriteSpoolHatch(s_.gBlockFile, r, baseX_, baseY_);
+      WriteSpoolHatch(s_, s_.gBlockFile, r, baseX_, baseY_);
       return true;
     }
     return s_.AppendHatch(r, DrawingStore::Growth::Reading) || Refuse();
@@ -93,6 +90,7 @@ class StoreSink : public RowSink {
 }  // namespace
 
 bool DrawingStore::AppendHatch(const HatchRec& rec, Growth growth) {
+  ChargeEntity();
   const std::int32_t n = gHatchCount + 1;
   gHatches.Store(n, rec, growth == Growth::Reading ? 10 : 5);
   gHatchCount = n;
@@ -104,10 +102,8 @@ bool DrawingStore::AppendHatch(const HatchRec& rec, Growth growth) {
     return false;
   }
   gSeqArray[s] = SeqEntry{kHatch, n};
-  if (!gExtentsFromHeader) {
-    for (std::size_t i = 0; i + 1 < rec.XY.size(); i += 2) {
-      CheckExtents(rec.XY[i], rec.XY[i + 1], rec.XY[i], rec.XY[i + 1]);
-    }
+  for (std::size_t i = 0; i + 1 < rec.XY.size(); i += 2) {
+    GrowExtents(rec.XY[i], rec.XY[i + 1], rec.XY[i], rec.XY[i + 1]);
   }
   return true;
 }

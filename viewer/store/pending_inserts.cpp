@@ -10,7 +10,7 @@
 // that, file order holds. A pending insert already on the current path closes a cycle (A
 // waits for B and B for A): it is not entered again, so K's block still waits when K is
 // placed and the placing refuses K with "File already open", as for a block that inserts
-// itself.
+// itself. A pending insert of a block that is never defined places nothing.
 //
 // The steps, one function each: record (RecordPendingInsert), group by target
 // (PendingByTarget), order (PendingPlacingOrder), place each (PlacePendingInsert).
@@ -126,9 +126,11 @@ bool DrawingStore::PlacePendingInsert(std::int32_t PendingNo) {
   if (rec.TargetBlock >= 1 && rec.TargetBlock <= gBlockCount) {
     --gBlocks[rec.TargetBlock].PendingInto;
   }
-  // A block that was never defined has no spool file: opening its empty name below fails
-  // the load (an INSERT of the ENTITIES section was recorded Done and never gets here).
+  // A block that was never defined places nothing, as an INSERT of the ENTITIES section.
   const std::int32_t b = FindBlock(rec.BlockName);
+  if (b == 0) {
+    return true;
+  }
   // A definition the file left without ENDBLK still holds gBlockFile: keep that handle, so it
   // is closed with the load instead of being lost (inserting that block is refused below with
   // "File already open", as for a block that inserts itself).
@@ -142,7 +144,7 @@ bool DrawingStore::PlacePendingInsert(std::int32_t PendingNo) {
   try {
     // A block still waiting for a pending insert here is held by a placing further up the
     // order (a cycle, see the rule at the top).
-    if (b != 0 && gBlocks[b].PendingInto > 0) {
+    if (gBlocks[b].PendingInto > 0) {
       vb::Raise(vb::errFileAlreadyOpen);
     }
     status = PlaceBlock(b, rec.X, rec.Y, rec.Rotation, rec.XScale, rec.YScale);

@@ -5,7 +5,6 @@
 
 #include "viewer/control/layers.h"
 #include "viewer/store/conversions.h"
-#include "viewer/store/spool.h"
 
 namespace pictor {
 
@@ -52,8 +51,8 @@ bool DrawingStore::DXFPoly() {
       if (!AppendPoly(seg, Growth::Reading)) {
         return false;
       }
-      if (extents && !gExtentsFromHeader) {
-        CheckExtents(seg.X1, seg.Y1, seg.X2, seg.Y2);
+      if (extents) {
+        GrowExtents(seg.X1, seg.Y1, seg.X2, seg.Y2);
       }
       return true;
     };

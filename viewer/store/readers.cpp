@@ -5,7 +5,6 @@
 
 #include "viewer/control/layers.h"
 #include "viewer/store/conversions.h"
-#include "viewer/store/spool.h"
 #include "viewer/store/true_colour.h"
 
 namespace pictor {
@@ -85,9 +84,7 @@ bool DrawingStore::DXFLine() {
     r.Y1 = G(*this, 20);
     r.X2 = G(*this, 11);
     r.Y2 = G(*this, 21);
-    if (!gExtentsFromHeader) {
-      CheckExtents(r.X1, r.Y1, r.X2, r.Y2);
-    }
+    GrowExtents(r.X1, r.Y1, r.X2, r.Y2);
     if (gInBlock) {
       const BlockRec& b = gBlocks[gBlockCount];
       r.X1 -= b.BaseX;
@@ -145,10 +142,8 @@ bool DrawingStore::DXFCircle() {
       const Ocs ocs = EntityOcs();
       if (!ocs.IsWorld()) return StoreOcsCircle(ocs, r);
     }
-    if (!gExtentsFromHeader) {
-      CheckExtents(static_cast<double>(r.X) - r.Radius, static_cast<double>(r.Y) - r.Radius,
+    GrowExtents(static_cast<double>(r.X) - r.Radius, static_cast<double>(r.Y) - r.Radius,
                    static_cast<double>(r.X) + r.Radius, static_cast<double>(r.Y) + r.Radius);
-    }
     if (gInBlock) {
       const BlockRec& b = gBlocks[gBlockCount];
       r.X -= b.BaseX;
@@ -181,9 +176,7 @@ bool DrawingStore::DXFSolid() {
       const Ocs ocs = EntityOcs();
       if (!ocs.IsWorld()) return StoreOcsSolid(ocs, r);
     }
-    if (!gExtentsFromHeader) {
-      CheckExtents(x1, y1, x2, y2);
-    }
+    GrowExtents(x1, y1, x2, y2);
     if (gInBlock) {
       const BlockRec& b = gBlocks[gBlockCount];
       r.X1 -= b.BaseX; r.Y1 -= b.BaseY;
@@ -196,9 +189,7 @@ bool DrawingStore::DXFSolid() {
     if (!AppendSolid(r, Growth::Reading)) {
       return false;
     }
-    if (!gExtentsFromHeader) {
-      CheckExtents(x4, y4, x3, y3);
-    }
+    GrowExtents(x4, y4, x3, y3);
     return true;
   } catch (...) {
     Fail("DXFSolid ");
@@ -213,9 +204,7 @@ bool DrawingStore::DXF3DFace() {
     r.LineType = LineTypeToPenStyle(gGroupValue[6]);
     const float px[4] = {G(*this, 10), G(*this, 11), G(*this, 12), G(*this, 13)};
     const float py[4] = {G(*this, 20), G(*this, 21), G(*this, 22), G(*this, 23)};
-    if (!gExtentsFromHeader) {
-      CheckExtents(px[0], py[0], px[1], py[1]);
-    }
+    GrowExtents(px[0], py[0], px[1], py[1]);
     float bx = 0, by = 0;
     if (gInBlock) {
       bx = gBlocks[gBlockCount].BaseX;

@@ -115,8 +115,9 @@ bool DrawingStore::ExpandSeqArray() {
   }
 }
 
-void DrawingStore::CheckExtents(double X1, double Y1, double X2, double Y2) {
-  ZoomRect& e = gExtents;
+namespace {
+
+void Widen(ZoomRect& e, double X1, double Y1, double X2, double Y2) {
   if (X1 < e.Left) e.Left = static_cast<float>(X1);
   if (X2 < e.Left) e.Left = static_cast<float>(X2);
   if (X1 > e.Right) e.Right = static_cast<float>(X1);
@@ -125,6 +126,44 @@ void DrawingStore::CheckExtents(double X1, double Y1, double X2, double Y2) {
   if (Y2 < e.Bottom) e.Bottom = static_cast<float>(Y2);
   if (Y1 > e.Top) e.Top = static_cast<float>(Y1);
   if (Y2 > e.Top) e.Top = static_cast<float>(Y2);
+}
+
+}  // namespace
+
+void DrawingStore::CheckExtents(double X1, double Y1, double X2, double Y2) {
+  Widen(gExtents, X1, Y1, X2, Y2);
+}
+
+void DrawingStore::GrowExtents(double X1, double Y1, double X2, double Y2) {
+  Widen(mEntityExtents, X1, Y1, X2, Y2);
+  if (!gExtentsFromHeader) {
+    CheckExtents(X1, Y1, X2, Y2);
+  }
+}
+
+void DrawingStore::StartExtents() {
+  gExtents = ZoomRect{1e30f, -1e30f, -1e30f, 1e30f};
+  mEntityExtents = gExtents;
+  gExtentsFromHeader = kFalse;
+  gGotExtMin = kFalse;
+  gGotExtMax = kFalse;
+}
+
+void DrawingStore::SettleExtents() {
+  const ZoomRect& e = gExtents;
+  const bool empty = e.Left > e.Right || e.Bottom > e.Top;
+  const bool point = e.Left == e.Right && e.Bottom == e.Top;
+  if (gExtentsFromHeader && (empty || point)) {
+    gExtents = mEntityExtents;
+    gExtentsFromHeader = kFalse;
+  }
+  // Entities that all give one point (a lone text, points on one spot) leave no window to
+  // fit: the window reaches the tallest text's height (or one unit) beyond the point.
+  ZoomRect& w = gExtents;
+  if (!gExtentsFromHeader && gSeqCount > 0 && w.Left == w.Right && w.Bottom == w.Top) {
+    const float reach = host_.RedlineTextHeight() > 0 ? host_.RedlineTextHeight() : 1.0f;
+    w = ZoomRect{w.Left - reach, w.Top + reach, w.Right + reach, w.Bottom - reach};
+  }
 }
 
 std::int16_t DrawingStore::SetLayerID(std::string_view LayerName) {
@@ -167,6 +206,7 @@ namespace {
 template <typename Rec>
 bool AppendRow(DrawingStore& dxf, Table<Rec>& table, std::int32_t& count, const Rec& rec, std::int32_t step,
                std::int32_t type) {
+  dxf.ChargeEntity();
   const std::int32_t n = count + 1;
   table.Store(n, rec, step);
   count = n;

@@ -42,6 +42,9 @@ class StoreHost {
   virtual float PropFontScalar() const = 0;
   virtual const std::string& MonoFontName() const = 0;
   virtual float MonoFontScalar() const = 0;
+  // The bounds of a load: rows of the store and spool records together, and spool bytes.
+  virtual std::int32_t MaxEntities() const = 0;
+  virtual std::int64_t SpoolBudget() const = 0;
   virtual StatusBox& picStatusBar() = 0;
   // The control's giDXFComplete: False while a load runs, True after it ended normally.
   virtual void SetDXFComplete(std::int16_t value) = 0;

@@ -1,6 +1,7 @@
 // DXFText (TEXT and MTEXT) and DXFAttrib: insertion point by justification, "%%" control
 // codes, the style's Windows font and the rotation of fitted texts.
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,6 @@
 #include "viewer/control/layers.h"
 #include "viewer/store/conversions.h"
 #include "viewer/store/mtext_format.h"
-#include "viewer/store/spool.h"
 
 namespace pictor {
 
@@ -59,6 +59,25 @@ std::int32_t MTextAlign(std::int32_t attachment) {
     case 3: case 6: case 9: return 2;
     default: return 0;
   }
+}
+
+// The vertical part of an MTEXT attachment point: the top row (1 to 3, and an MTEXT without
+// group 71, which is top left) hangs the first line's top on the point, the middle row (4 to
+// 6) its middle, the bottom row (7 to 9) its baseline. The stored point is on the baseline, as
+// for every text: down by the height, half of it or nothing, along the text's rotation.
+void MoveToBaseline(std::int32_t attachment, TextRec& r) {
+  double drop = r.Height;
+  if (attachment >= 4 && attachment <= 6) {
+    drop = r.Height / 2.0;
+  } else if (attachment >= 7 && attachment <= 9) {
+    drop = 0;
+  }
+  if (drop == 0) {
+    return;
+  }
+  const double a = static_cast<double>(r.Rotation) * std::numbers::pi / 180.0;
+  r.X = static_cast<float>(r.X + drop * std::sin(a));
+  r.Y = static_cast<float>(r.Y - drop * std::cos(a));
 }
 
 }  // namespace
@@ -147,8 +166,9 @@ bool DrawingStore::DXFText(bool isMText) {
         const double dy = SngVal(gGroupValue[21]);
         r.Rotation = static_cast<float>(std::atan2(dy, dx) * 180.0 / kPi);
       } else {
-        r.Rotation = static_cast<float>(SngVal(gGroupValue[50]) * 180.0 / kPi);
+        r.Rotation = SngVal(gGroupValue[50]);  // degrees, as for TEXT
       }
+      MoveToBaseline(LngVal(gGroupValue[71]), r);
     } else {
       r.Rotation = SngVal(gGroupValue[50]);
       FitRotation(*this, r.HorzAlign, r.X, r.Y, r.Rotation);
@@ -196,9 +216,7 @@ bool DrawingStore::DXFText(bool isMText) {
       if (!AppendText(r, Growth::Reading)) {
         return false;
       }
-      if (!gExtentsFromHeader) {
-        CheckExtents(r.X, r.Y, r.X, r.Y);
-      }
+      GrowExtents(r.X, r.Y, r.X, r.Y);
     }
     return true;
   } catch (...) {
@@ -236,9 +254,7 @@ bool DrawingStore::DXFAttrib() {
     if (!AppendAttrib(r)) {
       return false;
     }
-    if (!gExtentsFromHeader) {
-      CheckExtents(r.X, r.Y, r.X, r.Y);
-    }
+    GrowExtents(r.X, r.Y, r.X, r.Y);
     return true;
   } catch (...) {
     Fail("");

@@ -13,9 +13,9 @@ of its own waits too). A load the reader refuses gives {"error": DESCRIPTION} in
 "File already open" for a block read while its spool file is open for writing (a block that
 inserts itself, or pending inserts that wait for each other: in gdal_recursive_blocks.dxf
 RecursiveBlock1 waits for RecursiveBlock2, whose copy of RecursiveBlock1 waits for
-RecursiveBlock1); "Bad file name or number" for a pending insert into a definition of a block
-that is never defined (its spool file name is empty). Usage: count_oracle.py FILE.dxf  -> JSON
-counts.
+RecursiveBlock1). A pending insert of a block that is never defined places nothing. A
+DIMENSION inside a definition whose block is not defined yet waits for it and is counted at
+that block's ENDBLK. Usage: count_oracle.py FILE.dxf  -> JSON counts.
 """
 import json
 import re
@@ -51,6 +51,8 @@ def count(path):
     counts = Counter()
     blocks = {}          # name -> rows of its first definition
     current = None       # rows of the definition being read
+    current_name = None  # its name, when it is the first definition of that name
+    dims_waiting = Counter()  # block name -> dimensions read before the block
     pending = []         # (block name, rows of the containing definition or None)
 
     waiting = Counter()  # id of a definition -> its pending inserts not placed yet
@@ -90,15 +92,20 @@ def count(path):
                     continue
                 if refused:
                     return {"error": "File already open"}
-                if block not in blocks:
-                    return {"error": "Bad file name or number"}
-                target.update(blocks[block])
                 waiting[id(target)] -= 1
+                if block in blocks:
+                    target.update(blocks[block])
             pending = []
         elif name == "BLOCK":
             current = Counter()
-            blocks.setdefault(g.get(2, "").strip(), current)
+            block = g.get(2, "").strip()
+            current_name = None if block in blocks else block
+            blocks.setdefault(block, current)
         elif name == "ENDBLK":
+            if current is not None and current_name is not None:
+                for _ in range(dims_waiting.pop(current_name, 0)):
+                    for k in ("lines", "texts", "circles", "solids"):
+                        counts[k] += current[k]
             current = None
         elif name == "LINE":
             rows["lines"] += 1
@@ -147,6 +154,8 @@ def count(path):
             if block in blocks:
                 for k in ("lines", "texts", "circles", "solids"):
                     counts[k] += blocks[block][k]
+            elif current is not None:
+                dims_waiting[block] += 1
         i += 1
     return {k: counts[k] for k in KINDS}
 
