@@ -1,5 +1,7 @@
 // Whole DXF files through the viewer control's load driver: the group reader, every entity
 // reader, block spooling and INSERT placing, then the extents pass on a small picture box.
+// Inputs of odd length are read with NewerEntities on (the readers of newer drawings), even
+// ones by the R12 rules alone, so that mutations reach both.
 // Inputs above kMaxInput are refused, so the runs explore the readers rather than the growth
 // of the tables.
 #include <cstddef>
@@ -21,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pictor::DXF control;
   control.Resize(96, 64);
   control.TmpFileNamePath(scratch.Dir());
+  control.NewerEntities(size % 2 == 1);
   control.filename(path);
   try {
     control.Regen(pictor::dxfMergeNew);
