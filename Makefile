@@ -48,7 +48,8 @@ interop: setup-interop build
 asan: setup
 	$(CONFIGURE) -S . -B "$(ASAN_DIR)" -DCMAKE_BUILD_TYPE=Debug -DGEO_SANITIZE=ON
 	"$(CMAKE)" --build "$(ASAN_DIR)" -j $(JOBS)
-	cd "$(ASAN_DIR)" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	cd "$(ASAN_DIR)" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  LSAN_OPTIONS="suppressions=$(CURDIR)/platform/gdi/lsan.supp:print_suppressions=0" UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  "$(CTEST)" --output-on-failure -j $(JOBS) -LE interop $(CTEST_ARGS)
 
 demo: build

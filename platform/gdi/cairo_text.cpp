@@ -1,8 +1,11 @@
-// Fonts and text for the Cairo back ends (see cairo_text.h).
+// Fonts and text for the Cairo back ends (see cairo_text.h). Texts are laid out by Pango on
+// Cairo, with fonts found through fontconfig, so a character the chosen font lacks comes from
+// a fallback font.
 #include "platform/gdi/cairo_text.h"
 
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
 
 #include <array>
 #include <cmath>
@@ -77,8 +80,8 @@ namespace detail {
 namespace {
 
 struct Face {
-  cairo_font_face_t* face = nullptr;
-  double cellPerEm = 1.0;  // (ascent + descent) / em of the face
+  PangoFontDescription* desc = nullptr;  // family, weight and style; the size is set per use
+  double cellPerEm = 1.0;                // (ascent + descent) / em of the face
   double ascentPerEm = 0.8;
 };
 
@@ -87,15 +90,55 @@ std::map<std::string, Face>& Faces() {
   return faces;
 }
 
-// At exit of a sanitizer build: the faces, Cairo's font caches and fontconfig's configuration
-// are given back, so that the leak checker sees only what the program itself forgot. Only
-// there: Cairo asserts when its caches are reset while any of its objects is still alive,
-// which a host may well allow itself at exit.
+// The one layout texts are measured and drawn with, and its context on the default font map:
+// unhinted metrics and unrounded glyph positions, so advances scale with the em size as the
+// metrics of the face say.
+struct Layout {
+  PangoFontMap* fontMap = nullptr;
+  PangoContext* context = nullptr;
+  PangoLayout* layout = nullptr;
+};
+
+cairo_font_options_t* TextOptions(bool antialias) {
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_antialias(options, antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+  return options;
+}
+
+void SetAntialias(PangoContext* context, bool antialias) {
+  cairo_font_options_t* options = TextOptions(antialias);
+  pango_cairo_context_set_font_options(context, options);
+  cairo_font_options_destroy(options);
+}
+
+Layout& TheLayout() {
+  static Layout l;
+  if (l.context == nullptr) {
+    l.fontMap = pango_cairo_font_map_new();
+    l.context = pango_font_map_create_context(l.fontMap);
+    pango_context_set_round_glyph_positions(l.context, FALSE);
+    SetAntialias(l.context, true);
+    l.layout = pango_layout_new(l.context);
+  }
+  return l;
+}
+
+// At exit of a sanitizer build: the layout, the faces and the font map are given back, so that
+// the leak checker sees only what the program itself forgot. Cairo's and fontconfig's static
+// caches stay: fontconfig cannot be reset while the configuration the font map loaded on its
+// own thread is referenced (platform/gdi/lsan.supp names what that leaves).
 void ReleaseFonts() {
-  for (auto& [key, face] : Faces()) cairo_font_face_destroy(face.face);
+  Layout& l = TheLayout();
+  PangoFontMap* fontMap = l.fontMap;
+  g_object_unref(l.layout);
+  g_object_unref(l.context);
+  l = Layout{};
+  for (auto& [key, face] : Faces()) pango_font_description_free(face.desc);
   Faces().clear();
-  cairo_debug_reset_static_data();
-  FcFini();
+  pango_fc_font_map_shutdown(PANGO_FC_FONT_MAP(fontMap));
+  g_object_unref(fontMap);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -104,38 +147,50 @@ constexpr bool kReleaseFontsAtExit = true;
 constexpr bool kReleaseFontsAtExit = false;
 #endif
 
-// One face per name and weight class, made once: a fontconfig match per text is the slowest
-// part of text output otherwise.
+// One face per name, weight class and slant, its metrics measured once: a font lookup per
+// text is the slowest part of text output otherwise.
 const Face& FaceFor(const LOGFONT& font) {
   auto& faces = Faces();
   if (kReleaseFontsAtExit && faces.empty()) {
     static const bool registered = (std::atexit(ReleaseFonts), true);
     (void)registered;
   }
-  bool bold = font.weight >= 600;
+  const bool bold = font.weight >= 600;
   std::string key = font.faceName + (bold ? "\x01" : "\x02") + (font.italic ? "i" : "r");
   auto it = faces.find(key);
   if (it != faces.end()) return it->second;
   Face f;
-  f.face = cairo_toy_font_face_create(font.faceName.empty() ? "Arial" : font.faceName.c_str(),
-                                      font.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                                      bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_matrix_t unit, identity;
-  cairo_matrix_init_scale(&unit, 1.0, 1.0);
-  cairo_matrix_init_identity(&identity);
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_scaled_font_t* scaled = cairo_scaled_font_create(f.face, &unit, &identity, options);
-  cairo_font_extents_t extents;
-  cairo_scaled_font_extents(scaled, &extents);
-  if (extents.ascent + extents.descent > 0) {
-    f.cellPerEm = extents.ascent + extents.descent;
-    f.ascentPerEm = extents.ascent;
+  f.desc = pango_font_description_new();
+  pango_font_description_set_family(f.desc, font.faceName.empty() ? "Arial" : font.faceName.c_str());
+  pango_font_description_set_weight(f.desc, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_style(f.desc, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  // The metrics of the face the name resolves to, at an em of 1000 pixels.
+  constexpr double kProbeEm = 1000.0;
+  PangoFontDescription* probe = pango_font_description_copy(f.desc);
+  pango_font_description_set_absolute_size(probe, kProbeEm * PANGO_SCALE);
+  if (PangoFont* loaded = pango_context_load_font(TheLayout().context, probe)) {
+    if (cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(loaded))) {
+      cairo_font_extents_t extents;
+      cairo_scaled_font_extents(scaled, &extents);
+      if (extents.ascent + extents.descent > 0) {
+        f.cellPerEm = (extents.ascent + extents.descent) / kProbeEm;
+        f.ascentPerEm = extents.ascent / kProbeEm;
+      }
+    }
+    g_object_unref(loaded);
   }
-  cairo_scaled_font_destroy(scaled);
-  cairo_font_options_destroy(options);
+  pango_font_description_free(probe);
   return faces.emplace(key, f).first->second;
+}
+
+// Sets TEXT (UTF-8) in FACE at EM pixels into the layout; its logical width in pixels.
+double SetLayoutText(PangoLayout* layout, const Face& face, double em, std::string_view utf8) {
+  pango_font_description_set_absolute_size(face.desc, em * PANGO_SCALE);
+  pango_layout_set_font_description(layout, face.desc);
+  pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+  PangoRectangle logical;
+  pango_layout_get_extents(layout, nullptr, &logical);
+  return static_cast<double>(logical.width) / PANGO_SCALE;
 }
 
 }  // namespace
@@ -148,18 +203,20 @@ double EmSize(const LOGFONT& font) {
 }
 
 void SetCairoFont(cairo_t* cr, const LOGFONT& font, bool antialias) {
+  // For callers that draw with Cairo's own text calls: the face the name resolves to.
   const Face& f = FaceFor(font);
-  cairo_set_font_face(cr, f.face);
+  cairo_select_font_face(cr, pango_font_description_get_family(f.desc),
+                         font.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                         font.weight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, EmSize(font));
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_antialias(options, antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+  cairo_font_options_t* options = TextOptions(antialias);
   cairo_set_font_options(cr, options);
   cairo_font_options_destroy(options);
 }
 
 void MeasureText(cairo_t* cr, const LOGFONT& font, std::string_view text, double* width,
                  double* height) {
+  (void)cr;
   // Advance widths per byte of a face at one em size, measured once: the drawing pass
   // measures every text before its visibility test, mostly in the picture box's one font.
   // The width of a text is the sum of its characters' advances, as GetTextExtentPoint32
@@ -177,19 +234,13 @@ void MeasureText(cairo_t* cr, const LOGFONT& font, std::string_view text, double
   key.append(reinterpret_cast<const char*>(&em), sizeof em);
   if (cache.size() > 256) cache.clear();
   Advances& adv = cache[key];
-  bool fontSet = false;
   double w = 0;
   for (char ch : text) {
     auto b = static_cast<unsigned char>(ch);
     if (!adv.known[b]) {
-      if (!fontSet) {
-        SetCairoFont(cr, font, false);
-        fontSet = true;
-      }
-      std::string utf8 = Cp1252ToUtf8(std::string_view(&ch, 1));
-      cairo_text_extents_t te;
-      cairo_text_extents(cr, utf8.c_str(), &te);
-      adv.width[b] = te.x_advance;
+      Layout& l = TheLayout();
+      const std::string utf8 = Cp1252ToUtf8(std::string_view(&ch, 1));
+      adv.width[b] = SetLayoutText(l.layout, f, em, utf8);
       adv.known[b] = true;
     }
     w += adv.width[b];
@@ -207,24 +258,33 @@ void ShowText(cairo_t* cr, const LOGFONT& font, unsigned align, double x, double
 void ShowTextUtf8(cairo_t* cr, const LOGFONT& font, unsigned align, double x, double y,
                   const std::string& utf8, bool antialias) {
   if (utf8.empty()) return;
-  SetCairoFont(cr, font, antialias);
   const Face& f = FaceFor(font);
-  double em = EmSize(font);
-  cairo_text_extents_t te;
-  cairo_text_extents(cr, utf8.c_str(), &te);
+  const double em = EmSize(font);
+  Layout& l = TheLayout();
+  cairo_save(cr);
+  cairo_translate(cr, x, y);
+  if (font.escapement != 0) cairo_rotate(cr, -font.escapement * std::numbers::pi / 1800.0);
+  // The layout follows this context's transformation and the surface's options, antialiasing
+  // as asked; it is handed back to measuring in the default options afterwards.
+  pango_cairo_update_context(cr, l.context);
+  SetAntialias(l.context, antialias);
+  pango_layout_context_changed(l.layout);
+  const double advance = SetLayoutText(l.layout, f, em, utf8);
   double dx = 0;
-  if ((align & TA_CENTER) == TA_CENTER) dx = -te.x_advance / 2;
-  else if (align & TA_RIGHT) dx = -te.x_advance;
+  if ((align & TA_CENTER) == TA_CENTER) dx = -advance / 2;
+  else if (align & TA_RIGHT) dx = -advance;
   double dy = 0;  // offset from the reference point down to the baseline
   if ((align & TA_BASELINE) == TA_BASELINE) dy = 0;
   else if (align & TA_BOTTOM) dy = -(f.cellPerEm - f.ascentPerEm) * em;
   else dy = f.ascentPerEm * em;
-  cairo_save(cr);
-  cairo_translate(cr, x, y);
-  if (font.escapement != 0) cairo_rotate(cr, -font.escapement * std::numbers::pi / 1800.0);
-  cairo_move_to(cr, dx, dy);
-  cairo_show_text(cr, utf8.c_str());
+  // Pango places a layout by its top left corner; its first line's baseline lies below it.
+  const double baseline = static_cast<double>(pango_layout_get_baseline(l.layout)) / PANGO_SCALE;
+  cairo_move_to(cr, dx, dy - baseline);
+  pango_cairo_show_layout(cr, l.layout);
   cairo_restore(cr);
+  pango_context_set_matrix(l.context, nullptr);
+  SetAntialias(l.context, true);
+  pango_layout_context_changed(l.layout);
 }
 
 }  // namespace detail

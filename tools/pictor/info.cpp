@@ -2,9 +2,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/activex/host.h"
 #include "platform/gdi/gdi.h"
@@ -36,6 +39,8 @@ void PrintInfoHelp() {
       "Exit codes: 0 loaded, 1 the load failed (the control's error is printed), 2 usage.");
 }
 
+using Json = nlohmann::ordered_json;
+
 // Length of a valid UTF-8 sequence at S (0 when the bytes there are not one).
 std::size_t Utf8Length(std::string_view s) {
   const auto b0 = static_cast<unsigned char>(s[0]);
@@ -51,31 +56,12 @@ std::size_t Utf8Length(std::string_view s) {
   return n;
 }
 
-// A JSON string of a drawing text: valid UTF-8 sequences pass, other bytes are Windows-1252.
-std::string JsonString(std::string_view s) {
-  std::string out = "\"";
+// A drawing text as UTF-8: valid UTF-8 sequences pass, other bytes are Windows-1252.
+Json Text(std::string_view s) {
+  std::string out;
   for (std::size_t i = 0; i < s.size();) {
     const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-          if (c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-          } else {
-            out.push_back(static_cast<char>(c));
-          }
-      }
-      ++i;
-      continue;
-    }
-    const std::size_t n = Utf8Length(s.substr(i));
+    const std::size_t n = c < 0x80 ? 1 : Utf8Length(s.substr(i));
     if (n > 0) {
       out.append(s.substr(i, n));
       i += n;
@@ -84,44 +70,38 @@ std::string JsonString(std::string_view s) {
     gdi::AppendUtf8(out, gdi::Cp1252CodePoint(c));
     ++i;
   }
-  out.push_back('"');
-  return out;
+  return Json(std::move(out));
 }
 
-std::string Num(float v) {
-  if (!std::isfinite(v)) {
-    return "null";
-  }
+// A Single as the shortest decimal that reads back as it (null when it is not finite).
+Json Number(float v) {
+  if (!std::isfinite(v)) return Json(nullptr);
+  // Whole values print without a fraction, as they read.
+  if (std::fabs(v) < 9.0e15f && std::trunc(v) == v) return Json(static_cast<std::int64_t>(v));
   char buf[64];
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
+  *r.ptr = '\0';
+  return Json(std::strtod(buf, nullptr));
 }
 
-std::string Num(std::int32_t v) { return std::to_string(v); }
-
-// Builds the members of one JSON object.
+// The members of one JSON object, in the order given.
 class Obj {
  public:
-  Obj& Field(std::string_view name, const std::string& rawJson) {
-    if (!first_) out_ += ", ";
-    first_ = false;
-    out_ += '"';
-    out_ += name;
-    out_ += "\": ";
-    out_ += rawJson;
+  Obj& F(const char* name, float v) { return Set(name, Number(v)); }
+  Obj& L(const char* name, std::int32_t v) { return Set(name, Json(v)); }
+  Obj& S(const char* name, std::string_view v) { return Set(name, Text(v)); }
+  Obj& B(const char* name, bool v) { return Set(name, Json(v)); }
+  Obj& Set(const char* name, Json value) {
+    json_[name] = std::move(value);
     return *this;
   }
-  Obj& F(std::string_view name, float v) { return Field(name, Num(v)); }
-  Obj& L(std::string_view name, std::int32_t v) { return Field(name, Num(v)); }
-  Obj& S(std::string_view name, std::string_view v) { return Field(name, JsonString(v)); }
-  std::string Str() const { return "{" + out_ + "}"; }
+  Json Take() { return std::move(json_); }
 
  private:
-  std::string out_;
-  bool first_ = true;
+  Json json_ = Json::object();
 };
 
-std::string EntityJson(const DXF& dxf, std::int32_t type, std::int32_t row) {
+Json EntityJson(const DXF& dxf, std::int32_t type, std::int32_t row) {
   Obj o;
   o.L("type", type).L("row", row);
   switch (type) {
@@ -143,6 +123,11 @@ std::string EntityJson(const DXF& dxf, std::int32_t type, std::int32_t row) {
           .F("Rotation", r.Rotation).L("HorzAlign", r.HorzAlign).L("LayerID", r.LayerID)
           .L("Underline", r.Underline).L("Color", r.Color).S("FontName", r.FontName.trimmed())
           .F("FontScalar", r.FontScalar).L("Redline", r.Redline);
+      // A text that needs characters outside Windows-1252: its whole text.
+      const auto& unicode = dxf.Store().gUnicodeTexts;
+      if (r.Unicode >= 1 && static_cast<std::size_t>(r.Unicode) <= unicode.size()) {
+        o.S("Unicode", unicode[static_cast<std::size_t>(r.Unicode - 1)]);
+      }
       break;
     }
     case pictor::kCircle: {
@@ -173,83 +158,64 @@ std::string EntityJson(const DXF& dxf, std::int32_t type, std::int32_t row) {
     }
     case pictor::kHatch: {
       const auto& r = dxf.Store().gHatches[row];
-      std::string rings = "[";
-      for (std::size_t k = 0; k < r.RingSizes.size(); ++k) {
-        rings += (k > 0 ? ", " : "") + Num(r.RingSizes[k]);
-      }
-      o.Field("RingSizes", rings + "]").L("LayerID", r.LayerID).L("Color", r.Color);
+      o.Set("RingSizes", Json(r.RingSizes)).L("LayerID", r.LayerID).L("Color", r.Color);
       break;
     }
     default:
       break;
   }
-  return o.Str();
+  return o.Take();
 }
 
-// The entity kinds the load skipped, as a JSON object and as one line of text.
-std::string SkippedJson(const DXF& dxf) {
-  std::string out = "{";
-  for (const auto& [name, count] : dxf.Store().gSkipped) {
-    if (out.size() > 1) out += ", ";
-    out += JsonString(name) + ": " + Num(count);
-  }
-  return out + "}";
+// The entity kinds the load skipped, with their counts.
+Json SkippedJson(const DXF& dxf) {
+  Json out = Json::object();
+  for (const auto& [name, count] : dxf.Store().gSkipped) out[Text(name).get<std::string>()] = count;
+  return out;
 }
 
 void PrintJson(DXF& dxf, bool entities) {
-  std::string out = "{\n";
-  auto line = [&](std::string_view key, const std::string& value, bool comma = true) {
-    out += "  \"";
-    out += key;
-    out += "\": ";
-    out += value;
-    out += comma ? ",\n" : "\n";
-  };
-  line("file", JsonString(dxf.Store().gCurrentFile));
-  line("lines", Num(dxf.Store().gLineCount));
-  line("polys", Num(dxf.Store().gPolyCount));
-  line("texts", Num(dxf.Store().gTextCount));
-  line("circles", Num(dxf.Store().gCircleCount));
-  line("solids", Num(dxf.Store().gSolidCount));
-  line("points", Num(dxf.Store().gPointCount));
-  line("attribs", Num(dxf.Store().gAttribCount));
-  line("seq", Num(dxf.Store().gSeqCount));
-  line("blocks", Num(dxf.Store().gBlockCount));
-  if (dxf.NewerEntities()) line("hatches", Num(dxf.Store().gHatchCount));
-  line("skipped", SkippedJson(dxf));
-  std::string layers = "[";
+  const pictor::DrawingStore& store = dxf.Store();
+  Json out = Json::object();
+  out["file"] = Text(store.gCurrentFile);
+  out["lines"] = store.gLineCount;
+  out["polys"] = store.gPolyCount;
+  out["texts"] = store.gTextCount;
+  out["circles"] = store.gCircleCount;
+  out["solids"] = store.gSolidCount;
+  out["points"] = store.gPointCount;
+  out["attribs"] = store.gAttribCount;
+  out["seq"] = store.gSeqCount;
+  out["blocks"] = store.gBlockCount;
+  if (dxf.NewerEntities()) out["hatches"] = store.gHatchCount;
+  out["skipped"] = SkippedJson(dxf);
+  Json layers = Json::array();
   for (std::int32_t i = 1; i <= dxf.Layers().Count(); ++i) {
     const pictor::DXFLayer& l = dxf.Layers().Item(i);
-    layers += i > 1 ? ",\n    " : "\n    ";
-    layers += Obj()
-                  .S("name", l.LayerName)
-                  .L("color", l.LayerColor)
-                  .Field("on", l.LayerOn != 0 ? "true" : "false")
-                  .Field("new", l.NewLayer != 0 ? "true" : "false")
-                  .Str();
+    layers.push_back(Obj().S("name", l.LayerName).L("color", l.LayerColor).B("on", l.LayerOn != 0)
+                         .B("new", l.NewLayer != 0).Take());
   }
-  layers += dxf.Layers().Count() > 0 ? "\n  ]" : "]";
-  line("layers", layers);
-  line("extents", Obj()
-                      .F("left", dxf.Store().gExtents.Left)
-                      .F("top", dxf.Store().gExtents.Top)
-                      .F("right", dxf.Store().gExtents.Right)
-                      .F("bottom", dxf.Store().gExtents.Bottom)
-                      .Field("fromHeader", dxf.Store().gExtentsFromHeader != 0 ? "true" : "false")
-                      .Str());
-  line("redlineTextHeight", Num(dxf.RedlineTextHeight()), entities);
+  out["layers"] = std::move(layers);
+  out["extents"] = Obj().F("left", store.gExtents.Left).F("top", store.gExtents.Top)
+                       .F("right", store.gExtents.Right).F("bottom", store.gExtents.Bottom)
+                       .B("fromHeader", store.gExtentsFromHeader != 0).Take();
+  out["redlineTextHeight"] = Number(dxf.RedlineTextHeight());
   if (entities) {
-    std::string list = "[";
-    for (std::int32_t i = 1; i <= dxf.Store().gSeqCount; ++i) {
-      const pictor::SeqEntry& e = dxf.Store().gSeqArray[i];
-      list += i > 1 ? ",\n    " : "\n    ";
-      list += EntityJson(dxf, e.EntityType, e.Index);
+    Json list = Json::array();
+    for (std::int32_t i = 1; i <= store.gSeqCount; ++i) {
+      const pictor::SeqEntry& e = store.gSeqArray[i];
+      list.push_back(EntityJson(dxf, e.EntityType, e.Index));
     }
-    list += dxf.Store().gSeqCount > 0 ? "\n  ]" : "]";
-    line("entities", list, false);
+    out["entities"] = std::move(list);
   }
-  out += "}\n";
-  std::fwrite(out.data(), 1, out.size(), stdout);
+  const std::string text = out.dump(2) + "\n";
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+// A colour as the RRGGBB that --back-color takes (the control keeps red in the low byte).
+unsigned Rrggbb(std::int32_t colour) {
+  const auto c = static_cast<unsigned>(colour);
+  return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
 }
 
 void PrintText(DXF& dxf) {
@@ -262,14 +228,14 @@ void PrintText(DXF& dxf) {
   for (std::int32_t i = 1; i <= dxf.Layers().Count(); ++i) {
     const pictor::DXFLayer& l = dxf.Layers().Item(i);
     std::printf("  %3d  %-24s colour %06X  %-3s %s\n", i, l.LayerName.c_str(),
-                static_cast<unsigned>(l.LayerColor), l.LayerOn != 0 ? "on" : "off",
+                Rrggbb(l.LayerColor), l.LayerOn != 0 ? "on" : "off",
                 l.NewLayer != 0 ? "new" : "table");
   }
-  std::printf("extents: left %s top %s right %s bottom %s (%s)\n", Num(dxf.Store().gExtents.Left).c_str(),
-              Num(dxf.Store().gExtents.Top).c_str(), Num(dxf.Store().gExtents.Right).c_str(),
-              Num(dxf.Store().gExtents.Bottom).c_str(),
+  std::printf("extents: left %s top %s right %s bottom %s (%s)\n", Number(dxf.Store().gExtents.Left).dump().c_str(),
+              Number(dxf.Store().gExtents.Top).dump().c_str(), Number(dxf.Store().gExtents.Right).dump().c_str(),
+              Number(dxf.Store().gExtents.Bottom).dump().c_str(),
               dxf.Store().gExtentsFromHeader != 0 ? "from the header" : "from the entities");
-  std::printf("redlineTextHeight: %s\n", Num(dxf.RedlineTextHeight()).c_str());
+  std::printf("redlineTextHeight: %s\n", Number(dxf.RedlineTextHeight()).dump().c_str());
   if (dxf.NewerEntities()) std::printf("hatches: %d\n", dxf.Store().gHatchCount);
   std::string skipped;
   for (const auto& [name, count] : dxf.Store().gSkipped) {

@@ -245,6 +245,11 @@ bool DrawingStore::DXFBlockInsert(std::int32_t PendingNo) {
       IX -= gBlocks[gBlockCount].BaseX;
       IY -= gBlocks[gBlockCount].BaseY;
     }
+    // A multiple insert of a block never defined records one copy (it is never placed); a
+    // copy that placed nothing means the others place nothing either; at most a million
+    // copies wait for a block defined later.
+    constexpr std::int64_t kMaxWaitingCopies = 1000000;
+    std::int64_t waiting = 0;
     for (std::int32_t row = 0; row < rows; ++row) {
       for (std::int32_t column = 0; column < columns; ++column) {
         // The copy's offset turns with the insert.
@@ -252,9 +257,16 @@ bool DrawingStore::DXFBlockInsert(std::int32_t PendingNo) {
         RotatePoint(ox, oy, R);
         if (b == 0 || wait) {
           RecordPendingInsert(name, IX + ox, IY + oy, R, SX, SY);
-        } else if (!PlaceBlock(b, IX + ox, IY + oy, R, SX, SY)) {
+          if (!gInBlock || ++waiting >= kMaxWaitingCopies) return true;
+          continue;
+        }
+        const std::int32_t seqBefore = gSeqCount;
+        const std::int64_t spoolBefore = gInBlock && gBlockFile != 0 ? vb::Position(gBlockFile) : 0;
+        if (!PlaceBlock(b, IX + ox, IY + oy, R, SX, SY)) {
           return false;
         }
+        const std::int64_t spoolAfter = gInBlock && gBlockFile != 0 ? vb::Position(gBlockFile) : 0;
+        if (gSeqCount == seqBefore && spoolAfter == spoolBefore) return true;
       }
     }
     return true;
@@ -317,7 +329,7 @@ bool DrawingStore::PlaceBlock(std::int32_t block, double IX, double IY, float R,
           WriteSpoolText(gBlockFile, r.X, r.Y, text, r);
           return true;
         }
-        if (!text.empty() && text[0] == '\x01') {
+        if (gNewerEntities && !text.empty() && text[0] == '\x01') {
           KeepText(text.substr(1), r);  // a text with characters outside Windows-1252
         } else {
           r.Text = text;
@@ -455,7 +467,7 @@ bool DrawingStore::PlaceDimension(std::int32_t b, std::int32_t layer, float DX, 
         TextRec r;
         r.X = SngVal(f[0]) + DX;
         r.Y = SngVal(f[1]) + DY;
-        if (!f[2].empty() && f[2][0] == '\x01') {
+        if (gNewerEntities && !f[2].empty() && f[2][0] == '\x01') {
           KeepText(Utf8Prefix(f[2].substr(1), 60), r);
         } else {
           r.Text = f[2].substr(0, 60);
