@@ -17,6 +17,7 @@
 // of TrivolaIt (the vertex list is part of the model), while CGAL's input points are made
 // before. Time is the run's own wall time.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -171,7 +172,9 @@ Outcome InChild(const std::function<void()>& prepare, const std::function<double
     const rlimit space{4UL << 30, 4UL << 30};
     ::setrlimit(RLIMIT_AS, &space);
     ::alarm(120);
+    // Free heap the parent left resident would hide the child's allocations: give it back.
     // The child inherits the parent's peak; start it again at the current resident set.
+    ::malloc_trim(0);
     if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
       std::fputs("5", f);
       std::fclose(f);
