@@ -186,7 +186,10 @@ function(geo_install_host target summary)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen
             ${GEO_HELP2MAN} --no-info --no-discard-stderr "--name=${summary}" --output=${page}
-            $<TARGET_FILE:${target}>
+            ./$<TARGET_FILE_NAME:${target}>
+    # help2man hands the program to a shell unquoted: run it from its own folder by a name
+    # without blanks, so that a build tree under a path with blanks works too.
+    WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>
     DEPENDS ${target}
     COMMENT "Manual page of ${target}"
     VERBATIM)

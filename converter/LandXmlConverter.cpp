@@ -35,6 +35,45 @@ std::string InputErrorText(const char* what, const char* fileName, int error) {
 
 }  // namespace
 
+void PointTableC::Add(std::string_view name, const GMP::Point3DC& point) {
+  entries_.push_back(Entry{names_.size(), name.size(), point});
+  names_.append(name);
+}
+
+void PointTableC::Index() {
+  while (indexed_ < entries_.size()) {
+    if ((used_ + 1) * 2 > slots_.size()) {  // grow and index everything again
+      slots_.assign(std::max<std::size_t>(1024, slots_.size() * 2), 0);
+      used_ = 0;
+      for (std::size_t i = 0; i < indexed_; ++i) {
+        std::size_t at = std::hash<std::string_view>{}(Name(static_cast<std::uint32_t>(i))) & (slots_.size() - 1);
+        while (slots_[at] != 0 && Name(slots_[at] - 1) != Name(static_cast<std::uint32_t>(i))) {
+          at = (at + 1) & (slots_.size() - 1);
+        }
+        if (slots_[at] == 0) ++used_;
+        slots_[at] = static_cast<std::uint32_t>(i + 1);
+      }
+    }
+    const auto entry = static_cast<std::uint32_t>(indexed_);
+    std::size_t at = std::hash<std::string_view>{}(Name(entry)) & (slots_.size() - 1);
+    while (slots_[at] != 0 && Name(slots_[at] - 1) != Name(entry)) at = (at + 1) & (slots_.size() - 1);
+    if (slots_[at] == 0) ++used_;
+    slots_[at] = entry + 1;  // the last of a name wins
+    ++indexed_;
+  }
+}
+
+const GMP::Point3DC* PointTableC::Find(std::string_view name) {
+  Index();
+  if (slots_.empty()) return nullptr;
+  std::size_t at = std::hash<std::string_view>{}(name) & (slots_.size() - 1);
+  while (slots_[at] != 0) {
+    if (Name(slots_[at] - 1) == name) return &entries_[slots_[at] - 1].point;
+    at = (at + 1) & (slots_.size() - 1);
+  }
+  return nullptr;
+}
+
 LandXmlConverterC::~LandXmlConverterC() {
   try {
     CloseScratchDatabase();
@@ -285,7 +324,7 @@ bool LandXmlConverterC::CoordGeomOpen() const {
 }
 
 void LandXmlConverterC::RememberPoint(std::string_view attributes, std::string_view text) {
-  std::string name;
+  std::string& name = pointName_;
   if (!GetAttribute(attributes, "name", name)) return;
   std::uint32_t position = 0;
   double easting, northing, height;
@@ -304,14 +343,14 @@ void LandXmlConverterC::RememberPoint(std::string_view attributes, std::string_v
       }
     }
   }
-  pointsByName_.insert_or_assign(std::move(name), point);
+  pointsByName_.Add(name, point);
 }
 
 bool LandXmlConverterC::ReferencedPoint(std::string_view attributes, GMP::Point3DC& point, std::string& ref) {
   if (!GetAttribute(attributes, "pntRef", ref)) return false;
-  auto found = pointsByName_.find(ref);
-  if (found == pointsByName_.end()) return false;
-  point = found->second;
+  const GMP::Point3DC* found = pointsByName_.Find(ref);
+  if (found == nullptr) return false;
+  point = *found;
   ref.clear();
   return true;
 }

@@ -24,6 +24,30 @@ namespace sorvan {
 inline constexpr int kStackSize = 10;
 inline constexpr int kJobNameSize = 32;  // wide characters, the terminator included
 
+// CgPoints read so far by name (metres): the targets of point references. Appended as read,
+// the names in one arena; the index by name is built when a reference first asks and kept up
+// to date after: a file without references pays one append a point. Among points of one
+// name, the last read is found.
+class PointTableC {
+ public:
+  void Add(std::string_view name, const GMP::Point3DC& point);
+  const GMP::Point3DC* Find(std::string_view name);
+
+ private:
+  struct Entry {
+    std::size_t offset, length;
+    GMP::Point3DC point;
+  };
+  std::string_view Name(std::uint32_t entry) const {
+    return std::string_view(names_).substr(entries_[entry].offset, entries_[entry].length);
+  }
+  void Index();
+  std::string names_;
+  std::vector<Entry> entries_;
+  std::vector<std::uint32_t> slots_;  // entry + 1 by hash of the name; 0 is free
+  std::size_t indexed_ = 0, used_ = 0;
+};
+
 class LandXmlConverterC {
  public:
   LandXmlConverterC() = default;
@@ -80,9 +104,10 @@ class LandXmlConverterC {
   std::unique_ptr<ODM::DbDatabaseC> scratchDatabase_;
   std::optional<ODM::DbTransactionC> runTransaction_;
   // CgPoints read so far by name (metres): the targets of point references.
-  std::unordered_map<std::string, GMP::Point3DC> pointsByName_;
+  PointTableC pointsByName_;
   bool surfaceInTin_ = false;  // inside a TIN Definition whose model is in hand
   std::string value_;
+  std::string pointName_;
   std::uint32_t elementLine_ = 0;  // line of the element being handled
   // Point references of the Line or Curve being read that wait for a later CgPoint
   // (start, end, center), and the features that wait, with the names they wait for.

@@ -1,6 +1,8 @@
 // Break lines: the near-boundary marks, the crossing test and point, the edge split and the
 // conforming insertion of every break-line segment as a chain of mesh edges.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,25 @@ CEdge* SplitEdge(CTriangulation& model, CEdge* e, CVertex* v) {
   return yV;
 }
 
+namespace {
+
+// Twice the smallest area of a triangle with its corners on the 0.001 grid is 0.000001: a
+// smaller orientation of grid points is a flat triangle, whatever the rounding says.
+constexpr double kGridOrient = 0.5e-6;
+
+// Splitting e at p (near e, not necessarily on it) leaves four counter-clockwise triangles.
+bool SplitKeepsOrientation(const CEdge* e, const CVertex& p) {
+  if (e->twin == nullptr || e->next == nullptr || e->twin->next == nullptr) return false;
+  const CVertex& O = *e->origin;
+  const CVertex& D = *e->dest;
+  const CVertex& X = *e->next->dest;
+  const CVertex& Y = *e->twin->next->dest;
+  return Orient(p, D, X) > kGridOrient && Orient(p, X, O) > kGridOrient && Orient(p, O, Y) > kGridOrient &&
+         Orient(p, Y, D) > kGridOrient;
+}
+
+}  // namespace
+
 CEdge* SplitSideAt(CTriangulation& model, CEdge* edge, CVertex* v) {
   const CVertex& p = *v;
   for (CEdge* e = edge; e != nullptr;) {
@@ -152,7 +173,9 @@ CEdge* SplitSideAt(CTriangulation& model, CEdge* edge, CVertex* v) {
     const CVertex& b = *e->dest;
     const double dot = (p.x - a.x) * (b.x - a.x) + (p.y - a.y) * (b.y - a.y);
     const double len2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
-    if (e->twin != nullptr && Collinear(a, b, p) && dot > 0.0 && dot < len2) return SplitEdge(model, e, v);
+    if (e->twin != nullptr && Collinear(a, b, p) && dot > 0.0 && dot < len2) {
+      return SplitKeepsOrientation(e, p) ? SplitEdge(model, e, v) : nullptr;
+    }
     e = e->next;
     if (e == edge) break;
   }
@@ -175,21 +198,119 @@ CEdge* InsertConstraintPoint(CTriangulation& model, const CVertex& point) {
   return h;
 }
 
-CEdge* SplitAtCrossing(CTriangulation& model, CEdge* edge, const CVertex& P, const CVertex& Q) {
-  auto* v = new CVertex(CrossingPoint(P, Q, *edge->origin, *edge->dest));
-  model.vertices.Append(v);
-  return SplitEdge(model, edge, v);
-}
-
 // Position of a along P->Q as a fraction of the segment.
 double Along(const CVertex& a, const CVertex& P, const CVertex& Q) {
   const double dx = Q.x - P.x, dy = Q.y - P.y;
   return ((a.x - P.x) * dx + (a.y - P.y) * dy) / (dx * dx + dy * dy);
 }
 
+// The segment from P (the apex of crossed's triangle) goes on through m, a vertex of the two
+// triangles of `crossed`: an end of it is a neighbour of P already; the far apex becomes one
+// when the crossed edge turns (FlipEdge) to run from P to it. Null when it cannot.
+CEdge* GoThrough(CEdge* crossed, CVertex* m) {
+  CVertex* Y = crossed->twin->next->dest;
+  if (m != Y) return LeavingNear(m, crossed);
+  const CVertex& P = *crossed->next->dest;
+  if (!(Orient(*Y, P, *crossed->origin) > kGridOrient && Orient(P, *Y, *crossed->dest) > kGridOrient)) return nullptr;
+  FlipEdge(crossed);  // now Y -> P
+  return LeavingNear(Y, crossed);
+}
+
+// Splits `crossed` where P->Q crosses it, at the crossing point placed on the grid, and
+// returns a half-edge leaving the vertex the segment reaches there: the new vertex, or the end
+// or apex of the crossed edge that the grid point falls on. Where the grid point would turn a
+// triangle of the split over (a crossing within 0.0007 of a sliver), the exact point is kept.
+CEdge* SplitAtCrossing(CTriangulation& model, CEdge* crossed, const CVertex& P, const CVertex& Q,
+                       const CVertex& lineFrom, const CVertex& lineTo) {
+  // The point on the segment's own line (lineFrom -> lineTo) where it lies within the crossed
+  // edge, so that the grid's rounding does not add up along the segment; else the crossing of
+  // the step P -> Q.
+  CVertex exact = CrossingPoint(lineFrom, lineTo, *crossed->origin, *crossed->dest);
+  {
+    const CVertex& a = *crossed->origin;
+    const CVertex& b = *crossed->dest;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double u = ((exact.x - a.x) * dx + (exact.y - a.y) * dy) / (dx * dx + dy * dy);
+    if (!(u > 0.0 && u < 1.0 && Along(exact, P, Q) > 0.0)) exact = CrossingPoint(P, Q, a, b);
+  }
+  CVertex at = exact;
+  PlaceOnGrid(at);
+  CVertex* O = crossed->origin;
+  CVertex* D = crossed->dest;
+  for (CVertex* m : {O, D, crossed->next->dest, crossed->twin->next->dest}) {
+    if (!Coincident(*m, at)) continue;
+    if (!Coincident(*m, P)) {
+      if (CEdge* through = GoThrough(crossed, m)) return through;
+      break;  // handled below as a grid point that cannot go in
+    }
+    // The crossed edge passes within half a grid step of P, the apex of a sliver: on the grid
+    // P lies on that edge. Its diagonal turns to run from P across the quadrilateral beyond
+    // (an earlier break line along the edge then runs through P, by the sliver's other two
+    // sides), and the step starts again from P.
+    CVertex* Y = crossed->twin->next->dest;
+    if (crossed->next->dest == m && Orient(*Y, *m, *O) > kGridOrient && Orient(*m, *Y, *D) > kGridOrient) {
+      FlipEdge(crossed);  // now Y -> P
+      return crossed->twin;  // P -> Y, leaves P
+    }
+    break;  // handled below as a grid point that cannot go in
+  }
+  if (Coincident(at, P) || !SplitKeepsOrientation(crossed, at)) {
+    // The nearest grid point would leave a flat or turned triangle: one of the grid points
+    // about it may not (the chain then stays within 0.003 of the line).
+    bool placed = false;
+    double bestD = HUGE_VAL;
+    const CVertex centre = at;
+    for (int i = -2; i <= 2; ++i) {
+      for (int j = -2; j <= 2; ++j) {
+        CVertex g = centre;
+        g.x = OnGrid(centre.x + i * 0.001);
+        g.y = OnGrid(centre.y + j * 0.001);
+        const double d = std::hypot(g.x - exact.x, g.y - exact.y);
+        if (d < bestD && !Coincident(g, P) && SplitKeepsOrientation(crossed, g)) {
+          bool taken = false;
+          for (CVertex* m : {O, D, crossed->twin->next->dest}) taken = taken || Coincident(*m, g);
+          if (taken) continue;
+          bestD = d;
+          at = g;
+          placed = true;
+        }
+      }
+    }
+    if (placed) {
+      auto* v = new CVertex(at);
+      model.vertices.Append(v);
+      CEdge* yV = SplitEdge(model, crossed, v);
+      return yV != nullptr ? yV->twin : nullptr;
+    }
+    // Else the crossing lies within a grid step of a vertex of the two triangles (a shot
+    // rounded beside the line), and on the grid the segment runs through that vertex; else
+    // (rare) the exact point goes in.
+    CVertex* nearest = nullptr;
+    double best = 0.0015;
+    for (CVertex* m : {O, D, crossed->next->dest, crossed->twin->next->dest}) {
+      const double d = std::hypot(m->x - exact.x, m->y - exact.y);
+      if (m != crossed->next->dest && d < best) {
+        best = d;
+        nearest = m;
+      }
+    }
+    if (nearest != nullptr) {
+      if (CEdge* through = GoThrough(crossed, nearest)) return through;
+    }
+    at = exact;
+  }
+  auto* v = new CVertex(at);
+  model.vertices.Append(v);
+  CEdge* yV = SplitEdge(model, crossed, v);
+  return yV != nullptr ? yV->twin : nullptr;
+}
+
+
 // The mesh vertex of a break-line point: the coincident one, or a copy inserted without flips.
 // Returns a half-edge leaving it; null when the point lies outside the frame.
-CEdge* MeshVertexAt(CTriangulation& model, const CVertex& point) {
+CEdge* MeshVertexAt(CTriangulation& model, const CVertex& original) {
+  CVertex point = original;
+  PlaceOnGrid(point);
   const LocateResult found = Locate(model, point);
   if (found.edge == nullptr) return nullptr;
   if (found.coincident) {
@@ -223,68 +344,72 @@ CEdge* TurnAbout(CEdge* out, VISIT visit) {
   return nullptr;
 }
 
-// Forces the segment from the vertex `out` leaves towards the mesh vertex qv, along the line
-// P->Q. Returns a half-edge leaving the mesh vertex where the segment has to go on when it
-// passes exactly through one (the walk cannot cross edges that end on the segment), else null
-// (Q reached, or nothing more to force).
-CEdge* ForceFrom(CTriangulation& model, CEdge* out, const CVertex* qv, const CVertex& P, const CVertex& Q) {
-  // Turn about the start until the segment leaves it: already an edge to qv, or the edge
-  // opposite the start that the segment crosses. The turn goes both ways about a vertex whose
-  // triangles a frame edge opens, so no crossing is missed there (the outline of a region
-  // runs along its frame).
+// One step of the forcing of a segment towards the mesh vertex qv, from the vertex `out`
+// leaves (P, on the segment or, after a crossing placed on the grid, within 0.0007 of it):
+// turns about P until the way to qv leaves it, already an edge to qv (done: null), the edge
+// opposite P that P->qv crosses (split there: returns a half-edge leaving the new vertex), or,
+// when the way runs exactly through a neighbour, that neighbour (returns a half-edge leaving
+// it). The turn goes both ways about a vertex whose triangles a frame edge opens, so no
+// crossing is missed there (the outline of a region runs along its frame). Null also when
+// nothing leads on.
+CEdge* ForceTurn(CTriangulation& model, CEdge* out, const CVertex* qv, const CVertex& lineFrom);
+
+CEdge* ForceStep(CTriangulation& model, CEdge* out, const CVertex* qv, const CVertex& lineFrom) {
+  // A sliver at the start turns its diagonal and the turn starts again (a few times at most).
+  for (int again = 0; again < 64; ++again) {
+    CEdge* next = ForceTurn(model, out, qv, lineFrom);
+    if (next == nullptr || next->origin != out->origin) return next;
+    out = next;
+  }
+  return nullptr;
+}
+
+CEdge* ForceTurn(CTriangulation& model, CEdge* out, const CVertex* qv, const CVertex& lineFrom) {
+  const CVertex& P = *out->origin;
+  const CVertex& Q = *qv;
   CEdge* crossed = nullptr;
+  CEdge* sliver = nullptr;  // the side opposite P of a triangle the way enters, with P on it
   bool done = false;
   TurnAbout(out, [&](CEdge* h) {
     if (h->dest == qv) return done = true;
     CEdge* t = h->next;
     if (t == nullptr || t->next == nullptr || t->twin == nullptr) return false;
-    if (!SegmentsCross(P, Q, *t->origin, *t->dest)) return false;
-    crossed = t;
-    return true;
+    if (SegmentsCross(P, Q, *t->origin, *t->dest)) {
+      crossed = t;
+      return true;
+    }
+    if (sliver == nullptr && Orient(P, *h->dest, Q) > 0.0 && Orient(P, Q, *t->dest) > 0.0 &&
+        Collinear(P, *t->origin, *t->dest)) {
+      sliver = t;
+    }
+    return false;
   });
   if (done) return nullptr;
-  CEdge* last = out;  // a half-edge leaving the last vertex reached on the segment
-  CEdge* s = nullptr;
-  if (crossed != nullptr) {
-    s = SplitAtCrossing(model, crossed, P, Q);
-    if (s != nullptr) last = s->twin;
-  }
-  // Walk towards Q, crossing after crossing; every step splits one edge, so the walk ends.
-  const long bound = 4L * model.edges.edges.GetSize() + 16;
-  for (long step = 0; s != nullptr && s->twin != nullptr; ++step) {
-    if (step > bound) BoundHit("break lines: walk along a segment", bound);
-    CEdge* c = s->twin->next;
-    CEdge* d = s->next != nullptr ? s->next->next : nullptr;
-    CEdge* chosen = nullptr;
-    if (c != nullptr && c->twin != nullptr && SegmentsCross(P, Q, *c->origin, *c->dest)) {
-      chosen = c;
-    } else if (d != nullptr && d->twin != nullptr && SegmentsCross(P, Q, *d->origin, *d->dest)) {
-      chosen = d;
+  if (crossed != nullptr) return SplitAtCrossing(model, crossed, P, Q, lineFrom, Q);
+  if (sliver != nullptr) {
+    // P lies on the far side of the triangle the way enters (a sliver): that side turns to run
+    // from P across the quadrilateral beyond, and the turn starts again from P.
+    const CVertex& O = *sliver->origin;
+    const CVertex& D = *sliver->dest;
+    const CVertex& Y = *sliver->twin->next->dest;
+    if (Orient(Y, P, O) > kGridOrient && Orient(P, Y, D) > kGridOrient) {
+      FlipEdge(sliver);  // now Y -> P
+      return sliver->twin;
     }
-    if (chosen == nullptr) break;
-    CEdge* split = SplitAtCrossing(model, chosen, P, Q);
-    if (split == nullptr) break;
-    s = split;
-    last = s->twin;
   }
-  // The neighbour of the last vertex reached that lies on the segment, ahead of it and
-  // nearest: the segment goes on from there. None when qv is a neighbour (complete).
-  const CVertex* at = last->origin;
-  const double from = Along(*at, P, Q);
+  // The neighbour on the way, nearest P.
   CEdge* best = nullptr;
   double bestAlong = 2.0;
-  bool reached = false;
-  TurnAbout(last, [&](CEdge* h) {
+  TurnAbout(out, [&](CEdge* h) {
     const CVertex* m = h->dest;
-    if (m == qv) return reached = true;
     const double u = Along(*m, P, Q);
-    if (Collinear(*m, P, Q) && u > from && u < 1.0 && u < bestAlong && h->next != nullptr) {
+    if (Collinear(*m, P, Q) && u > 0.0 && u < 1.0 && u < bestAlong && h->next != nullptr) {
       best = h->next;  // leaves m
       bestAlong = u;
     }
     return false;
   });
-  return reached ? nullptr : best;
+  return best;
 }
 
 }  // namespace
@@ -318,15 +443,23 @@ void EnforceBreakLines(CTriangulation& model) {
       // Q may have gone in on the edge that atP was: that half-edge now leaves Q.
       if (atP->origin != pv) atP = LeavingNear(pv, atP);
       if (atP == nullptr) continue;
-      // The segment runs between the two mesh vertices.
+      // The segment runs between the two mesh vertices; every step lies strictly nearer qv.
       const CVertex& from = *pv;
       const CVertex& to = *qv;
+      // (Crossings on the grid may lie up to 0.0007 beside or behind the exact point, so a
+      // step may go back that far; a vertex met again among the last few ends the segment.)
+      const long bound = 4L * model.edges.edges.GetSize() + 16;
+      const double slack = 0.0015 / std::hypot(to.x - from.x, to.y - from.y);
       double progress = -HUGE_VAL;
-      for (CEdge* out = atP; out != nullptr;) {
-        const double u = Along(*out->origin, from, to);
-        if (!(u > progress)) break;
-        progress = u;
-        out = ForceFrom(model, out, qv, from, to);
+      long steps = 0;
+      const CVertex* recent[8] = {};
+      for (CEdge* out = atP; out != nullptr; out = ForceStep(model, out, qv, from)) {
+        const CVertex* v = out->origin;
+        const double u = Along(*v, from, to);
+        if (!(u > progress - slack) || std::find(std::begin(recent), std::end(recent), v) != std::end(recent)) break;
+        recent[steps % 8] = v;
+        progress = std::max(progress, u);
+        if (++steps > bound) BoundHit("break lines: forcing of a segment", bound);
       }
     }
   }

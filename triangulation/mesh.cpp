@@ -570,6 +570,7 @@ struct BuildingScope {
 void InsertAllAndFlip(CTriangulation& model) {
   CVertexList& v = model.vertices.vertices;
   const long total = v.GetSize();
+  for (int i = 4; i < v.GetSize(); ++i) PlaceOnGrid(*v[i]);
   std::vector<int> order;
   if (model.locateMode == CTriangulation::lmFast) {
     order = CurveOrder(model);

@@ -54,6 +54,14 @@ inline double InCircle(const CVertex& a, const CVertex& b, const CVertex& c, con
   return InCircleExact(a, b, c, p);
 }
 
+// The files hold coordinates to 0.001: every vertex goes into the mesh on that grid, so that
+// the written mesh is the computed one (no triangle turns flat or over when it is written).
+inline double OnGrid(double v) { return std::round(v * 1000.0) / 1000.0; }
+inline void PlaceOnGrid(CVertex& v) {
+  v.x = OnGrid(v.x);
+  v.y = OnGrid(v.y);
+}
+
 // |p.x - q.x| < 0.0001 and |p.y - q.y| < 0.0001.
 inline bool Coincident(const CVertex& p, const CVertex& q) {
   return std::fabs(p.x - q.x) < kCoincident && std::fabs(p.y - q.y) < kCoincident;

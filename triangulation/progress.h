@@ -7,8 +7,8 @@ namespace trivola {
 class ProgressObserver {
  public:
   virtual ~ProgressObserver() = default;
-  // stage names the step ("inserting vertices", "flip passes", "break lines", "boundary
-  // clip"); done counts up to total within it.
+  // stage names the step ("inserting vertices", "flip passes", "break lines", "holes", and
+  // the readers' and writers' own); done counts up to total within it.
   virtual void OnProgress(const char* stage, long done, long total) = 0;
 };
 

@@ -168,6 +168,11 @@ Outcome InChild(const std::function<void()>& prepare, const std::function<double
     const rlimit space{4UL << 30, 4UL << 30};
     ::setrlimit(RLIMIT_AS, &space);
     ::alarm(120);
+    // The child inherits the parent's peak; start it again at the current resident set.
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+      std::fputs("5", f);
+      std::fclose(f);
+    }
     const long base = ResidentKb("VmRSS:");
     prepare();
     const auto t0 = std::chrono::steady_clock::now();

@@ -3,7 +3,8 @@ ezdxf's drawing add-on with matplotlib over the same window, for looking at both
 
     /usr/bin/python3 bench/viewer/compare_ezdxf.py PICTOR CORPUS_DXF_DIR OUT_DIR
 
-Writes NAME.pictor.png, NAME.ezdxf.png and NAME.side.png (both side by side) per text DXF."""
+Writes NAME.pictor.png, NAME.ezdxf.png and NAME.side.png (both side by side) per text DXF.
+Attributes are drawn (--attributes), as ezdxf draws them."""
 import json
 import os
 import subprocess
@@ -57,7 +58,7 @@ for name in sorted(os.listdir(corpus)):
         continue
     l, b, r, t = win
     subprocess.run([pictor, "render", path, "-o", stem + ".pictor.png", "--size", f"{W}x{H}",
-                    "--window", f"{l},{b},{r},{t}", "--back-color", "FFFFFF"], capture_output=True)
+                    "--window", f"{l},{b},{r},{t}", "--back-color", "FFFFFF", "--attributes"], capture_output=True)
     try:
         doc = ezdxf.readfile(path)
         fig = plt.figure(figsize=(W / 100, H / 100), dpi=100)

@@ -409,26 +409,24 @@ COLORREF RasterSurface::GetPixel(int x, int y) const {
 
 void RasterSurface::Text(const DrawState& state, int x, int y, std::string_view text) {
   if (text.empty()) return;
-  // Far outside the bitmap nothing of a text can show; Cairo's fixed point would wrap.
-  double reach = detail::EmSize(state.font) * (static_cast<double>(text.size()) + 2);
-  if (x < -reach || y < -reach || x > width_ + reach || y > height_ + reach) return;
-  Touch(x - reach, y - reach, x + reach, y + reach);
-  cairo_t* cr = BeginCairo(state);
-  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-  SetSource(cr, state.textColor);
-  detail::ShowText(cr, state.font, state.textAlign, x, y, text, false);
-  EndCairo();
+  ShowUtf8(state, x, y, Cp1252ToUtf8(text), text.size());
 }
 
 void RasterSurface::TextW(const DrawState& state, int x, int y, std::u16string_view text) {
   if (text.empty()) return;
-  double reach = detail::EmSize(state.font) * (static_cast<double>(text.size()) + 2);
+  ShowUtf8(state, x, y, Utf16ToUtf8(text), text.size());
+}
+
+void RasterSurface::ShowUtf8(const DrawState& state, int x, int y, const std::string& utf8,
+                             std::size_t characters) {
+  // Far outside the bitmap nothing of a text can show; Cairo's fixed point would wrap.
+  double reach = detail::EmSize(state.font) * (static_cast<double>(characters) + 2);
   if (x < -reach || y < -reach || x > width_ + reach || y > height_ + reach) return;
   Touch(x - reach, y - reach, x + reach, y + reach);
   cairo_t* cr = BeginCairo(state);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   SetSource(cr, state.textColor);
-  detail::ShowTextUtf8(cr, state.font, state.textAlign, x, y, Utf16ToUtf8(text), false);
+  detail::ShowTextUtf8(cr, state.font, state.textAlign, x, y, utf8, false);
   EndCairo();
 }
 

@@ -55,6 +55,8 @@ class RasterSurface final : public Surface {
   int StrideWords() const;
 
  private:
+  // Draws UTF8 (CHARACTERS long) as Text does.
+  void ShowUtf8(const DrawState& state, int x, int y, const std::string& utf8, std::size_t characters);
   void Plot(int x, int y, std::uint32_t rgb, bool invert);
   // Records that the pixels x0..x1 (inclusive) of rows y0..y1 may have changed (clipped).
   void Touch(double x0, double y0, double x1, double y1);

@@ -225,6 +225,34 @@ class WmfRecorder final : public Surface {
     Begin(META_DELETEOBJECT);
     rec_.U16(regionIndex);
     End();
+    // The same fill once more as a polygon in the brush without an outline: one of the two
+    // readers checked does not play region records.
+    const POINT corners[4] = {{b.left, b.top}, {b.right, b.top}, {b.right, b.bottom}, {b.left, b.bottom}};
+    const std::span<const POINT> outline =
+        region.isPolygon && !region.points.empty() ? region.points : std::span<const POINT>(corners);
+    for (POINT p : outline)
+      if (!Fits(p.x) || !Fits(p.y)) return;
+    if (nullPen_ < 0) {
+      nullPen_ = objects_.Add(0x7FFFFFFE);
+      Begin(META_CREATEPENINDIRECT);
+      rec_.U16(PS_NULL);
+      rec_.I16(0);
+      rec_.I16(0);
+      rec_.U32(0);
+      End();
+    }
+    Select(static_cast<std::uint16_t>(nullPen_));
+    Select(brushIndex);
+    Begin(META_POLYGON);
+    rec_.I16(static_cast<std::int16_t>(std::min<std::size_t>(outline.size(), 32767)));
+    for (std::size_t i = 0; i < outline.size() && i < 32767; ++i) {
+      rec_.I16(S16(outline[i].x));
+      rec_.I16(S16(outline[i].y));
+    }
+    End();
+    // Back to what was selected; the context's defaults are written as objects of their own.
+    Select(pen_ >= 0 ? static_cast<std::uint16_t>(pen_) : IndexFor(GetStockObject(BLACK_PEN)));
+    Select(brush_ >= 0 ? static_cast<std::uint16_t>(brush_) : IndexFor(GetStockObject(WHITE_BRUSH)));
   }
 
   void SetPixel(const DrawState& state, int x, int y, COLORREF color) override {
@@ -276,9 +304,9 @@ class WmfRecorder final : public Surface {
     ObjectDescription d;
     if (!DescribeObject(handle, &d) || d.kind == ObjectDescription::Kind::Region) return;
     const std::uint16_t index = IndexFor(handle);
-    Begin(META_SELECTOBJECT);
-    rec_.U16(index);
-    End();
+    Select(index);
+    if (d.kind == ObjectDescription::Kind::Pen) pen_ = index;
+    if (d.kind == ObjectDescription::Kind::Brush) brush_ = index;
   }
 
   void OnDeleteObject(HGDIOBJ handle) override {
@@ -348,6 +376,12 @@ class WmfRecorder final : public Surface {
     out_.Append(rec_);
   }
 
+  void Select(std::uint16_t index) {
+    Begin(META_SELECTOBJECT);
+    rec_.U16(index);
+    End();
+  }
+
   static bool FitsRect(const RECT& r) {
     return Fits(r.left) && Fits(r.top) && Fits(r.right) && Fits(r.bottom);
   }
@@ -407,6 +441,11 @@ class WmfRecorder final : public Surface {
   bool closed_ = false;
   std::uint32_t maxRecord_ = 0;
   detail::ObjectTable objects_{0};
+  // Indices of the selected pen and brush (-1 while the defaults are selected) and of the null
+  // pen the second region fill uses (-1 until made).
+  std::int64_t pen_ = -1;
+  std::int64_t brush_ = -1;
+  std::int64_t nullPen_ = -1;
   bool havePosition_ = false;
   std::int16_t px_ = 0;
   std::int16_t py_ = 0;

@@ -72,6 +72,8 @@ DatabaseImpl::DatabaseImpl(const std::string& path, int mode) : path_(path), rea
       jobdb::Exec(db_, "PRAGMA synchronous = NORMAL");
       // Fewer, larger WAL checkpoints (each ends in a sync): 16 MB between them.
       jobdb::Exec(db_, "PRAGMA wal_autocheckpoint = 4096");
+      // The group savepoint's sub-journal in memory (it holds each page a group changes once).
+      jobdb::Exec(db_, "PRAGMA temp_store = MEMORY");
       if (fresh) jobdb::CreateSchema(db_);
     }
   } catch (...) {
@@ -131,7 +133,7 @@ Stmt& DatabaseImpl::S(int which, const char* sql) {
   if (!p) p = std::make_unique<Stmt>(db_, sql);
   // Writes of a grouped transaction are recorded (see Commit): the redo log of its group.
   if (recording_ && which < sWriteEnd) {
-    p->Record(&txnRedo_, static_cast<std::uint16_t>(which));
+    p->Record(&groupRedo_, static_cast<std::uint16_t>(which));
   } else {
     p->Record(nullptr, 0);
   }
@@ -192,8 +194,7 @@ void DatabaseImpl::Begin(DbTransactionC* txn) {
   checkpointPending_ = false;
   txnWrote_ = false;
   recording_ = Grouped();
-  txnRedo_.clear();
-  checkpointRedo_ = 0;
+  txnStart_ = checkpointRedo_ = groupRedo_.size();
   txn->active_ = true;
 }
 
@@ -228,7 +229,7 @@ void DatabaseImpl::Checkpoint(DbTransactionC* txn) {
     throw;
   }
   checkpointPending_ = true;
-  checkpointRedo_ = txnRedo_.size();
+  checkpointRedo_ = groupRedo_.size();
   created_.clear();
 }
 
@@ -244,8 +245,7 @@ void DatabaseImpl::Commit(DbTransactionC* txn) {
     std::string failure;
     {
       const bool overflow = !recording_;
-      const std::size_t mark = groupRedo_.size();
-      groupRedo_ += txnRedo_;
+      const std::size_t mark = txnStart_;
       const bool due = std::chrono::steady_clock::now() - heldSince_ >= std::chrono::milliseconds(commitIntervalMs_);
       if (overflow || due || groupRedo_.size() > kMaxRedo) {
         if (CommitGroup()) {
@@ -263,7 +263,6 @@ void DatabaseImpl::Commit(DbTransactionC* txn) {
       checkpointed_ = false;
       checkpointPending_ = false;
       recording_ = false;
-      txnRedo_.clear();
       Rollback(txn, true);
       Fail(DbErrorC::kStorage, "job database: commit: " + failure);
     }
@@ -283,7 +282,6 @@ void DatabaseImpl::Commit(DbTransactionC* txn) {
   checkpointPending_ = false;
   txnWrote_ = false;
   recording_ = false;
-  txnRedo_.clear();
   EndTransaction(true);
 }
 
@@ -319,22 +317,26 @@ void DatabaseImpl::CommitPending() {
 void DatabaseImpl::EndGroup() {
   if (!held_) return;
   held_ = false;
-  std::string redo;
-  redo.swap(groupRedo_);
+  recording_ = false;
   if (!sqlite3_get_autocommit(db_)) {
-    if (CommitGroup()) return;
+    if (CommitGroup()) {
+      groupRedo_.clear();  // keeps its capacity for the next group
+      return;
+    }
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   }
-  if (redo.empty()) return;
+  if (groupRedo_.empty()) return;
   InvalidateDescriptorCache();
   try {
     S(sBegin, "BEGIN IMMEDIATE").Run();
-    Replay(redo);
+    Replay(groupRedo_);
     WriteExtents();
     S(sCommit, "COMMIT").Run();
     ExtentsCommitted();
+    groupRedo_.clear();
   } catch (const DbErrorC& error) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    groupRedo_.clear();
     Fail(DbErrorC::kStorage, std::string(error.GetErrorString()) +
                                  " (the transactions committed in the last " + std::to_string(commitIntervalMs_) +
                                  " ms could not be written)");
@@ -389,7 +391,6 @@ void DatabaseImpl::Rollback(DbTransactionC* txn, bool failed) {
   checkpointPending_ = false;
   txnWrote_ = false;
   recording_ = false;
-  txnRedo_.clear();
   EndTransaction(false);
   if (!failure.empty()) Fail(DbErrorC::kStorage, failure);
 }
@@ -402,23 +403,18 @@ void DatabaseImpl::SqlRollback(bool failed) {
   const bool keepAll = checkpointPending_;
   auto exec = [this](const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; };
   if (Grouped()) {
+    // The redo log keeps only what stays of the transaction, whether SQLite still holds the
+    // group or abandoned it (then the whole log is written again).
+    if (!keepAll && txnWrote_) groupRedo_.resize(recording_ ? checkpointRedo_ : txnStart_);
     if (!sqlite3_get_autocommit(db_)) {
       // What of the transaction stays: everything (nothing written since its checkpoint), its
-      // work up to the checkpoint, or nothing.
-      const std::size_t kept = keepAll ? txnRedo_.size() : checkpointRedo_;
-      if (keepAll && !recording_) {
-        // Nothing to undo; its unrecorded work is written with the group or not at all.
-      } else if (keepAll || !txnWrote_) {
-        if (recording_) groupRedo_.append(txnRedo_, 0, kept);
-      } else {
+      // work up to the checkpoint (the redo log up to checkpointRedo_), or nothing. The
+      // transaction's writes are the end of the group's redo log, from txnStart_ on.
+      if (!keepAll && txnWrote_) {
         bool ok = exec("ROLLBACK TO jobdb_group");
         if (ok) {
           try {
             Replay(groupRedo_);
-            if (recording_ && kept > 0) {
-              Replay(std::string_view(txnRedo_).substr(0, kept));
-              groupRedo_.append(txnRedo_, 0, kept);
-            }
           } catch (const DbErrorC&) {
             ok = false;
           }
@@ -601,10 +597,9 @@ void DatabaseImpl::Flush() {
 
 // A transaction whose redo log outgrows kMaxRedo is no longer recorded (see Begin).
 void DatabaseImpl::CheckRedo() {
-  if (!recording_ || txnRedo_.size() <= kMaxRedo) return;
+  if (!recording_ || groupRedo_.size() - txnStart_ <= kMaxRedo) return;
   recording_ = false;
-  txnRedo_.clear();
-  txnRedo_.shrink_to_fit();
+  groupRedo_.resize(txnStart_);
   for (auto& st : stmts_) {
     if (st) st->Record(nullptr, 0);
   }
@@ -867,7 +862,7 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
       jobdb::gpkg::TriangleBlob(blob_, P(c[0]), P(c[1]), P(c[2]));
       for (const GMP::Point3DC& q : c) extents_[kLayerTin].Add(q.GetX(), q.GetY());
       s.Use().BindBlob(1, blob_).Bind(2, o->id_).Run();
-      if (recording_ && txnRedo_.size() > kMaxRedo) {
+      if (recording_ && groupRedo_.size() - txnStart_ > kMaxRedo) {
         s.Record(nullptr, 0);
         CheckRedo();
       }

@@ -130,10 +130,10 @@ class DatabaseImpl {
   static constexpr std::size_t kMaxRedo = 32u << 20;
   bool txnWrote_ = false;      // the active transaction wrote to SQLite
   bool held_ = false;          // an SQLite transaction holds the group
-  bool recording_ = false;     // the active transaction's writes go to txnRedo_
-  std::string txnRedo_;        // writes of the active transaction
-  std::size_t checkpointRedo_ = 0;  // size of txnRedo_ at the last checkpoint
-  std::string groupRedo_;      // writes of the group's committed transactions
+  bool recording_ = false;     // the active transaction's writes go to groupRedo_
+  std::string groupRedo_;      // writes of the group's transactions, the active one's last
+  std::size_t txnStart_ = 0;        // where the active transaction's writes begin in groupRedo_
+  std::size_t checkpointRedo_ = 0;  // size of groupRedo_ at its last checkpoint
   int commitIntervalMs_ = 0;
   // Extents of the layers written since the last SQLite commit (see WriteExtents).
   struct LayerExtent {

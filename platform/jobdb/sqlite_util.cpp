@@ -47,14 +47,21 @@ Stmt& Stmt::Use() {
 void Stmt::Log(char type, int i, const void* data, std::size_t size) {
   const auto n = static_cast<std::uint32_t>(size);
   const auto k = static_cast<std::uint16_t>(i);
-  log_->push_back(type);
-  log_->append(reinterpret_cast<const char*>(&k), sizeof k);
-  log_->append(reinterpret_cast<const char*>(&n), sizeof n);
-  if (size > 0) log_->append(static_cast<const char*>(data), size);
+  constexpr std::size_t kHead = 1 + sizeof k + sizeof n;
+  const std::size_t at = log_->size();
+  log_->resize(at + kHead + size);  // one growth step for the entry (amortised)
+  char* p = log_->data() + at;
+  p[0] = type;
+  std::memcpy(p + 1, &k, sizeof k);
+  std::memcpy(p + 1 + sizeof k, &n, sizeof n);
+  if (size > 0) std::memcpy(p + kHead, data, size);
 }
 
 bool ReplayLog(std::string_view log, Stmt& (*statement)(void* context, std::uint16_t tag), void* context) {
+  // A use without values is a reset before binding (S() resets, and a loop resets again): it
+  // runs nothing. Every write binds its parameters each time it runs.
   Stmt* current = nullptr;
+  bool bound = false;
   std::size_t p = 0;
   while (p < log.size()) {
     constexpr std::size_t kHead = 1 + sizeof(std::uint16_t) + sizeof(std::uint32_t);
@@ -69,12 +76,14 @@ bool ReplayLog(std::string_view log, Stmt& (*statement)(void* context, std::uint
     const std::string_view payload = log.substr(p, n);
     p += n;
     if (type == 'U') {
-      if (current) current->Run();
+      if (current && bound) current->Run();
       current = &statement(context, k);
       current->Use();
+      bound = false;
       continue;
     }
     if (!current) return false;
+    bound = true;
     switch (type) {
       case 'I': {
         std::int64_t v;
@@ -96,7 +105,7 @@ bool ReplayLog(std::string_view log, Stmt& (*statement)(void* context, std::uint
       default: return false;
     }
   }
-  if (current) current->Run();
+  if (current && bound) current->Run();
   return true;
 }
 

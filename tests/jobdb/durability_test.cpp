@@ -80,6 +80,56 @@ TEST(Durability, TwoConnectionsNeverShareIds) {
   }
 }
 
+// A rollback inside a group returns to the group's savepoint and writes the group again from
+// its redo log: every row once (a statement reset twice before its values must not run twice).
+TEST(Durability, ARollbackInAGroupWritesTheGroupAgainExactly) {
+  TempDir dir;
+  const std::string path = dir.file("job.gpkg");
+  {
+    ODM::DbDatabaseC db;
+    db.Open(path.c_str(), 3);
+    db.SetSpecificParameter("CommitInterval", L"100000");
+    jobdb_test::PrepareJob(db, L"Redo", 0);
+    GMP::Polyline2DC line;
+    for (int i = 0; i < 5; ++i) line.AddSegment(GMP::LineC(GMP::Point3DC(i, 0, 0), GMP::Point3DC(i + 1, 0, 0)));
+    jobdb_test::WriteFeature(db, L"Kerb", line, L"K", 1.0);
+    GMP::RefCountPtrC<GMP::TerrainModelC> model = jobdb_test::StartSurface(db, L"Ground");
+    ASSERT_TRUE(model);
+    for (int i = 0; i < 4; ++i) model->AddTriangle(jobdb_test::Tri(i, 0, 1, i + 1, 0, 1, i, 1, 1));
+    jobdb_test::WriteSurface(db, L"Ground", model.get(), 2.0);
+    Write(db, 1);
+    {
+      ODM::DbTransactionC t(db);
+      t.Begin(true, false);
+      ODM::DbAbstractPointC::CreateAbstractPoint(db)->SetPointId(L"rolled back");
+      t.Checkpoint();
+      ODM::DbAbstractPointC::CreateAbstractPoint(db)->SetPointId(L"also rolled back");
+      ODM::DbAbstractPointC::CreateAbstractPoint(db)->SetPointId(L"x");
+      t.Checkpoint();  // written: the rollback returns to this checkpoint and keeps "x"
+      ODM::DbAbstractPointC::CreateAbstractPoint(db)->SetPointId(L"y");
+      t.Checkpoint();
+      ODM::DbAbstractPointC::CreateAbstractPoint(db)->SetPointId(L"z");
+      db.GetJobObject();  // a search flushes "z"
+      ODM::DbFeatureExtentC extent(db, true);
+      ODM::DbFeatureSortCriterionC crit(1, 1);
+      ODM::DbFeatureIteratorC it;
+      ODM::DbFeatureC templ;
+      templ.SetFeatureId(L"Kerb");
+      EXPECT_TRUE(extent.Find(it, templ, crit, 1, nullptr));
+      t.Rollback();
+    }
+    Write(db, 2);
+  }
+  EXPECT_EQ(Count(path, "SELECT count(*) FROM feature_segments"), 5);
+  EXPECT_EQ(Count(path, "SELECT count(*) FROM line_work"), 1);
+  EXPECT_EQ(Count(path, "SELECT count(*) FROM tin_triangles"), 4);
+  EXPECT_EQ(Count(path, "SELECT count(*) FROM features"), 2);
+  EXPECT_TRUE(Kept(path, 1));
+  EXPECT_TRUE(Kept(path, 2));
+  EXPECT_EQ(Count(path, "SELECT count(*) FROM abstract_points WHERE point_id IN ('rolled back', 'also rolled back', 'x')"), 3);
+  EXPECT_EQ(Count(path, "SELECT count(*) FROM abstract_points WHERE point_id IN ('y', 'z')"), 1);
+}
+
 // Writes fail on a full disk. Points 1-5 are written and their group ended; 6-9 follow; then
 // the disk fills before point 10, whose commit (with grouping: after the interval, so that its
 // commit ends the group) meets the error. Each row: grouped or not, the fault transient (one

@@ -13,10 +13,16 @@
 #include <QJsonObject>
 #include <QToolBar>
 #include <QToolButton>
+#include <QClipboard>
+#include <QComboBox>
+#include <QMimeData>
+#include <QPrinter>
+#include <QTimer>
 #include <QtTest>
 
 #include "tools/pictor-view/drawing_canvas.h"
 #include "tools/pictor-view/find_dialog.h"
+#include "tools/pictor-view/output_dialogs.h"
 #include "tools/pictor-view/layers_panel.h"
 #include "tools/pictor-view/viewer_window.h"
 #include "viewer/control/control_view.h"
@@ -105,6 +111,33 @@ void Drag(QWidget* canvas, QPoint a, QPoint b) {
   QTest::mouseMove(canvas, (a + b) / 2);
   QTest::mouseMove(canvas, b);
   QTest::mouseRelease(canvas, Qt::LeftButton, {}, b);
+}
+
+// Runs ACT on the next modal dialog once it shows (a modal exec() blocks the test otherwise).
+void OnNextModal(std::function<void(QWidget*)> act) {
+  QTimer::singleShot(0, [act] {
+    QWidget* dialog = nullptr;
+    for (int i = 0; i < 200 && !(dialog = QApplication::activeModalWidget()); ++i) QTest::qWait(10);
+    QVERIFY(dialog);
+    act(dialog);
+  });
+}
+
+// The pages of a PDF file as pictures (pdftoppm at 40 dpi), to compare two prints.
+QList<QImage> PdfPages(const QString& pdf, const QString& dir, const QString& stem) {
+  QProcess p;
+  p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"), pdf,
+                                      dir + QStringLiteral("/") + stem});
+  QList<QImage> pages;
+  if (!p.waitForFinished(60000) || p.exitCode() != 0) return pages;
+  for (const QString& f : QDir(dir).entryList({stem + QStringLiteral("*.png")}, QDir::Files, QDir::Name))
+    pages << QImage(dir + QStringLiteral("/") + f);
+  return pages;
+}
+
+QByteArray FileBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 }  // namespace
@@ -272,6 +305,79 @@ class ViewerWindowTest : public QObject {
     activex::MessageBoxRecorder boxes;
     QVERIFY(!window_->SaveCopy(kDrawing));
     QCOMPARE(boxes.calls.size(), std::size_t{1});
+  }
+
+  // Export after a window zoom writes the same metafile as the host's emf step; Copy hands an
+  // enhanced metafile and a picture to the system clipboard.
+  void exportAndCopy() {
+    QVERIFY(window_->OpenDrawing(kDrawing));
+    ClickToolButton(*window_, QStringLiteral("actionToolWindow"));
+    Drag(&window_->Canvas(), QPoint(40, 30), QPoint(300, 200));
+    const QString emf = settingsDir_->path() + QStringLiteral("/view.emf");
+    QVERIFY(window_->ExportMetafile(emf));
+    const QString hostEmf = settingsDir_->path() + QStringLiteral("/host.emf");
+    StepsWithHost(window_->Canvas().size(), {QStringLiteral("window:40,30,300,200"), QStringLiteral("emf:") + hostEmf},
+                  settingsDir_->path());
+    const QByteArray bytes = FileBytes(emf);
+    QVERIFY(bytes.size() > 100);
+    QCOMPARE(bytes.mid(40, 4), QByteArray(" EMF"));
+    QCOMPARE(bytes, FileBytes(hostEmf));
+
+    QTest::keyClick(window_.get(), Qt::Key_C, Qt::ControlModifier);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(data && data->hasFormat(QStringLiteral("image/x-emf")));
+    QCOMPARE(data->data(QStringLiteral("image/x-emf")).mid(40, 4), QByteArray(" EMF"));
+    QVERIFY(data->hasImage());
+  }
+
+  // Printing through Qt's print dialog to a PDF file gives the pages `pictor plot` prints.
+  void printToPdfThroughTheDialog() {
+    QVERIFY(window_->OpenDrawing(kDrawing));
+    const QString dir = settingsDir_->path();
+    QPrinter& printer = window_->PrinterSetup();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir + QStringLiteral("/printed.pdf"));
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    activex::MessageBoxRecorder boxes;
+    OnNextModal([](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Return); });
+    QTest::keyClick(window_.get(), Qt::Key_P, Qt::ControlModifier);
+    for (const auto& call : boxes.calls) qWarning() << call.prompt.c_str();
+    QVERIFY(boxes.calls.empty());
+    QTRY_VERIFY(QFileInfo::exists(dir + QStringLiteral("/printed.pdf")));
+    QProcess host;
+    QDir().mkpath(dir + QStringLiteral("/host"));
+    host.start(QStringLiteral(GEO_BIN_DIR "/pictor"),
+               {QStringLiteral("plot"), kDrawing, QStringLiteral("--out-dir"), dir + QStringLiteral("/host")});
+    QVERIFY(host.waitForFinished(60000) && host.exitCode() == 0);
+    const QString hostPdf = QString::fromLocal8Bit(host.readAllStandardOutput()).trimmed().split('\n').last();
+    const QList<QImage> ours = PdfPages(dir + QStringLiteral("/printed.pdf"), dir, QStringLiteral("ours"));
+    const QList<QImage> theirs = PdfPages(hostPdf, dir, QStringLiteral("host"));
+    QCOMPARE(ours.size(), 1);
+    QCOMPARE(theirs.size(), 1);
+    QCOMPARE(ours[0], theirs[0]);
+  }
+
+  // The About box shows the control's texts; the property page's zoom list picks the tool.
+  void aboutBoxAndPropertyPage() {
+    QString version;
+    OnNextModal([&version](QWidget* dialog) {
+      auto* label = dialog->findChild<QLabel*>(QStringLiteral("lblVersion"));
+      if (label) version = label->text();
+      QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    });
+    window_->Action(QStringLiteral("actionAbout"))->trigger();
+    QVERIFY(version.startsWith(QStringLiteral("Version ")));
+
+    OnNextModal([](QWidget* dialog) {
+      auto* zoom = dialog->findChild<QComboBox*>(QStringLiteral("cmbZoom"));
+      QVERIFY(zoom);
+      zoom->setFocus();
+      QTest::keyClick(zoom, Qt::Key_Down);  // from "Drill Down" to "Pan"
+      QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    window_->Action(QStringLiteral("actionProperties"))->trigger();
+    QCOMPARE(window_->Control().ZoomFunction(), pictor::dxfPan);
+    QVERIFY(window_->Action(QStringLiteral("actionToolPan"))->isChecked());
   }
 
   // A file that is no drawing shows the control's message and leaves no drawing loaded.

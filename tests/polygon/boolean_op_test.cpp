@@ -274,6 +274,32 @@ TEST(BooleanOp, EmptyOperands) {
   EXPECT_TRUE(r4.s.Empty());
 }
 
+// Slivers (twice their area is one grid unit): rounding the crossings to the grid leaves a
+// hole of no area outside every region, which is dropped instead of failing the operation with
+// code 3. The area identity holds within the rounding (a unit per crossing).
+TEST(BooleanOp, SliversRoundToTheGridWithoutFailing) {
+  struct Row {
+    const char* name;
+    Ring a, b;
+  };
+  const Row rows[] = {
+      {"sliver and triangle", {{60, 26, 1}, {53, -4, 1}, {50, -17, 1}}, {{54, 0, 1}, {51, 1, 1}, {51, -1, 1}}},
+      {"slivers sharing an edge", {{0, 0, 1}, {-1, 1, 1}, {1, -2, 1}}, {{0, 0, 1}, {-1, 1, 1}, {0, -1, 1}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Set a(MakeSet({row.a})), b(MakeSet({row.b}));
+    double areas[4] = {};
+    for (int op = 0; op < 4; ++op) {
+      Set r;
+      EXPECT_EQ(BooleanOp(a.s, static_cast<ClipOperation>(op), b.s, r.s), pcOk) << "operation " << op;
+      EXPECT_EQ(ValidateRegionSet(r.s), "");
+      areas[op] = Area(r.s);
+    }
+    EXPECT_NEAR(areas[opUnion] + areas[opIntersection], Area(a.s) + Area(b.s), 2.0);
+  }
+}
+
 TEST(RegionSet, HoleWithoutOuterFailsWithCode3) {
   RegionSet s;
   Contour* c = nullptr;

@@ -499,6 +499,38 @@ TEST(HoleSteps, MergeEqualsTheUnionOneOutlineAfterTheOther) {
   model.Clear();
 }
 
+// Unions that fail inside unions that fail (slivers of a fuzzed outline file): every outline
+// is carved on its own once, and the run ends normally (it crashed on an outline listed twice).
+TEST(HoleSteps, FailedUnionsInsideFailedUnionsKeepEachOutlineOnce) {
+  Job job;
+  job.Write("v.txt", "");
+  job.Write("o.txt",
+      "15.349 542.203 0.716\n"
+      "786.426 283.605 4.757\n"
+      "661.644 294.004 1.342\n"
+      "899.731 64.807 2.318\n"
+      "828.998 714.066 0.42 HoleJ160 628.192 0.972\n"
+      "470.242 614.342 0.002\n"
+      "883.028 195.474 4.622\n"
+      "492.347 333.370 4.129\n"
+      "96.708 736.896 4.696\n"
+      "15.349 542.203 0.716\n"
+      "786.426 283.605 4.757\n"
+      "661.644 294.004 1.342\n"
+      "899.731 64.807 2.318\n"
+      "828.998 714.066 0.42 HoleJ160 628.192 0.972\n"
+      "4705 183.642 3.298\n"
+      "863.077 362.393 4.056\n"
+      "786.426 283.605 4.757\n"
+      "661.64\n");
+  crt::pin_time(1);
+  testing::internal::CaptureStderr();
+  job.Run(0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  crt::pin_time(std::nullopt);
+  EXPECT_NE(err.find("MergeHoles: union with hole outlines"), std::string::npos);
+}
+
 TEST(HoleSteps, OutlineOutsideTheGridRangeIsCarvedOnItsOwn) {
   CTriangulation& model = Triangulation;
   model.Clear();

@@ -274,41 +274,6 @@ TEST_F(BreakLineTest, PointsOnMeshEdgesSplitThemAndTheirSegmentsAreForced) {
 namespace trivola_test {
 namespace {
 
-// The mesh vertices a segment P->Q runs through, from the one at P, neighbour after neighbour
-// on the segment, nearer Q each time; true when the chain reaches the vertex at Q.
-bool SegmentIsChain(const CTriangulation& model, const CVertex& P, const CVertex& Q) {
-  std::vector<std::pair<const CVertex*, const CVertex*>> edges;
-  for (const CEdge* e : model.edges.edges) edges.emplace_back(e->origin, e->dest);
-  std::sort(edges.begin(), edges.end());
-  auto vertexAt = [&](const CVertex& p) -> const CVertex* {
-    for (const auto& e : edges)
-      if (trivola::Coincident(*e.first, p)) return e.first;
-    return nullptr;
-  };
-  const CVertex* at = vertexAt(P);
-  const CVertex* end = vertexAt(Q);
-  if (at == nullptr || end == nullptr) return false;
-  const double dx = end->x - at->x, dy = end->y - at->y, len = std::hypot(dx, dy);
-  auto along = [&](const CVertex* v) { return ((v->x - at->x) * dx + (v->y - at->y) * dy) / (len * len); };
-  const CVertex* start = at;
-  for (int steps = 0; steps < 100000 && at != end; ++steps) {
-    const CVertex* next = nullptr;
-    for (auto it = std::lower_bound(edges.begin(), edges.end(), std::make_pair(at, static_cast<const CVertex*>(nullptr)));
-         it != edges.end() && it->first == at; ++it) {
-      const CVertex* m = it->second;
-      if (m == end) {
-        next = m;
-        break;
-      }
-      const double off = std::fabs(trivola::Orient(*start, *end, *m)) / len;
-      if (off < 1e-6 && along(m) > along(at) && (next == nullptr || along(m) < along(next))) next = m;
-    }
-    if (next == nullptr) return false;
-    at = next;
-  }
-  return at == end;
-}
-
 // Break-line points that miss survey shots by less than 0.0001 (the outline file carries one
 // more decimal than the vertex file): each point is the shot's mesh vertex, and every segment
 // is forced from it, also after a restart at a shot on the segment.
@@ -357,6 +322,96 @@ TEST_F(BreakLineTest, LineThatCrossesAndRunsBackOverItselfEnds) {
   for (int j = 0; j + 1 < forced.points.GetSize(); ++j) {
     SCOPED_TRACE("segment " + std::to_string(j));
     EXPECT_TRUE(SegmentIsChain(model, *forced.points[j], *forced.points[j + 1]));
+  }
+}
+
+}  // namespace
+}  // namespace trivola_test
+
+namespace trivola_test {
+namespace {
+
+// Counts the written triangles that are flat or clockwise as the files hold them (coordinates
+// to 0.001), or that list two vertex lines with the same coordinates.
+int BadWrittenTriangles(const std::string& vertexFile, const std::string& triangleFile) {
+  std::vector<std::array<double, 2>> v;
+  for (const std::string& line : Lines(ReadAll(vertexFile))) {
+    double x = 0, y = 0, z = 0;
+    if (std::sscanf(line.c_str(), " %lf %lf %lf", &x, &y, &z) == 3) v.push_back({x, y});
+  }
+  int bad = 0;
+  for (const std::string& line : Lines(ReadAll(triangleFile))) {
+    long a = 0, b = 0, c = 0;
+    if (std::sscanf(line.c_str(), " %ld %ld %ld", &a, &b, &c) != 3) continue;
+    const auto& p = v[static_cast<size_t>(a)];
+    const auto& q = v[static_cast<size_t>(b)];
+    const auto& r = v[static_cast<size_t>(c)];
+    const double orient = (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]);
+    if (!(orient > 0.0) || p == q || q == r || r == p) ++bad;
+  }
+  return bad;
+}
+
+// The written mesh is the computed one: every vertex goes into the mesh on the 0.001 grid of
+// the files, so no written triangle is flat or clockwise, on the bundled survey (kerbs of
+// collinear shots), with break lines crossing each other and passing beside shots, and with
+// shots repeated within the grid step.
+TEST(WrittenMeshTest, NoFlatOrClockwiseTriangleInTheFiles) {
+  const std::string dir = std::string(GEO_TEST_DATA) + "/samples/";
+  struct Job {
+    std::string name, vertices, outline;
+  };
+  std::vector<Job> jobs = {{"sample", dir + "trivola-survey.xyz", dir + "trivola-outline.txt"}};
+  {
+    std::mt19937 gen(3);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::string points, lines;
+    char buf[160];
+    for (int i = 0; i < 3000; ++i) {
+      std::snprintf(buf, sizeof buf, "%.3f %.3f %.3f\n", 512300 + u(gen) * 100, 6123400 + u(gen) * 100, u(gen));
+      points += buf;
+    }
+    for (int l = 0; l < 40; ++l) {
+      const double y = 6123400 + 2.5 * l + 0.5;
+      for (int k = 0; k < 2; ++k) {
+        std::snprintf(buf, sizeof buf, "%.4f %.4f 1.0 Line%d\n", 512300 + 1 + k * 98 + 0.00037 * l, y + k * (l % 7) * 0.37, l + 1);
+        lines += buf;
+      }
+      std::snprintf(buf, sizeof buf, "%.4f %.4f 1.0 Line%d\n%.4f %.4f 1.0 Line%d\n", 512300 + 2.5 * l + 0.7, 6123401.0,
+                    100 + l, 512300 + 2.5 * l + 1.3, 6123499.0, 100 + l);
+      lines += buf;
+    }
+    jobs.push_back({"crossing", WriteFile("crossing_v.txt", points), WriteFile("crossing_o.txt", lines)});
+  }
+  {
+    // Shots repeated 0.0002 to 0.0004 away (more than the 0.0001 of coincidence, the same
+    // point in the files): the repeat is listed but goes into no triangle.
+    std::mt19937 gen(4);
+    std::uniform_real_distribution<double> u(0.0, 1.0), off(0.0002, 0.0004);
+    std::string points;
+    char buf[160];
+    for (int i = 0; i < 2000; ++i) {
+      const double x = std::round((512300 + u(gen) * 100) * 1000) / 1000, y = std::round((6123400 + u(gen) * 100) * 1000) / 1000;
+      std::snprintf(buf, sizeof buf, "%.4f %.4f 1.0\n", x, y);
+      points += buf;
+      if (i % 5 == 0) {
+        std::snprintf(buf, sizeof buf, "%.4f %.4f 2.0\n", x + off(gen), y - off(gen));
+        points += buf;
+      }
+    }
+    jobs.push_back({"repeated shots", WriteFile("repeated_v.txt", points), WriteFile("repeated_o.txt", "")});
+  }
+  for (const Job& job : jobs) {
+    SCOPED_TRACE(job.name);
+    const std::string vo = TempPath(job.name + "_vo.txt"), to = TempPath(job.name + "_to.txt");
+    crt::pin_time(7);
+    const int written = TriangulateIt(job.vertices.c_str(), job.outline.c_str(), vo.c_str(), "", to.c_str(), 0);
+    crt::pin_time(std::nullopt);
+    EXPECT_GT(written, 1000);
+    EXPECT_EQ(BadWrittenTriangles(vo, to), 0);
+    if (job.name == "repeated shots") {
+      EXPECT_EQ(Lines(ReadAll(vo)).size(), 2400u + 800u);
+    }
   }
 }
 

@@ -163,48 +163,61 @@ inline int CountNonDelaunay(const CTriangulation& model) {
   return bad;
 }
 
-// Every segment of every break line that is not near the boundary is a chain of mesh edges:
-// the mesh vertices on the segment, in order from P to Q, are joined by edges, and P and Q are
-// mesh vertices.
-inline void ExpectBreakLinesInMesh(const CTriangulation& model) {
-  std::vector<std::pair<const CVertex*, const CVertex*>> edgeList;
-  for (const CEdge* e : model.edges.edges) edgeList.emplace_back(e->origin, e->dest);
-  std::sort(edgeList.begin(), edgeList.end());
-  auto hasEdge = [&](const CVertex* a, const CVertex* b) {
-    return std::binary_search(edgeList.begin(), edgeList.end(), std::make_pair(a, b));
+// The mesh vertices a segment P->Q runs through, from the vertex at P, neighbour after
+// neighbour within `tolerance` of the segment (its ends and its crossings go in on the 0.001
+// grid, each up to 0.0007 beside it), nearer Q each time; true when the chain reaches the vertex
+// at Q.
+inline bool SegmentIsChain(const CTriangulation& model, const CVertex& P, const CVertex& Q, double tolerance = 0.003) {
+  std::vector<std::pair<const CVertex*, const CVertex*>> edges;
+  for (const CEdge* e : model.edges.edges) edges.emplace_back(e->origin, e->dest);
+  std::sort(edges.begin(), edges.end());
+  auto vertexAt = [&](const CVertex& p) -> const CVertex* {
+    const CVertex* best = nullptr;
+    double bestD = tolerance;
+    for (const auto& e : edges) {
+      const double d = std::hypot(e.first->x - p.x, e.first->y - p.y);
+      if (d <= bestD) {
+        best = e.first;
+        bestD = d;
+      }
+    }
+    return best;
   };
-  const CVertexList& vertices = model.vertices.vertices;
+  const CVertex* at = vertexAt(P);
+  const CVertex* end = vertexAt(Q);
+  if (at == nullptr || end == nullptr) return false;
+  const double dx = Q.x - P.x, dy = Q.y - P.y, len = std::hypot(dx, dy);
+  if (!(len > 0.0)) return true;
+  auto along = [&](const CVertex* v) { return ((v->x - P.x) * dx + (v->y - P.y) * dy) / (len * len); };
+  // Depth-first over the neighbours within the band, going on towards Q.
+  std::vector<const CVertex*> stack = {at}, seen = {at};
+  while (!stack.empty()) {
+    const CVertex* v = stack.back();
+    stack.pop_back();
+    if (v == end) return true;
+    for (auto it = std::lower_bound(edges.begin(), edges.end(), std::make_pair(v, static_cast<const CVertex*>(nullptr)));
+         it != edges.end() && it->first == v; ++it) {
+      const CVertex* m = it->second;
+      const double off = std::fabs(trivola::Orient(P, Q, *m)) / len;
+      // (A vertex placed on the grid may lie up to `tolerance` behind the one before it.)
+      if (m != end && !(off <= tolerance && along(m) > along(v) - tolerance / len)) continue;
+      if (std::find(seen.begin(), seen.end(), m) != seen.end()) continue;
+      seen.push_back(m);
+      stack.push_back(m);
+    }
+  }
+  return false;
+}
+
+// Every segment of every break line that is not near the boundary is a chain of mesh edges
+// from the vertex at P to the vertex at Q (SegmentIsChain).
+inline void ExpectBreakLinesInMesh(const CTriangulation& model) {
   for (int l = 0; l < model.breakLines.lines.GetSize(); ++l) {
     const CBreakLine* line = model.breakLines.lines[l];
     if (line->nearBoundary) continue;
     for (int j = 0; j + 1 < line->points.GetSize(); ++j) {
-      const CVertex& P = *line->points[j];
-      const CVertex& Q = *line->points[j + 1];
-      const double dx = Q.x - P.x, dy = Q.y - P.y, len2 = dx * dx + dy * dy;
-      if (len2 == 0) continue;
-      std::vector<std::pair<double, const CVertex*>> on;
-      for (int i = 4; i < vertices.GetSize(); ++i) {
-        const CVertex* v = vertices[i];
-        const double u = ((v->x - P.x) * dx + (v->y - P.y) * dy) / len2;
-        const double dist = std::fabs(trivola::Orient(P, Q, *v)) / std::sqrt(len2);
-        if (u > -1e-9 && u < 1 + 1e-9 && dist < 1e-6) on.emplace_back(u, v);
-      }
-      std::sort(on.begin(), on.end());
       SCOPED_TRACE("line " + std::to_string(l) + " segment " + std::to_string(j));
-      ASSERT_GE(on.size(), 2u);
-      EXPECT_TRUE(trivola::Coincident(*on.front().second, P));
-      EXPECT_TRUE(trivola::Coincident(*on.back().second, Q));
-      // Vertices that coincide (a repeated data point not in the mesh) are skipped.
-      const CVertex* prev = on.front().second;
-      for (std::size_t k = 1; k < on.size(); ++k) {
-        const CVertex* v = on[k].second;
-        if (!hasEdge(prev, v)) {
-          if (trivola::Coincident(*prev, *v)) continue;
-          ADD_FAILURE() << "no mesh edge from (" << prev->x << ", " << prev->y << ") to (" << v->x
-                        << ", " << v->y << ")";
-        }
-        prev = v;
-      }
+      EXPECT_TRUE(SegmentIsChain(model, *line->points[j], *line->points[j + 1]));
     }
   }
 }

@@ -19,6 +19,7 @@ TEST(ControlShell, NewInstanceDefaults) {
   EXPECT_EQ(dxf.RedlineTextHeight(), 1);
   EXPECT_FALSE(dxf.Enabled());
   EXPECT_FALSE(dxf.PrintAllBlack());
+  EXPECT_FALSE(dxf.NewerEntities());
   EXPECT_EQ(dxf.DisplayAttributes(), pictor::dxfAttribsOff);
   EXPECT_EQ(dxf.BackColor(), pictor::kSystemWindowBackground);
   EXPECT_EQ(dxf.filename(), "");
@@ -48,12 +49,13 @@ TEST(ControlShell, SettersNotifyUnderTheBagNames) {
   dxf.PrintAllBlack(true);
   dxf.MaxEntities(10);
   dxf.SpoolBudget(100);
+  dxf.NewerEntities(true);
   EXPECT_EQ(changes.names,
             (std::vector<std::string>{"OnTheSpotZoomPctLeft", "OnTheSpotZoomPctRight", "BackColor",
                                       "ZoomFunction", "FileName", "DisplayAttributes", "RedlineTextHeight",
                                       "Enabled", "PropFontName", "PropFontScalar", "MonoFontName",
                                       "MonoFontScalar", "TmpFileNamePath", "PrintAllBlack", "MaxEntities",
-                                      "SpoolBudget"}));
+                                      "SpoolBudget", "NewerEntities"}));
   EXPECT_EQ(dxf.Store().gCurrentFile, "a.dxf");
 }
 
@@ -80,6 +82,7 @@ TEST(ControlShell, PropertiesTravelThroughTheBag) {
   a.MonoFontName("Mono\\Font");
   a.TmpFileNamePath("/srv/spool");
   a.PrintAllBlack(true);
+  a.NewerEntities(true);
   a.BackColor(0x123456);
   a.MaxEntities(1234);
   a.SpoolBudget(std::int64_t{5} << 32);  // beyond a Long
@@ -102,6 +105,8 @@ TEST(ControlShell, PropertiesTravelThroughTheBag) {
   EXPECT_EQ(b.PropFontName(), "Arial");
   EXPECT_EQ(b.TmpFileNamePath(), "/srv/spool/");
   EXPECT_TRUE(b.PrintAllBlack());
+  EXPECT_TRUE(b.NewerEntities());
+  EXPECT_EQ(bag.Raw("NewerEntities"), "-1");  // under its own name
   EXPECT_EQ(b.BackColor(), 0x123456);
   EXPECT_EQ(b.MaxEntities(), 1234);
   EXPECT_EQ(b.SpoolBudget(), std::int64_t{5} << 32);

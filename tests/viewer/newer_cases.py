@@ -122,6 +122,13 @@ line.rgb = (255, 128, 0)
 layer = doc.layers.add("TRUE")
 layer.rgb = (0, 128, 255)
 msp.add_line((0, 5), (10, 5), dxfattribs={"layer": "TRUE"})
+# Colour 7 stored with true colour white (as a writer for black backgrounds does) stays
+# colour 7: black, not white on white.
+white = doc.layers.add("WHITE7", color=7)
+white.rgb = (255, 255, 255)
+msp.add_line((0, 2), (10, 2), dxfattribs={"layer": "WHITE7"})
+seven = msp.add_line((0, 3), (10, 3), dxfattribs={"color": 7})
+seven.rgb = (255, 255, 255)
 save(doc, "true_colour")
 
 # Texts: characters outside Windows-1252 in an R2018 file, escapes in an R12 file, MTEXT
@@ -159,6 +166,22 @@ h.paths.add_polyline_path([(0, 0), (5, 0), (5, 5), (0, 5)], is_closed=True)
 blk.add_text("\u03a9 block", dxfattribs={"insert": (0, -5), "height": 1})
 msp.add_blockref("NEWER", (100, 0), dxfattribs={"xscale": 2, "yscale": 2})
 save(doc, "block_newer")
+
+# An attribute with a character of Windows-1252 in an R2018 (UTF-8) file.
+doc, msp = new("R2018")
+blk = doc.blocks.new("TAGGED")
+blk.add_attdef("T", (0, 0), dxfattribs={"height": 1})
+ref = msp.add_blockref("TAGGED", (0, 0))
+ref.add_attrib("T", "W\u00e4nde", (0, 0), dxfattribs={"height": 1})
+save(doc, "attrib_utf8")
+
+# An attribute in the plane seen from below.
+doc, msp = new()
+blk = doc.blocks.new("TAGGED")
+blk.add_attdef("T", (0, 0), dxfattribs={"height": 1})
+ref = msp.add_blockref("TAGGED", (0, 0))
+ref.add_attrib("T", "mirrored", (5, 8), dxfattribs={"height": 1, "rotation": 30, "extrusion": (0, 0, -1)})
+save(doc, "attrib_ocs")
 
 # Entities the reader does not draw: counted as skipped.
 doc, msp = new()

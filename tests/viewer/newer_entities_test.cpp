@@ -172,12 +172,14 @@ const NewerCase kCases[] = {
     {"ocs_mirrored", false, 0, 0, 2, 0, 0, 1, kNone, kNone, kNone, kNone,
      [](const DrawingStore& s) { EXPECT_FLOAT_EQ(s.gCircles[1].X, 5); }},
     // True colours win over colour numbers, of entities and of layers.
-    {"true_colour", true, 2, 0, 0, 0, 0, 0, 0, 0, 10, 5,
+    {"true_colour", true, 4, 0, 0, 0, 0, 0, 0, 0, 10, 5,
      [](const DrawingStore& s) {
        EXPECT_EQ(s.gLines[1].Color, 0x0080FF);
        EXPECT_EQ(s.gLines[2].Color, 0xFF8000);
-     }},
-    {"true_colour", false, 2, 0, 0, 0, 0, 0, kNone, kNone, kNone, kNone,
+       EXPECT_EQ(s.gLines[3].Color, 0);  // layer of colour 7 with true colour white
+       EXPECT_EQ(s.gLines[4].Color, 0);  // colour 7 with true colour white
+     }, 5, 2, true},
+    {"true_colour", false, 4, 0, 0, 0, 0, 0, kNone, kNone, kNone, kNone,
      [](const DrawingStore& s) {
        EXPECT_EQ(s.gLines[1].Color, 0x0000FF);
        EXPECT_EQ(s.gLines[2].Color, 0);
@@ -220,6 +222,18 @@ const NewerCase kCases[] = {
        EXPECT_EQ(s.gUnicodeTexts[static_cast<std::size_t>(s.gTexts[1].Unicode - 1)], "\xCE\xA9 block");
        EXPECT_FLOAT_EQ(s.gTexts[1].Height, 2);
      }, 105, 5, true},
+    // An attribute of a UTF-8 file in the store's code page.
+    {"attrib_utf8", true, 0, 0, 0, 0, 0, 0, kNone, kNone, kNone, kNone,
+     [](const DrawingStore& s) {
+       ASSERT_EQ(s.gAttribCount, 1);
+       EXPECT_EQ(std::string(s.gAttribs[1].Text.trimmed()), "W\xE4nde");
+     }},
+    {"attrib_ocs", true, 0, 0, 0, 0, 0, 0, kNone, kNone, kNone, kNone,
+     [](const DrawingStore& s) {
+       ASSERT_EQ(s.gAttribCount, 1);
+       EXPECT_FLOAT_EQ(s.gAttribs[1].X, -5);
+       EXPECT_NEAR(s.gAttribs[1].Rotation, 150, 1e-3);
+     }},
     {"skipped", true, 1, 0, 0, 0, 0, 0, kNone, kNone, kNone, kNone,
      [](const DrawingStore& s) {
        EXPECT_EQ(Skipped(s, "XLINE"), 1);
@@ -233,5 +247,47 @@ INSTANTIATE_TEST_SUITE_P(Generated, NewerEntities, ::testing::ValuesIn(kCases),
                            return std::string(row.param.file) + (row.param.newer ? "_newer" : "_r12") +
                                   "_" + std::to_string(row.index);
                          });
+
+}  // namespace
+
+namespace {
+
+// Values no writer makes end the entity's reading promptly and leave a valid store: huge
+// ellipse parameters and arc angles, huge hatch counts, a multiple insert of an empty or an
+// undefined block with the largest row and column counts.
+TEST(NewerEntitiesHostile, HugeValuesLoadPromptly) {
+  const std::string emptyBlock =
+      Section("BLOCKS", Pairs({{0, "BLOCK"}, {8, "0"}, {2, "E"}, {70, "0"}, {10, "0"}, {20, "0"},
+                               {0, "ENDBLK"}, {8, "0"}}));
+  const struct {
+    const char* name;
+    std::string before, body;
+  } rows[] = {
+      {"ellipse parameters", "", Pairs({{0, "ELLIPSE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "5"},
+                                        {21, "0"}, {40, "0.5"}, {41, "1e300"}, {42, "-1e300"}})},
+      {"tilted arc angles", "", Pairs({{0, "ARC"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {50, "-1e30"},
+                                       {51, "1e30"}, {210, "1"}, {220, "0"}, {230, "0"}})},
+      {"hatch counts", "", Pairs({{0, "HATCH"}, {8, "0"}, {70, "1"}, {91, "1e300"}, {92, "2"}, {72, "0"},
+                                  {73, "1"}, {93, "1e300"}, {10, "0"}, {20, "0"}, {10, "1"}, {20, "0"},
+                                  {10, "1"}, {20, "1"}})},
+      {"spline degree", "", Pairs({{0, "SPLINE"}, {8, "0"}, {71, "1e300"}, {10, "0"}, {20, "0"}, {10, "1"},
+                                   {20, "1"}})},
+      {"minsert of an empty block", emptyBlock,
+       Pairs({{0, "INSERT"}, {8, "0"}, {2, "E"}, {10, "0"}, {20, "0"}, {70, "32767"}, {71, "32767"},
+              {44, "1"}, {45, "1"}})},
+      {"minsert of an undefined block", "",
+       Pairs({{0, "INSERT"}, {8, "0"}, {2, "NONE"}, {10, "0"}, {20, "0"}, {70, "32767"}, {71, "32767"},
+              {44, "1"}, {45, "1"}})},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Scratch s;
+    DXF dxf;
+    dxf.NewerEntities(true);
+    Load(dxf, s, Drawing(row.body, row.before));
+    EXPECT_EQ(dxf.Store().ValidateStore(), "");
+    EXPECT_LE(dxf.Store().gPendingInsertCount, 1);
+  }
+}
 
 }  // namespace

@@ -91,6 +91,12 @@ TEST(PictorInfo, NewerEntitiesUnlessR12AndTheSkippedKinds) {
   EXPECT_EQ(r12.text.find("hatches"), std::string::npos) << r12.text;
   const Output plain = RunPictor("info '" + file + "' --r12");
   EXPECT_NE(plain.text.find("skipped (not drawn): LWPOLYLINE 1, XLINE 1"), std::string::npos) << plain.text;
+  // A text beyond Windows-1252 lists its Unicode form beside the code-page one.
+  const std::string text = s.File(
+      "u.dxf", Drawing(Pairs({{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, "\\U+03A9 x"}})));
+  const Output entities = RunPictor("info '" + text + "' --entities");
+  EXPECT_NE(entities.text.find("\"Text\": \"? x\""), std::string::npos) << entities.text;
+  EXPECT_NE(entities.text.find("\"Unicode\": \"\u03a9 x\""), std::string::npos) << entities.text;
 }
 
 }  // namespace

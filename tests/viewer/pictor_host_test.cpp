@@ -34,7 +34,7 @@ struct Split {
 Split RunSplit(const std::string& args, const Scratch& s) {
   const std::string errFile = s.Path("stderr.txt");
   Split r;
-  const std::string command = std::string(GEO_BIN_DIR) + "/pictor " + args + " 2>'" + errFile + "'";
+  const std::string command = "'" + std::string(GEO_BIN_DIR) + "/pictor' " + args + " 2>'" + errFile + "'";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return r;
   char buf[4096];

@@ -28,6 +28,7 @@ inline PictorOutput RunShell(const std::string& command) {
 }
 
 // Runs "pictor ARGS" (ARGS as the shell reads them).
-inline PictorOutput RunPictor(const std::string& args) { return RunShell(std::string(GEO_BIN_DIR) + "/pictor " + args); }
+// The binary path is quoted: the build tree may lie under a path with blanks.
+inline PictorOutput RunPictor(const std::string& args) { return RunShell("'" + std::string(GEO_BIN_DIR) + "/pictor' " + args); }
 
 }  // namespace viewer_test

@@ -462,6 +462,34 @@ TEST_F(Pass, PrinterPassWidensTheWindowAndRedrawsTheScreen) {
   c.View().gPrinter = nullptr;
 }
 
+// A filled region (a solid HATCH) on the screen and on the printer: its rings fill together,
+// the island stays open, no outline, and a layer turned off hides it.
+TEST_F(Pass, FilledRegionsOnScreenAndPrinter) {
+  HatchRec h;
+  h.LayerID = layer;
+  h.Color = 0xFF;
+  h.XY = {10, 10, 90, 10, 90, 90, 10, 90, 40, 40, 60, 40, 60, 60, 40, 60};
+  h.RingSizes = {4, 4};
+  ASSERT_TRUE(c.Store().AppendHatch(h, pictor::DrawingStore::Growth::Reading));
+  EXPECT_EQ(c.Store().ValidateStore(), "");
+  ASSERT_TRUE(Draw());
+  EXPECT_EQ(c.View().picPictor.ScreenPixel(20, 100 - 20), kRed);
+  EXPECT_EQ(c.View().picPictor.ScreenPixel(50, 100 - 50), 0xFFFFFFu);  // the island
+  EXPECT_EQ(c.View().picPictor.ScreenPixel(150, 50), 0xFFFFFFu);
+  RasterPrinter printer;
+  c.View().gPrinter = &printer;
+  c.View().gCurrentZoom = c.Store().gExtents;
+  ASSERT_TRUE(c.View().Zoom(c.Store().gExtents, 0, 1));
+  int lit = 0;
+  for (int x = 0; x < 400; ++x)
+    if (printer.surface->GetPixel(x, 150) == kRed) ++lit;
+  EXPECT_GT(lit, 0);
+  c.View().gPrinter = nullptr;
+  c.Layers().Item(layer).LayerOn = kFalse;
+  ASSERT_TRUE(Draw());
+  EXPECT_EQ(c.View().picPictor.ScreenPixel(20, 100 - 20), 0xFFFFFFu);
+}
+
 // A printer that fails when its document ends: the pass raises and gives back its region.
 class FailingPrinter : public RasterPrinter {
  public:

@@ -44,11 +44,15 @@ TEST(SavedCopyCorpus, EveryCopyPassesEzdxfAndOgrinfo) {
     SCOPED_TRACE(file.filename().string());
     const std::string copy = scratch.Path(file.stem().string() + ".dxf");
     const std::string text = Quote("text:0,0,,REDLINE NOTE, 1") + " save:" + Quote(copy);
-    PictorOutput run = RunPictor("steps " + Quote(file.string()) +
-                                 " line:10,20,110,20 circle:50,50,53,54 " + text);
+    const std::string shapes = " line:10,20,110,20 circle:50,50,53,54 " + text;
+    PictorOutput run = RunPictor("steps " + Quote(file.string()) + shapes);
     std::string types = "LINE,CIRCLE,TEXT";
     if (run.status == 1 && run.text.find(" ->  DXFAddLine.") != std::string::npos) {
-      // Nothing drawn, so no scale for pixel positions: the text in drawing units only.
+      // The extents gave no picture, so no scale for pixel positions: a window of its own.
+      run = RunPictor("steps " + Quote(file.string()) + " --window 0,0,100,100" + shapes);
+    }
+    if (run.status == 1 && run.text.find(" ->  DXFAddLine.") != std::string::npos) {
+      // Nothing to draw at all: the text in drawing units only.
       run = RunPictor("steps " + Quote(file.string()) + " " + text);
       types = "TEXT";
     }
@@ -64,7 +68,7 @@ TEST(SavedCopyCorpus, EveryCopyPassesEzdxfAndOgrinfo) {
   }
   EXPECT_GE(saved, 50);
   std::string report;
-  const int status = Shell("/usr/bin/python3 " + std::string(GEO_TEST_DATA) + "/viewer/check_saved_copy.py" + triples,
+  const int status = Shell("/usr/bin/python3 " + Quote(std::string(GEO_TEST_DATA) + "/viewer/check_saved_copy.py") + triples,
                            &report);
   EXPECT_EQ(status, 0) << report;
   EXPECT_EQ(report.find("FAIL"), std::string::npos) << report;

@@ -36,10 +36,12 @@ namespace fs = std::filesystem;
 
 constexpr int kWidth = 640, kHeight = 480;
 constexpr int kGridX = 32, kGridY = 24;
-// LibreOffice draws the corpus alike (0.86 and more); Inkscape places some rotated texts and
-// draws cosmetic dashes its own way (0.52 and more, see the closing notes of the output work).
+// LibreOffice draws the corpus alike (0.86 and more); Inkscape draws cosmetic dashes in its own
+// lengths and anti-aliases small texts (0.77 and more).
 constexpr double kMinimumOverlap = 0.75;
-constexpr double kMinimumOverlapInkscape = 0.5;
+constexpr double kMinimumOverlapInkscape = 0.65;
+// Fewer ink pixels than this on the screen (a drawing in white on white) are not compared.
+constexpr int kLeastInk = 200;
 
 // The ink of a PNG (alpha below one half counts as white) and its bounding box.
 struct Ink {
@@ -143,6 +145,7 @@ class Interop : public ::testing::Test {
       e.stem = fs::path(path).stem().string();
       DXF control;
       control.Resize(kWidth, kHeight);
+      control.NewerEntities(true);  // as pictor render reads drawings
       control.filename(path);
       try {
         e.drawn = control.Regen(dxfMergeNew) != 0;
@@ -202,6 +205,13 @@ TEST_F(Interop, LibreOfficeAndInkscapeDrawEveryEnhancedMetafileAsTheScreenShowsI
       EXPECT_EQ(inkscape.pixels, 0);
       continue;
     }
+    if (reference.pixels < kLeastInk) {
+      // Drawn, but (nearly) all in the background's colour (white entities on white): the
+      // readers' anti-aliased glyph edges are most of what they show; too little to compare.
+      std::printf("%-40s %8d %8d %8d (too little ink on the screen to compare)\n", e.stem.c_str(),
+                  reference.pixels, office.pixels, inkscape.pixels);
+      continue;
+    }
     const double lo_ = Overlap(reference, office), ink_ = Overlap(reference, inkscape);
     std::printf("%-40s %8d %8.2f %8.2f\n", e.stem.c_str(), reference.pixels, lo_, ink_);
     EXPECT_GE(lo_, kMinimumOverlap) << "LibreOffice: " << lo;
@@ -221,7 +231,7 @@ TEST_F(Interop, LibreOfficeDrawsEveryPlaceableWindowsMetafile) {
     const Ink reference = InkOf(e.reference);
     const Ink office = InkOf((dir / "lo-wmf" / (e.stem + ".png")).string());
     EXPECT_TRUE(office.read) << "LibreOffice made no picture of " << e.wmf;
-    if (e.drawn && reference.pixels > 0) {
+    if (e.drawn && reference.pixels >= kLeastInk) {
       EXPECT_GE(Overlap(reference, office), kMinimumOverlap);
     }
   }

@@ -84,7 +84,7 @@ TEST_F(Cli, StepsExportToFilesAndTheClipboardAndPlot) {
   const std::string dir = scratch.Path("steps");
   std::filesystem::create_directory(dir);
   // Plot writes into the current folder: run in DIR.
-  const auto out = viewer_test::RunShell("cd " + Quoted(dir) + " && " + GEO_BIN_DIR + "/pictor steps " + Quoted(drawing) + " emf:" + Quoted(dir + "/a.emf") + " wmf:" +
+  const auto out = viewer_test::RunShell("cd " + Quoted(dir) + " && " + Quoted(std::string(GEO_BIN_DIR) + "/pictor") + " steps " + Quoted(drawing) + " emf:" + Quoted(dir + "/a.emf") + " wmf:" +
                              Quoted(dir + "/a.wmf") + " clipboard plot:0 plot:1 --json");
   EXPECT_EQ(out.status, 0) << out.text;
   EXPECT_TRUE(ReadEmfHeader(ReadFile(dir + "/a.emf")).valid);

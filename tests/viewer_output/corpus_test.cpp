@@ -29,6 +29,7 @@ TEST(CorpusOutput, EveryTextDrawingExportsAndPrintsFilesOthersRead) {
     const std::string stem = std::filesystem::path(path).stem().string();
     DXF control;
     control.Resize(640, 480);
+    control.NewerEntities(true);  // as pictor render reads drawings
     control.filename(path);
     try {
       control.Regen(dxfMergeNew);

@@ -248,6 +248,23 @@ TEST_F(Printing, SetPrinterMatchesTheDeviceNameExactly) {
   EXPECT_EQ(activex::CurrentPrinter().DeviceName(), "PDF");
 }
 
+TEST_F(Printing, SetPrinterLetsARefusedSettingReachTheHostAsRaised) {
+  AppPrinterValues wanted;
+  wanted.deviceName = "Office";
+  wanted.orientation = 2;
+  wanted.paperSize = 77;  // no such paper
+  wanted.paperBin = 4;
+  try {
+    control.SetPrinter(wanted);
+    ADD_FAILURE() << "no error";
+  } catch (const vb::Error& e) {
+    EXPECT_EQ(e.number(), 380) << "the platform's own error, not the control's chain";
+    EXPECT_EQ(e.description(), "Invalid property value");
+  }
+  EXPECT_EQ(activex::CurrentPrinter().DeviceName(), "Office") << "made current before the refusal";
+  EXPECT_EQ(activex::CurrentPrinter().Orientation(), 2);
+}
+
 TEST_F(Printing, SetPrinterDetailSetsTheNonZeroCodesAndReportsARefusal) {
   std::string error = "x";
   EXPECT_TRUE(control.SetPrinterDetail(error, 0, 0, 0));

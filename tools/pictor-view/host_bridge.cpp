@@ -5,11 +5,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QStandardPaths>
 
+#include "platform/activex/file_dialog.h"
 #include "platform/activex/host.h"
+#include "tools/pictor-view/output_dialogs.h"
+#include "viewer/output/forms.h"
 
 namespace pictorview {
 
@@ -53,14 +57,36 @@ int ShowMessageBox(QWidget* window, const activex::MessageBoxCall& call) {
   }
 }
 
+
+// The file-open dialog's filter "Description|*.a;*.b|..." as Qt's "Description (*.a *.b);;...".
+QString QtFilter(const std::string& filter) {
+  const QStringList parts = QString::fromStdString(filter).split('|');
+  QStringList out;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    out << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(';', ' ') + QStringLiteral(")");
+  }
+  return out.join(QStringLiteral(";;"));
+}
+
 }  // namespace
 
 MessageBoxBridge::MessageBoxBridge(QWidget* window) {
   activex::SetMessageBoxSink(
       [window](const activex::MessageBoxCall& call) { return ShowMessageBox(window, call); });
+  activex::SetFileDialogSink([window](const activex::CommonDialog& dialog) {
+    return QFileDialog::getOpenFileName(window, QString(), QString::fromStdString(dialog.InitDir),
+                                        QtFilter(dialog.Filter))
+        .toStdString();
+  });
+  pictor::SetAboutBoxPresenter([window](pictor::FrmAbout& box) { ShowAboutBox(box, window); });
 }
 
-MessageBoxBridge::~MessageBoxBridge() { activex::SetMessageBoxSink({}); }
+MessageBoxBridge::~MessageBoxBridge() {
+  activex::SetMessageBoxSink({});
+  activex::SetFileDialogSink({});
+  pictor::SetAboutBoxPresenter({});
+}
+
 
 ProgressStatusBox::ProgressStatusBox(QProgressBar* bar) : bar_(bar) {
   bar_->setRange(0, 1000);

@@ -12,6 +12,8 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -19,6 +21,7 @@
 #include "platform/activex/property_bag.h"
 #include "tools/pictor-view/drawing_canvas.h"
 #include "tools/pictor-view/find_dialog.h"
+#include "tools/pictor-view/output_dialogs.h"
 #include "tools/pictor-view/layers_panel.h"
 #include "viewer/control/control_view.h"
 
@@ -132,6 +135,16 @@ void ViewerWindow::BuildActions() {
           &QAction::triggered, this, &ViewerWindow::SaveCopyAs);
   connect(make(QStringLiteral("actionFind"), tr("&Find text..."), QKeySequence::Find),
           &QAction::triggered, this, &ViewerWindow::FindText);
+  connect(make(QStringLiteral("actionExport"), tr("&Export EMF/WMF..."), QKeySequence(Qt::CTRL | Qt::Key_E)),
+          &QAction::triggered, this, &ViewerWindow::ExportAs);
+  connect(make(QStringLiteral("actionCopy"), tr("&Copy view"), QKeySequence::Copy),
+          &QAction::triggered, this, [this] { CopyView(); });
+  connect(make(QStringLiteral("actionPrint"), tr("&Print..."), QKeySequence::Print),
+          &QAction::triggered, this, &ViewerWindow::PrintWithDialog);
+  connect(make(QStringLiteral("actionAbout"), tr("&About")), &QAction::triggered, this,
+          [this] { control_->About(); });
+  connect(make(QStringLiteral("actionProperties"), tr("P&roperties...")), &QAction::triggered,
+          this, &ViewerWindow::ShowProperties);
 
   // The six zoom tools, one checked at a time; the control's own default is checked at start.
   tools_ = new QActionGroup(this);
@@ -179,8 +192,16 @@ void ViewerWindow::BuildMenus() {
   recentMenu_ = file->addMenu(tr("Open &recent"));
   recentMenu_->setObjectName(QStringLiteral("menuRecent"));
   file->addAction(Action(QStringLiteral("actionSaveCopy")));
+  file->addAction(Action(QStringLiteral("actionExport")));
+  file->addAction(Action(QStringLiteral("actionPrint")));
+  file->addSeparator();
+  file->addAction(Action(QStringLiteral("actionProperties")));
   file->addSeparator();
   file->addAction(Action(QStringLiteral("actionQuit")));
+
+  QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+  edit->addAction(Action(QStringLiteral("actionCopy")));
+  edit->addAction(Action(QStringLiteral("actionFind")));
 
   QMenu* view = menuBar()->addMenu(tr("&View"));
   view->addAction(Action(QStringLiteral("actionZoomExtents")));
@@ -191,8 +212,9 @@ void ViewerWindow::BuildMenus() {
 
   QMenu* tools = menuBar()->addMenu(tr("&Tools"));
   tools->addActions(tools_->actions());
-  tools->addSeparator();
-  tools->addAction(Action(QStringLiteral("actionFind")));
+
+  QMenu* help = menuBar()->addMenu(tr("&Help"));
+  help->addAction(Action(QStringLiteral("actionAbout")));
 
   QToolBar* bar = addToolBar(tr("Tools"));
   bar->setObjectName(QStringLiteral("toolBar"));
@@ -203,6 +225,7 @@ void ViewerWindow::BuildMenus() {
   bar->addActions(tools_->actions());
   bar->addSeparator();
   bar->addAction(Action(QStringLiteral("actionFind")));
+  bar->addAction(Action(QStringLiteral("actionPrint")));
   UpdateRecentMenu();
 }
 
@@ -336,6 +359,90 @@ void ViewerWindow::SaveCopyAs() {
   const QString path = QFileDialog::getSaveFileName(this, tr("Save copy with redlines"),
                                                     suggestion, tr("Drawings (*.dxf)"));
   if (!path.isEmpty()) SaveCopy(path);
+}
+
+bool ViewerWindow::ExportMetafile(const QString& path) {
+  RunControl([&] { control_->SaveWMF(path.toStdString()); });
+  if (control_->LastExport() != pictor::dxfExportFile) {
+    activex::MsgBox(path.toStdString() + ": " + control_->LastExportMessage(), activex::vbExclamation,
+                    "pictor-view");
+    return false;
+  }
+  statusBar()->showMessage(tr("Exported %1").arg(path), 5000);
+  return true;
+}
+
+void ViewerWindow::ExportAs() {
+  if (!HasDrawing(*control_)) return;
+  const QFileInfo current(path_);
+  const QString path = QFileDialog::getSaveFileName(
+      this, tr("Export the view"), current.absolutePath() + QStringLiteral("/") + current.completeBaseName() + QStringLiteral(".emf"),
+      tr("Enhanced metafile (*.emf);;Placeable Windows metafile (*.wmf)"));
+  if (!path.isEmpty()) ExportMetafile(path);
+}
+
+bool ViewerWindow::CopyView() {
+  if (!HasDrawing(*control_)) return false;
+  RunControl([this] { control_->SaveWMF(); });
+  if (control_->LastExport() != pictor::dxfExportClipboard ||
+      !PublishClipboard(canvas_->grab().toImage())) {
+    activex::MsgBox(control_->LastExportMessage().empty() ? "The clipboard is busy" : control_->LastExportMessage(),
+                    activex::vbExclamation, "pictor-view");
+    return false;
+  }
+  statusBar()->showMessage(tr("Copied the view"), 5000);
+  return true;
+}
+
+QPrinter& ViewerWindow::PrinterSetup() {
+  if (!printer_) {
+    printer_ = std::make_unique<QPrinter>();
+    if (printer_->printerName().isEmpty()) {
+      // No print system: print to a PDF file beside the drawing.
+      printer_->setOutputFormat(QPrinter::PdfFormat);
+    }
+  }
+  return *printer_;
+}
+
+QString ViewerWindow::Print(const PrintRequest& request) {
+  QString error;
+  QString written;
+  {
+    BusyPointer busy;
+    written = PrintDrawing(*control_, request, &error);
+  }
+  canvas_->BitmapChanged();
+  if (written.isEmpty()) {
+    activex::MsgBox("Printing failed: " + error.toStdString(), activex::vbExclamation, "pictor-view");
+  } else {
+    statusBar()->showMessage(tr("Printed to %1").arg(written), 5000);
+  }
+  return written;
+}
+
+void ViewerWindow::PrintWithDialog() {
+  if (!HasDrawing(*control_)) return;
+  QPrinter& printer = PrinterSetup();
+  if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty()) {
+    const QFileInfo current(path_);
+    printer.setOutputFileName(current.absolutePath() + QStringLiteral("/") + current.completeBaseName() + QStringLiteral(".pdf"));
+  }
+  QPrintDialog dialog(&printer, this);
+  dialog.setObjectName(QStringLiteral("printDialog"));
+  // "Current page" prints the view on screen, "All" the extents.
+  dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, true);
+  dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+  if (dialog.exec() != QDialog::Accepted) return;
+  Print(RequestFromPrinter(printer, dialog.printRange() == QAbstractPrintDialog::CurrentPage));
+}
+
+void ViewerWindow::ShowProperties() {
+  if (ShowPropertyPage(*control_, this)) {
+    SelectTool(control_->ZoomFunction());
+    Action(QStringLiteral("actionAttributes"))->setChecked(control_->DisplayAttributes() == pictor::dxfAttribsOn);
+    if (HasDrawing(*control_)) RunControl([this] { control_->DXFRefresh(); });
+  }
 }
 
 std::int32_t ViewerWindow::FindNext(const FindRequest& request) {

@@ -15,6 +15,7 @@
 
 class QLabel;
 class QMenu;
+class QPrinter;
 class QProgressBar;
 
 namespace pictorview {
@@ -53,6 +54,15 @@ class ViewerWindow : public QMainWindow, private pictor::DXFEvents {
   std::int32_t FindNext(const FindRequest& request);
   // Adds a redline text at (X, Y) pixels of the picture (the text tool's click).
   void AddRedlineText(float x, float y, const QString& text);
+  // Exports the view on screen as a metafile (EMF, or placeable WMF for a ".wmf" name);
+  // false after a message when nothing was written.
+  bool ExportMetafile(const QString& path);
+  // Copies the view on screen to the clipboard (enhanced metafile and picture).
+  bool CopyView();
+  // Prints through the control with REQUEST; the file or printer written to, or empty.
+  QString Print(const struct PrintRequest& request);
+  // The printer the print dialog starts from (tests point it at a PDF file).
+  QPrinter& PrinterSetup();
   // Saves a copy of the drawing with its redlines as PATH; false after the control's message.
   bool SaveCopy(const QString& path);
 
@@ -75,6 +85,9 @@ class ViewerWindow : public QMainWindow, private pictor::DXFEvents {
   void ZoomExtents();
   void ZoomPrevious();
   void SaveCopyAs();
+  void ExportAs();
+  void PrintWithDialog();
+  void ShowProperties();
   void FindText();
   void ReplaceFound();
   void AskRedlineText(float x, float y);
@@ -94,6 +107,7 @@ class ViewerWindow : public QMainWindow, private pictor::DXFEvents {
   QMenu* recentMenu_ = nullptr;
   QActionGroup* tools_ = nullptr;
   QString path_;
+  std::unique_ptr<QPrinter> printer_;
   FindRequest lastFind_;
   std::int32_t lastFound_ = 0;
 };

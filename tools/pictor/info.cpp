@@ -123,6 +123,11 @@ Json EntityJson(const DXF& dxf, std::int32_t type, std::int32_t row) {
           .F("Rotation", r.Rotation).L("HorzAlign", r.HorzAlign).L("LayerID", r.LayerID)
           .L("Underline", r.Underline).L("Color", r.Color).S("FontName", r.FontName.trimmed())
           .F("FontScalar", r.FontScalar).L("Redline", r.Redline);
+      // A text that needs characters outside Windows-1252: its whole text.
+      const auto& unicode = dxf.Store().gUnicodeTexts;
+      if (r.Unicode >= 1 && static_cast<std::size_t>(r.Unicode) <= unicode.size()) {
+        o.S("Unicode", unicode[static_cast<std::size_t>(r.Unicode - 1)]);
+      }
       break;
     }
     case pictor::kCircle: {

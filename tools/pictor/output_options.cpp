@@ -46,6 +46,7 @@ bool ParseWindow(const char* text, pictor::ZoomRect& window) {
 void LoadView(pictor::DXF& control, const std::string& input, int width, int height,
               const pictor::ZoomRect* window) {
   control.Resize(static_cast<float>(width), static_cast<float>(height));
+  control.NewerEntities(true);  // as pictor render reads drawings
   control.filename(input);
   control.Regen(pictor::dxfMergeNew);
   if (window != nullptr) {

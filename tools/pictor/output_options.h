@@ -13,7 +13,8 @@ bool ParseSize(const char* text, int& width, int& height);
 // "LEFT,BOTTOM,RIGHT,TOP" in drawing units.
 bool ParseWindow(const char* text, pictor::ZoomRect& window);
 
-// Sizes CONTROL to WIDTH x HEIGHT, loads INPUT and shows WINDOW when given (else the extents).
+// Sizes CONTROL to WIDTH x HEIGHT, loads INPUT with the newer entity kinds (as pictor render
+// does) and shows WINDOW when given (else the extents).
 // Raises the control's errors.
 void LoadView(pictor::DXF& control, const std::string& input, int width, int height,
               const pictor::ZoomRect* window);

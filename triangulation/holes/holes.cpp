@@ -16,6 +16,7 @@
 #include "triangulation/holes/hole_steps.h"
 #include "triangulation/mesh.h"
 #include "triangulation/predicates.h"
+#include "triangulation/progress.h"
 
 namespace trivola {
 
@@ -211,7 +212,9 @@ void MergeHoles(CTriangulation& model) {
   for (const std::vector<int>& group : OverlapGroups(pieces)) {
     results.push_back(UniteGroup(pieces, group, 0, group.size(), keptOutlines));
   }
+  // A member of a failed union inside a failed union is listed twice.
   std::sort(keptOutlines.begin(), keptOutlines.end());
+  keptOutlines.erase(std::unique(keptOutlines.begin(), keptOutlines.end()), keptOutlines.end());
   std::vector<CBreakLine*> kept;
   for (int i : keptOutlines) {
     kept.push_back(outlines[i]);
@@ -772,6 +775,7 @@ void CarveHoles(CTriangulation& model) {
   for (CBreakLine* line : outlines) OutlineSnap(model, line->points).Run();
   Carver carver{model};
   for (int o = 0; o < outlines.GetSize(); ++o) {
+    if ((o & 63) == 0) ReportProgress("holes", o, outlines.GetSize());
     CVertexList& pts = outlines[o]->points;
     const int n = pts.GetSize();
     if (n < 3) continue;
@@ -814,9 +818,11 @@ void CarveHoles(CTriangulation& model) {
 }
 
 void RunHoleSteps(CTriangulation& model) {
+  ReportProgress("holes", 0, model.holes.outlines.GetSize());
   if (model.holes.outlines.GetSize() >= 2) MergeHoles(model);
   if (model.holes.outlines.GetSize() >= 1) ClipFirstHole(model);
   CarveHoles(model);
+  ReportProgress("holes", model.holes.outlines.GetSize(), model.holes.outlines.GetSize());
 }
 
 }  // namespace trivola

@@ -284,8 +284,13 @@ int AddHoles(RegionSet& set, std::vector<Contour*>& holes) {
       } while (r != set.head);
     }
     if (best == nullptr) {
+      // A hole of (nearly) no area outside every region is left by the rounding of crossings
+      // to the grid at slivers (twice its area at most one unit per node): it holds no point
+      // of the grid and is dropped. Any other is an error.
+      const i128 twice = TwiceArea(*c);
+      const bool crumb = (twice < 0 ? -twice : twice) <= static_cast<i128>(c->count);
       FreeContour(c);
-      code = pcNoOuter;
+      if (!crumb) code = pcNoOuter;
       continue;
     }
     c->nextContour = best->contours->nextContour;

@@ -87,7 +87,8 @@ int AddContour(RegionSet& set, Contour* c);
 
 // AddContour for many negative contours at once (in order), with one y-bucket index per outer
 // contour tested. Takes ownership of all; stops at the first failure (pcNoOuter), releasing
-// the rest. Empties holes.
+// the rest. Empties holes. A hole outside every region whose twice area is at most its node
+// count (left by rounding crossings at slivers) is dropped, not a failure.
 int AddHoles(RegionSet& set, std::vector<Contour*>& holes);
 
 // Deep copy; throws std::bad_alloc when memory runs out (the partial copy is released).

@@ -245,6 +245,11 @@ bool DrawingStore::DXFBlockInsert(std::int32_t PendingNo) {
       IX -= gBlocks[gBlockCount].BaseX;
       IY -= gBlocks[gBlockCount].BaseY;
     }
+    // A multiple insert of a block never defined records one copy (it is never placed); a
+    // copy that placed nothing means the others place nothing either; at most a million
+    // copies wait for a block defined later.
+    constexpr std::int64_t kMaxWaitingCopies = 1000000;
+    std::int64_t waiting = 0;
     for (std::int32_t row = 0; row < rows; ++row) {
       for (std::int32_t column = 0; column < columns; ++column) {
         // The copy's offset turns with the insert.
@@ -252,9 +257,16 @@ bool DrawingStore::DXFBlockInsert(std::int32_t PendingNo) {
         RotatePoint(ox, oy, R);
         if (b == 0 || wait) {
           RecordPendingInsert(name, IX + ox, IY + oy, R, SX, SY);
-        } else if (!PlaceBlock(b, IX + ox, IY + oy, R, SX, SY)) {
+          if (!gInBlock || ++waiting >= kMaxWaitingCopies) return true;
+          continue;
+        }
+        const std::int32_t seqBefore = gSeqCount;
+        const std::int64_t spoolBefore = gInBlock && gBlockFile != 0 ? vb::Position(gBlockFile) : 0;
+        if (!PlaceBlock(b, IX + ox, IY + oy, R, SX, SY)) {
           return false;
         }
+        const std::int64_t spoolAfter = gInBlock && gBlockFile != 0 ? vb::Position(gBlockFile) : 0;
+        if (gSeqCount == seqBefore && spoolAfter == spoolBefore) return true;
       }
     }
     return true;

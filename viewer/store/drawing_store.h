@@ -168,6 +168,9 @@ class DrawingStore {
   // A CIRCLE or ARC, a SOLID of a plane other than the world's, in world coordinates.
   bool StoreOcsCircle(const Ocs& ocs, const CircleRec& r);
   bool StoreOcsSolid(const Ocs& ocs, const SolidRec& r);
+  // The point and rotation of the TEXT or ATTRIB just read, from its plane into world
+  // coordinates (only when newer entities are read).
+  void TextToWorld(float& X, float& Y, float& rotation) const;
   // The colour of the entity just read on LAYER: its true colour (when newer entities are
   // read), else group 62 through AciToRgb, else the layer's colour at this moment.
   std::int32_t ColourOf(std::int32_t layer);

@@ -3,15 +3,11 @@
 
 #include <cstdint>
 
+#include "platform/gdi/gdi.h"
+
 namespace pictor {
 
 namespace {
-
-// Code points of the Windows-1252 bytes 80 to 9F (0 = undefined).
-constexpr char16_t kHigh[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -78,39 +74,10 @@ bool AcadVerIsUtf8(std::string_view v) {
 
 void AppendUtf8(std::string& out, char32_t c) {
   if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
+  gdi::AppendUtf8(out, c);
 }
 
-std::string Cp1252ToUtf8Text(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char ch : text) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b < 0x80) {
-      out.push_back(ch);
-    } else if (b < 0xA0) {
-      const char16_t c = kHigh[b - 0x80];
-      AppendUtf8(out, c != 0 ? c : 0xFFFD);
-    } else {
-      AppendUtf8(out, b);
-    }
-  }
-  return out;
-}
+std::string Cp1252ToUtf8Text(std::string_view text) { return gdi::Cp1252ToUtf8(text); }
 
 std::string DrawingTextToUtf8(std::string_view raw, bool utf8) {
   bool ascii = true;
@@ -150,16 +117,9 @@ bool Utf8ToCp1252(std::string_view utf8, std::string& out) {
       c = 0xFFFD;
     }
     i += len;
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-      out.push_back(static_cast<char>(c));
-      continue;
-    }
-    char byte = 0;
-    for (int k = 0; k < 32; ++k) {
-      if (kHigh[k] != 0 && kHigh[k] == c) byte = static_cast<char>(0x80 + k);
-    }
-    if (byte != 0) {
-      out.push_back(byte);
+    const unsigned char byte = gdi::Cp1252ByteOf(c);
+    if (byte != 0 || c == 0) {
+      out.push_back(static_cast<char>(byte));
     } else {
       out.push_back('?');
       all = false;

@@ -26,6 +26,28 @@ double First(const GroupPairs& g, int code, double fallback) {
 
 float F(double v) { return static_cast<float>(v); }
 
+// A count or flag value of the file as an integer, clamped to what a drawing can hold (a
+// value beyond the range of the integer types reads as the nearest end).
+std::int64_t Whole(double v) {
+  if (!(v > -2e9)) return v != v ? 0 : -2000000000;
+  if (v > 2e9) return 2000000000;
+  return static_cast<std::int64_t>(std::llround(v));
+}
+
+// The end parameter T1 of a sweep from T0, above T0 by less than a turn (a whole turn when
+// both are equal and FULL); both reduced to one turn first, so huge values cannot stall.
+void SweepFrom(double& t0, double& t1, bool full) {
+  t0 = std::fmod(t0, 2 * kPi);
+  t1 = std::fmod(t1, 2 * kPi);
+  if (!std::isfinite(t0) || !std::isfinite(t1)) {
+    t0 = 0;
+    t1 = 2 * kPi;
+    return;
+  }
+  while (t1 < t0) t1 += 2 * kPi;
+  if (t1 == t0 && full) t1 = t0 + 2 * kPi;
+}
+
 double Dist(Pt a, Pt b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 // Points of a plane (OCS) mapped into world X, Y.
@@ -133,7 +155,7 @@ bool EmitOcsArc(const Ocs& ocs, double cx, double cy, double elevation, double r
     t0 = 0;
     t1 = 2 * kPi;
   }
-  while (t1 <= t0) t1 += 2 * kPi;
+  SweepFrom(t0, t1, true);
   double ox = 0, oy = 0;
   ocs.ToWorldXY(cx, cy, elevation, ox, oy);
   const Pt u{radius * ocs.AxisX().x, radius * ocs.AxisX().y};
@@ -161,7 +183,7 @@ Converted ConvertLwPolyline(const GroupPairs& g, const EntityStyle& s, RowSink& 
       case 40: if (!v.empty()) v.back().width = Num(g, i); break;
       case 42: if (!v.empty()) v.back().bulge = Num(g, i); break;
       case 43: constWidth = Num(g, i); break;
-      case 70: flags = vb::CLng(Num(g, i)); break;
+      case 70: flags = static_cast<std::int32_t>(Whole(Num(g, i))); break;
       default: break;
     }
   }
@@ -206,9 +228,10 @@ Converted ConvertEllipse(const GroupPairs& g, const EntityStyle& s, RowSink& sin
   const Vec3 m{ratio * (N.y * M.z - N.z * M.y), ratio * (N.z * M.x - N.x * M.z),
                ratio * (N.x * M.y - N.y * M.x)};
   if (std::fabs(t1 - t0) >= 2 * kPi - 1e-12) {
+    t0 = std::fmod(t0, 2 * kPi);
     t1 = t0 + 2 * kPi;
   } else {
-    while (t1 <= t0) t1 += 2 * kPi;
+    SweepFrom(t0, t1, true);
   }
   std::vector<Pt> pts;
   curves::AppendEllipse(Pt{c.x, c.y}, Pt{M.x, M.y}, Pt{m.x, m.y}, t0, t1, pts);
@@ -228,8 +251,8 @@ Converted ConvertSpline(const GroupPairs& g, const EntityStyle& s, RowSink& sink
       case 21: if (!fit.empty()) fit.back().y = Num(g, i); break;
       case 40: knots.push_back(Num(g, i)); break;
       case 41: weights.push_back(Num(g, i)); break;
-      case 70: flags = vb::CLng(Num(g, i)); break;
-      case 71: degree = vb::CLng(Num(g, i)); break;
+      case 70: flags = static_cast<std::int32_t>(Whole(Num(g, i))); break;
+      case 71: degree = static_cast<std::int32_t>(Whole(Num(g, i))); break;
       default: break;
     }
   }
@@ -288,11 +311,11 @@ class HatchReader {
   bool Path(std::vector<Pt>& ring) {
     ring.clear();
     if (Code() != 92) return false;
-    const auto type = static_cast<std::int32_t>(Take());
+    const auto type = static_cast<std::int32_t>(Whole(Take()));
     if ((type & 2) != 0) {
       Opt(72, 0);  // has-bulge flag: a 42 after a vertex is read either way
       Opt(73, 0);
-      const auto n = static_cast<std::int64_t>(Opt(93, 0));
+      const auto n = Whole(Opt(93, 0));
       std::vector<Pt> v;
       std::vector<double> bulges;
       for (std::int64_t k = 0; k < n && Code() == 10; ++k) {
@@ -310,7 +333,7 @@ class HatchReader {
         curves::AppendBulgePoints(a, b, bulges[k], ring);
       }
     } else {
-      const auto n = static_cast<std::int64_t>(Opt(93, 0));
+      const auto n = Whole(Opt(93, 0));
       std::vector<Pt> edge;
       for (std::int64_t k = 0; k < n && Code() == 72; ++k) {
         edge.clear();
@@ -320,7 +343,7 @@ class HatchReader {
     }
     // Source boundary objects.
     if (Code() == 97) {
-      const auto refs = static_cast<std::int64_t>(Take());
+      const auto refs = Whole(Take());
       for (std::int64_t k = 0; k < refs && Code() == 330; ++k) ++i_;
     }
     return true;
@@ -328,7 +351,7 @@ class HatchReader {
 
  private:
   bool Edge(std::vector<Pt>& pts) {
-    const auto type = static_cast<std::int32_t>(Take());
+    const auto type = static_cast<std::int32_t>(Whole(Take()));
     switch (type) {
       case 1: {
         const double x1 = Opt(10, 0), y1 = Opt(20, 0), x2 = Opt(11, 0), y2 = Opt(21, 0);
@@ -336,49 +359,43 @@ class HatchReader {
         pts.push_back(Pt{x2, y2});
         return true;
       }
-      case 2: {
-        const double cx = Opt(10, 0), cy = Opt(20, 0), r = Opt(40, 0);
+      case 2:    // circular arc: centre, radius
+      case 3: {  // elliptical arc: centre, major axis end, minor-to-major ratio
+        const double cx = Opt(10, 0), cy = Opt(20, 0);
+        double mx = 0, my = 0, ratio = 1;
+        if (type == 2) {
+          mx = Opt(40, 0);
+        } else {
+          mx = Opt(11, 0);
+          my = Opt(21, 0);
+          ratio = Opt(40, 1);
+        }
         double s = Opt(50, 0), e = Opt(51, 360);
         const bool ccw = Opt(73, 1) != 0;
         if (!ccw) {
+          // Clockwise edges keep complementary angles.
           const double ns = 360 - e, ne = 360 - s;
           s = ns;
           e = ne;
         }
-        double t0 = s * kPi / 180, t1 = e * kPi / 180;
-        if (std::fabs(e - s) >= 360) t1 = t0 + 2 * kPi;
-        while (t1 < t0) t1 += 2 * kPi;
-        curves::AppendEllipse(Pt{cx, cy}, Pt{r, 0}, Pt{0, r}, t0, t1, pts);
-        if (!ccw) std::reverse(pts.begin(), pts.end());
-        return true;
-      }
-      case 3: {
-        const double cx = Opt(10, 0), cy = Opt(20, 0), mx = Opt(11, 0), my = Opt(21, 0);
-        const double ratio = Opt(40, 1);
-        double s = Opt(50, 0), e = Opt(51, 360);
-        const bool ccw = Opt(73, 1) != 0;
-        if (!ccw) {
-          const double ns = 360 - e, ne = 360 - s;
-          s = ns;
-          e = ne;
-        }
+        // Angles (from the major axis) to ellipse parameters.
         auto param = [&](double deg) {
           const double a = deg * kPi / 180;
           return ratio != 0 ? std::atan2(std::sin(a) / ratio, std::cos(a)) : a;
         };
         double t0 = param(s), t1 = param(e);
+        SweepFrom(t0, t1, false);
         if (std::fabs(e - s) >= 360) t1 = t0 + 2 * kPi;
-        while (t1 < t0) t1 += 2 * kPi;
         curves::AppendEllipse(Pt{cx, cy}, Pt{mx, my}, Pt{-my * ratio, mx * ratio}, t0, t1, pts);
         if (!ccw) std::reverse(pts.begin(), pts.end());
         return true;
       }
       case 4: {
-        const auto degree = static_cast<int>(Opt(94, 3));
+        const auto degree = static_cast<int>(Whole(Opt(94, 3)));
         const bool rational = Opt(73, 0) != 0;
         Opt(74, 0);
-        const auto nk = static_cast<std::int64_t>(Opt(95, 0));
-        const auto nc = static_cast<std::int64_t>(Opt(96, 0));
+        const auto nk = Whole(Opt(95, 0));
+        const auto nc = Whole(Opt(96, 0));
         std::vector<double> knots, weights;
         std::vector<Pt> ctrl, fit;
         for (std::int64_t k = 0; k < nk && Code() == 40; ++k) knots.push_back(Take());
@@ -397,7 +414,7 @@ class HatchReader {
         // the end of the paths instead).
         if (Code() == 97 &&
             (CodeAt(1) == 11 || CodeAt(1) == 12 || CodeAt(1) == 97 || CodeAt(1) == 72)) {
-          const auto nf = static_cast<std::int64_t>(Take());
+          const auto nf = Whole(Take());
           for (std::int64_t k = 0; k < nf && Code() == 11; ++k) {
             const double x = Take();
             fit.push_back(Pt{x, Opt(21, 0)});
@@ -450,7 +467,7 @@ Converted ConvertHatch(const GroupPairs& g, const EntityStyle& s, RowSink& sink)
   const bool solid = First(g, 70, 0) != 0;
   HatchReader r(g);
   if (!r.Seek(91)) return Converted::Nothing;
-  const auto paths = static_cast<std::int64_t>(r.Take());
+  const auto paths = Whole(r.Take());
   std::vector<std::vector<Pt>> rings;
   std::vector<Pt> ring;
   for (std::int64_t k = 0; k < paths; ++k) {

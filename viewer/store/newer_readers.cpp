@@ -87,6 +87,21 @@ class StoreSink : public RowSink {
   float baseX_ = 0, baseY_ = 0;
 };
 
+// The number of a group-code line: blanks and up to four digits read directly (what every
+// writer puts there); anything else the way LoadEntity reads it.
+double GroupCodeOf(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && line[i] == ' ') ++i;
+  int v = 0, digits = 0;
+  while (i < line.size() && line[i] >= '0' && line[i] <= '9' && digits < 5) {
+    v = v * 10 + (line[i] - '0');
+    ++i;
+    ++digits;
+  }
+  if (digits > 0 && digits < 5 && i == line.size()) return v;
+  return std::nearbyint(vb::Val(line));
+}
+
 }  // namespace
 
 bool DrawingStore::AppendHatch(const HatchRec& rec, Growth growth) {
@@ -109,10 +124,10 @@ bool DrawingStore::AppendHatch(const HatchRec& rec, Growth growth) {
 }
 
 std::int32_t DrawingStore::ColourOf(std::int32_t layer) {
-  if (gNewerEntities && !gTrueColour.empty()) {
+  const std::string& c = gGroupValue[62];
+  if (gNewerEntities && !gTrueColour.empty() && TrueColourWins(LngVal(gTrueColour), IntVal(c))) {
     return TrueColourToRgb(LngVal(gTrueColour));
   }
-  const std::string& c = gGroupValue[62];
   if (!c.empty()) return AciToRgb(IntVal(c));
   return Layers().Item(layer).LayerColor;
 }
@@ -141,6 +156,17 @@ bool DrawingStore::StoreOcsCircle(const Ocs& ocs, const CircleRec& r) {
   style.LineType = r.LineType;
   StoreSink sink(*this);
   return EmitOcsArc(ocs, r.X, r.Y, vb::Val(gGroupValue[30]), r.Radius, r.StartAngle, r.EndAngle, style, sink);
+}
+
+void DrawingStore::TextToWorld(float& X, float& Y, float& rotation) const {
+  if (!gNewerEntities) return;
+  const Ocs ocs = EntityOcs();
+  if (ocs.IsWorld()) return;
+  double x = 0, y = 0;
+  ocs.ToWorldXY(X, Y, vb::Val(gGroupValue[30]), x, y);
+  X = static_cast<float>(x);
+  Y = static_cast<float>(y);
+  rotation = static_cast<float>(ocs.AngleToWorld(rotation));
 }
 
 bool DrawingStore::StoreOcsSolid(const Ocs& ocs, const SolidRec& r) {
@@ -188,7 +214,7 @@ void DrawingStore::LoadEntityPairs() {
     gGroupValue.Clear();
     gTrueColour.clear();
     for (;;) {
-      const double code = std::nearbyint(vb::Val(vb::LineInput(gDXFFile)));
+      const double code = GroupCodeOf(vb::LineInput(gDXFFile));
       if (code == 0) {
         mPrevCode = 0;
         break;
@@ -196,7 +222,8 @@ void DrawingStore::LoadEntityPairs() {
       const std::string_view value = vb::LineInput(gDXFFile);
       const int c = static_cast<int>(code);
       gPairs.Add(c, value);
-      if (c >= 1 && c <= 250) {
+      // Coordinates, knots, widths and bulges (10 to 59) are read from the pairs only.
+      if (c >= 1 && c <= 250 && (c < 10 || c > 59)) {
         gGroupValue.Set(c, value);
       } else if (c == 420) {
         gTrueColour.assign(value.data(), value.size());
@@ -211,7 +238,7 @@ void DrawingStore::LoadEntityPairs() {
 
 bool DrawingStore::DXFNewerEntity(std::string_view name) {
   try {
-    const std::string kind(name);
+    const std::string_view kind = name;  // the driver's own copy of the name line
     LoadEntityPairs();
     EntityStyle style;
     style.LayerID = SetLayerID(gGroupValue[8]);

@@ -30,7 +30,9 @@ bool DrawingStore::DXFNewLayer() {
     // A layer's true colour (newer drawings) wins over its colour number; a negative number
     // still turns the layer off.
     const std::int32_t colour =
-        gNewerEntities && !gTrueColour.empty() ? TrueColourToRgb(LngVal(gTrueColour)) : AciToRgb(n);
+        gNewerEntities && !gTrueColour.empty() && TrueColourWins(LngVal(gTrueColour), n)
+            ? TrueColourToRgb(LngVal(gTrueColour))
+            : AciToRgb(n);
     std::int16_t on = kTrue;
     if (n < 0) {
       on = kFalse;

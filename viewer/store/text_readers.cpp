@@ -10,6 +10,7 @@
 #include "viewer/control/layers.h"
 #include "viewer/store/conversions.h"
 #include "viewer/store/mtext_format.h"
+#include "viewer/store/true_colour.h"
 
 namespace pictor {
 
@@ -172,16 +173,7 @@ bool DrawingStore::DXFText(bool isMText) {
     } else {
       r.Rotation = SngVal(gGroupValue[50]);
       FitRotation(*this, r.HorzAlign, r.X, r.Y, r.Rotation);
-      if (gNewerEntities) {
-        const Ocs ocs = EntityOcs();
-        if (!ocs.IsWorld()) {
-          double x = 0, y = 0;
-          ocs.ToWorldXY(r.X, r.Y, vb::Val(gGroupValue[30]), x, y);
-          r.X = static_cast<float>(x);
-          r.Y = static_cast<float>(y);
-          r.Rotation = static_cast<float>(ocs.AngleToWorld(r.Rotation));
-        }
-      }
+      TextToWorld(r.X, r.Y, r.Rotation);
     }
     // Lines after the first go down the page by the MTEXT line spacing (5/3 of the height
     // times the spacing factor); a middle or bottom attachment moves the block up.
@@ -232,8 +224,9 @@ bool DrawingStore::DXFAttrib() {
     }
     AttribRec r;
     r.LayerID = gInsertLayer;
-    if (gNewerEntities && !gTrueColour.empty()) {
-      r.Color = ColourOf(0);
+    if (gNewerEntities && !gTrueColour.empty() &&
+        TrueColourWins(LngVal(gTrueColour), IntVal(gGroupValue[62]))) {
+      r.Color = TrueColourToRgb(LngVal(gTrueColour));
     } else if (!gGroupValue[62].empty()) {
       r.Color = AciToRgb(IntVal(gGroupValue[62]));
     } else if (const DXFLayer* layer = Layers().Find(gInsertLayer)) {
@@ -247,9 +240,17 @@ bool DrawingStore::DXFAttrib() {
     std::string font = gGroupValue[7];
     FontForStyle(font, r.FontScalar);
     r.FontName = TrimBlanks(font);
-    r.Text = gGroupValue[1];
+    if (gNewerEntities) {
+      // The attribute's text in the store's code page (UTF-8 of newer files, "\U+" escapes).
+      std::string cp;
+      Utf8ToCp1252(ExpandUnicodeEscapes(DrawingTextToUtf8(gGroupValue[1], gUtf8Texts)), cp);
+      r.Text = cp;
+    } else {
+      r.Text = gGroupValue[1];
+    }
     r.Rotation = SngVal(gGroupValue[50]);
     FitRotation(*this, r.HorzAlign, r.X, r.Y, r.Rotation);
+    TextToWorld(r.X, r.Y, r.Rotation);
     r.BlockNo = gBlockCount;
     if (!AppendAttrib(r)) {
       return false;
