@@ -5,13 +5,14 @@
 // skipped by every reader, so a line of blanks makes no vertex and no outline point.
 #include "triangulation/files.h"
 #include "triangulation/pool.h"
+#include "triangulation/progress.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <string>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace trivola {
 
@@ -32,7 +33,8 @@ int SplitTokens(std::string_view line, std::string_view* tokens, int maxTokens) 
 
 bool ReadNumber(std::string_view token, double& value) {
   // Longest prefix of the form [sign] digits [. digits] [e [sign] digits] with at least one
-  // mantissa digit; the rest of the token is ignored, as scanf's %lf ignores it.
+  // mantissa digit; the rest of the token is ignored, as scanf's %lf ignores it. Words such as
+  // "inf" and "nan" have no mantissa digit and are no number here.
   std::size_t i = 0;
   const std::size_t n = token.size();
   bool negative = false;
@@ -42,36 +44,113 @@ bool ReadNumber(std::string_view token, double& value) {
   }
   const std::size_t mantissa = i;
   std::size_t digits = 0;
-  while (i < n && token[i] >= '0' && token[i] <= '9') ++i, ++digits;
+  // lead: decimal exponent of the first non-zero mantissa digit, which tells an underflow from
+  // an overflow.
+  bool nonZero = false;
+  long intDigits = 0;
+  while (i < n && token[i] >= '0' && token[i] <= '9') {
+    if (nonZero || token[i] != '0') {
+      nonZero = true;
+      ++intDigits;
+    }
+    ++i, ++digits;
+  }
+  long lead = intDigits - 1;
   if (i < n && token[i] == '.') {
     ++i;
-    while (i < n && token[i] >= '0' && token[i] <= '9') ++i, ++digits;
+    long place = -1;
+    while (i < n && token[i] >= '0' && token[i] <= '9') {
+      if (!nonZero && token[i] != '0') {
+        nonZero = true;
+        lead = place;
+      }
+      --place;
+      ++i, ++digits;
+    }
   }
   if (digits == 0) return false;
+  long exponent = 0;
   if (i < n && (token[i] == 'e' || token[i] == 'E')) {
     std::size_t j = i + 1;
+    const bool expNegative = j < n && token[j] == '-';
     if (j < n && (token[j] == '+' || token[j] == '-')) ++j;
     const std::size_t expStart = j;
-    while (j < n && token[j] >= '0' && token[j] <= '9') ++j;
-    if (j > expStart) i = j;
+    while (j < n && token[j] >= '0' && token[j] <= '9') {
+      if (exponent < 100000) exponent = exponent * 10 + (token[j] - '0');
+      ++j;
+    }
+    if (j > expStart) {
+      i = j;
+      if (expNegative) exponent = -exponent;
+    } else {
+      exponent = 0;
+    }
   }
-  // The validated prefix goes through strtod, which rounds correctly and gives infinity on
-  // overflow, as the runtime's scanf did.
-  char small[64];
-  std::string large;
-  const std::size_t length = i - mantissa;
-  const char* text;
-  if (length < sizeof small) {
-    std::memcpy(small, token.data() + mantissa, length);
-    small[length] = '\0';
-    text = small;
-  } else {
-    large.assign(token.data() + mantissa, length);
-    text = large.c_str();
+  // std::from_chars rounds correctly and, unlike strtod, ignores the process locale's decimal
+  // point.
+  double parsed = 0.0;
+  const char* first = token.data() + mantissa;
+  const std::errc error = std::from_chars(first, token.data() + i, parsed, std::chars_format::general).ec;
+  if (error == std::errc::result_out_of_range) {
+    // Too small for a double reads as zero, as scanf reads it; too large (1e400) is no
+    // finite number and so no number at all.
+    if (nonZero && lead + exponent >= 0) return false;
+    parsed = 0.0;
+  } else if (error != std::errc()) {
+    return false;
   }
-  const double parsed = std::strtod(text, nullptr);
   value = negative ? -parsed : parsed;
   return true;
+}
+
+char* FormatFixed3(char* out, double value) {
+  // to_chars in fixed notation with a precision prints what printf's "%.3f" prints in the
+  // "C" locale, whatever locale the process has chosen.
+  return std::to_chars(out, out + kFixed3Size, value, std::chars_format::fixed, 3).ptr;
+}
+
+void WriteVertexLine(CArchive& ar, double x, double y, double z) {
+  char text[3 * (kFixed3Size + 1) + 1];
+  char* end = text;
+  for (const double v : {x, y, z}) {
+    *end++ = ' ';
+    end = FormatFixed3(end, v);
+  }
+  *end++ = '\n';
+  ar.Write(text, static_cast<unsigned>(end - text));
+}
+
+void WriteTriangleLine(CArchive& ar, long a, long b, long c) {
+  char text[3 * 21 + 2];
+  char* end = text;
+  for (const long v : {a, b, c}) {
+    *end++ = ' ';
+    end = std::to_chars(end, text + sizeof text, v).ptr;
+  }
+  *end++ = '\n';
+  ar.Write(text, static_cast<unsigned>(end - text));
+}
+
+bool UsableCoordinates(double x, double y, double z) {
+  return std::fabs(x) <= kMaxCoordinate && std::fabs(y) <= kMaxCoordinate && std::fabs(z) <= kMaxCoordinate;
+}
+
+SkipNotes::~SkipNotes() {
+  if (count_ > kShown) {
+    std::fprintf(stderr, "trivola: warning: %s: %ld more %s skipped for their coordinates\n", file_,
+                 count_ - kShown, whats_);
+  }
+}
+
+void SkipNotes::Note(long line, double x, double y, double z) {
+  if (++count_ > kShown) return;
+  char numbers[3][kFixed3Size];
+  const double values[3] = {x, y, z};
+  for (int i = 0; i < 3; ++i) {
+    *std::to_chars(numbers[i], numbers[i] + sizeof numbers[i] - 1, values[i]).ptr = '\0';
+  }
+  std::fprintf(stderr, "trivola: warning: %s line %ld: %s skipped: coordinates %s %s %s are not finite or beyond 1e15\n",
+               file_, line, what_, numbers[0], numbers[1], numbers[2]);
 }
 
 bool IsInsidePolygon(const CVertex& p, const CVertexList& polygon) {
@@ -167,11 +246,11 @@ bool OpenForReading(CFile& file, const char* fileName) {
   return file.Open(fileName, CFile::modeRead | CFile::shareDenyNone);
 }
 
-bool OpenForWriting(CFile& file, const char* fileName, bool append) {
+bool OpenForWriting(CFile& file, const char* fileName, bool append, CFileException* error) {
   if (!append) {
-    return file.Open(fileName, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyNone);
+    return file.Open(fileName, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyNone, error);
   }
-  if (!file.Open(fileName, CFile::modeWrite | CFile::shareDenyNone)) return false;
+  if (!file.Open(fileName, CFile::modeWrite | CFile::shareDenyNone, error)) return false;
   file.SeekToEnd();
   return true;
 }
@@ -204,6 +283,7 @@ bool Contains(std::string_view text, std::string_view part) {
 struct OutlineRecord {
   std::string_view tokens[4];
   int count = 0;
+  long line = 0;  // 1-based line number in the file
   bool boundary() const { return Contains(tokens[2], "BORDER"); }
   bool breakLine() const { return !boundary() && !Contains(tokens[3], "Hole"); }
   bool hole() const { return !boundary() && !Contains(tokens[3], "Line"); }
@@ -232,8 +312,18 @@ void CVertexCollection::ReadVertices(CArchive& ar, CTriangulation& model) {
   double x = 0.0, y = 0.0, z = 0.0;
   CString line;
   std::string_view tokens[3];
+  CRunReport& report = model.report;
+  report.boundaryPoints = acceptAll ? 0 : model.boundary.points.GetSize();
+  trivola::SkipNotes notes("vertex file", "vertex", "vertices");
+  long number = 0;
+  const long length = ar.GetFile() != nullptr ? static_cast<long>(ar.GetFile()->GetLength()) : 0;
+  long consumed = 0;
   while (ar.ReadString(line)) {
+    ++number;
+    consumed += line.GetLength() + 1;
+    if ((number & 0x3FFF) == 0) trivola::ReportProgress(model, "reading", std::min(consumed, length), length);
     if (trivola::SplitTokens(line.View(), tokens, 3) == 0) continue;
+    ++report.vertexLines;
     // A line whose first two tokens are not both numbers (a header, a comment) makes no
     // vertex; a missing or unreadable z carries over from the line before.
     double nx = x, ny = y;
@@ -241,9 +331,19 @@ void CVertexCollection::ReadVertices(CArchive& ar, CTriangulation& model) {
     x = nx;
     y = ny;
     ReadNumber(tokens[2], z);
-    if (!acceptAll && !inside.Contains(x, y)) continue;
+    ++report.verticesRead;
+    if (!trivola::UsableCoordinates(x, y, z)) {
+      ++report.verticesSkipped;
+      notes.Note(number, x, y, z);
+      continue;
+    }
+    if (!acceptAll && !inside.Contains(x, y)) {
+      ++report.verticesOutside;
+      continue;
+    }
     accepted.push_back({x, y, z});
   }
+  report.verticesAccepted += static_cast<int>(accepted.size());
   if (!accepted.empty()) {
     double x0 = accepted[0].x, x1 = x0, y0 = accepted[0].y, y1 = y0;
     for (const Xyz& p : accepted) {
@@ -289,8 +389,11 @@ template <class F>
 void ForEachRecord(CArchive& ar, bool (OutlineRecord::*is)() const, F take) {
   CString line;
   OutlineRecord record;
+  long number = 0;
   while (ar.ReadString(line)) {
+    ++number;
     record.count = SplitTokens(line.View(), record.tokens, 4);
+    record.line = number;
     if (record.count != 0 && (record.*is)()) take(record);
   }
 }
@@ -320,9 +423,11 @@ class RecordGroups {
 
 void CBoundary::Serialize(CArchive& ar) {
   double x = 0.0, y = 0.0;
+  trivola::SkipNotes notes("outline file", "boundary point", "boundary points");
   trivola::ForEachRecord(ar, &trivola::OutlineRecord::boundary, [&](const trivola::OutlineRecord& r) {
     ReadNumber(r.tokens[0], x);
     ReadNumber(r.tokens[1], y);
+    if (!trivola::UsableCoordinates(x, y, 0.0)) return notes.Note(r.line, x, y, 0.0);
     if (!trivola::KeepPoint(points, x, y)) return;
     auto* p = new CVertex(x, y, 0.0, kindBoundary);
     p->id = points.Add(p);
@@ -331,11 +436,13 @@ void CBoundary::Serialize(CArchive& ar) {
 
 void CBreakCollection::Serialize(CArchive& ar) {
   double x = 0.0, y = 0.0, z = 0.0;
+  trivola::SkipNotes notes("outline file", "break-line point", "break-line points");
   trivola::RecordGroups groups(lines);
   trivola::ForEachRecord(ar, &trivola::OutlineRecord::breakLine, [&](const trivola::OutlineRecord& r) {
     ReadNumber(r.tokens[0], x);
     ReadNumber(r.tokens[1], y);
     ReadNumber(r.tokens[2], z);
+    if (!trivola::UsableCoordinates(x, y, z)) return notes.Note(r.line, x, y, z);
     CBreakLine* current = groups.For(trivola::Identifier(r.tokens[3], "Line"));
     if (!trivola::KeepPoint(current->points, x, y)) return;
     current->points.Add(new CVertex(x, y, z, kindConstraint));
@@ -344,6 +451,7 @@ void CBreakCollection::Serialize(CArchive& ar) {
 
 void CHoleCollection::ReadHoles(CArchive& ar) {
   double x = 0.0, y = 0.0, z = 0.0;
+  trivola::SkipNotes notes("outline file", "hole point", "hole points");
   trivola::RecordGroups groups(outlines);
   bool kept = false;
   double lastX = 0.0, lastY = 0.0;
@@ -353,6 +461,7 @@ void CHoleCollection::ReadHoles(CArchive& ar) {
     ReadNumber(r.tokens[0], x);
     ReadNumber(r.tokens[1], y);
     ReadNumber(r.tokens[2], z);
+    if (!trivola::UsableCoordinates(x, y, z)) return notes.Note(r.line, x, y, z);
     CBreakLine* current = groups.For(id);
     // A point at the x and y of the last kept hole point (of any outline) is dropped.
     if (kept && x == lastX && y == lastY) return;
@@ -363,29 +472,44 @@ void CHoleCollection::ReadHoles(CArchive& ar) {
   });
 }
 
+namespace trivola {
+
+bool OpenOutput(CTriangulation& model, CFile& file, const char* fileName) {
+  if (model.outputFailed) return false;
+  CFileException error(CFileException::none, 0, "");
+  if (OpenForWriting(file, fileName, model.appendOutput, &error)) return true;
+  NoteOutputFailure(model, fileName, error.m_lOsError);
+  return false;
+}
+
+void NoteOutputFailure(CTriangulation& model, const char* fileName, int osError) {
+  model.outputFailed = true;
+  CString& text = model.report.error;
+  text = "cannot write output file '";
+  text.Str() += fileName;
+  text.Str() += "': ";
+  text.Str() += osError != 0 ? std::strerror(osError) : "cannot be opened";
+}
+
+}  // namespace trivola
+
 int CTriangulation::WriteVertices(const CString& fileName) {
-  if (outputFailed) return -1;
   CFile file;
-  if (!trivola::OpenForWriting(file, fileName, appendOutput)) {
-    outputFailed = true;
+  if (!trivola::OpenOutput(*this, file, fileName)) return -1;
+  try {
+    CArchive ar(&file, CArchive::store);
+    const CVertexList& list = vertices.vertices;
+    for (int i = 4; i < list.GetSize(); ++i) {
+      const CVertex& v = *list[i];
+      trivola::WriteVertexLine(ar, v.x, v.y, v.z);
+      ++vertices.writtenCount;
+      if ((i & 0xFFFF) == 0) trivola::ReportProgress(*this, "writing", i, 2L * list.GetSize());
+    }
+    ar.Close();
+  } catch (const CFileException& e) {  // a full disk, a failing device
+    trivola::NoteOutputFailure(*this, fileName, e.m_lOsError);
     return -1;
   }
-  CArchive ar(&file, CArchive::store);
-  char text[128];
-  const CVertexList& list = vertices.vertices;
-  for (int i = 4; i < list.GetSize(); ++i) {
-    const CVertex& v = *list[i];
-    const int n = std::snprintf(text, sizeof text, " %.3lf %.3lf %.3lf\n", v.x, v.y, v.z);
-    if (n > 0 && static_cast<std::size_t>(n) < sizeof text) {
-      ar.Write(text, static_cast<unsigned>(n));
-    } else {
-      CString big;
-      big.Format(" %.3lf %.3lf %.3lf\n", v.x, v.y, v.z);
-      ar.WriteString(big);
-    }
-    ++vertices.writtenCount;
-  }
-  ar.Close();
   return 0;
 }
 
@@ -395,36 +519,49 @@ int CTriangulation::WriteTriangles(const CString& fileName) {
     base = vertexOffset;
   } else {
     trianglesWritten = 0;
+    report.trianglesOutside = report.trianglesInHoles = report.trianglesOnSkirt = 0;
   }
-  if (outputFailed) return -1;
   CFile file;
-  if (!trivola::OpenForWriting(file, fileName, appendOutput)) {
-    outputFailed = true;
-    return -1;
-  }
-  CArchive ar(&file, CArchive::store);
+  if (!trivola::OpenOutput(*this, file, fileName)) return -1;
   for (CEdge* e : edges.edges) {
     if (e != nullptr) e->visited = false;
   }
-  char text[96];
-  for (CEdge* e : edges.edges) {
-    if (e == nullptr) continue;
-    CEdge* f = e->next;
-    if (f == nullptr) continue;
-    CEdge* g = f->next;
-    if (g == nullptr || e->visited || f->visited || g->visited) continue;
-    const CVertex* a = e->origin;
-    const CVertex* b = f->origin;
-    const CVertex* c = g->origin;
-    if (a->id <= 3 || b->id <= 3 || c->id <= 3) continue;
-    if (e->removed || f->removed || g->removed) continue;
-    if (a->kind == kindSkirt || b->kind == kindSkirt || c->kind == kindSkirt) continue;
-    e->visited = f->visited = g->visited = true;
-    const int n = std::snprintf(text, sizeof text, " %ld %ld %ld\n", a->id - 4L + base,
-                                b->id - 4L + base, c->id - 4L + base);
-    ar.Write(text, static_cast<unsigned>(n));
-    ++trianglesWritten;
+  // Triangles left out are met once from each of their three half-edges.
+  int outside = 0, inHoles = 0, onSkirt = 0;
+  try {
+    CArchive ar(&file, CArchive::store);
+    const long total = edges.edges.GetSize();
+    long done = 0;
+    for (CEdge* e : edges.edges) {
+      if ((++done & 0x3FFFF) == 0) trivola::ReportProgress(*this, "writing", total + done, 2 * total);
+      if (e == nullptr) continue;
+      CEdge* f = e->next;
+      if (f == nullptr) continue;
+      CEdge* g = f->next;
+      if (g == nullptr || e->visited || f->visited || g->visited) continue;
+      const CVertex* a = e->origin;
+      const CVertex* b = f->origin;
+      const CVertex* c = g->origin;
+      if (a->id <= 3 || b->id <= 3 || c->id <= 3) continue;
+      if (e->removed || f->removed || g->removed) {
+        ++(e->outsideTested || f->outsideTested || g->outsideTested ? outside : inHoles);
+        continue;
+      }
+      if (a->kind == kindSkirt || b->kind == kindSkirt || c->kind == kindSkirt) {
+        ++onSkirt;
+        continue;
+      }
+      e->visited = f->visited = g->visited = true;
+      trivola::WriteTriangleLine(ar, a->id - 4L + base, b->id - 4L + base, c->id - 4L + base);
+      ++trianglesWritten;
+    }
+    ar.Close();
+  } catch (const CFileException& e) {
+    trivola::NoteOutputFailure(*this, fileName, e.m_lOsError);
+    return -1;
   }
-  ar.Close();
+  report.trianglesOutside += outside / 3;
+  report.trianglesInHoles += inHoles / 3;
+  report.trianglesOnSkirt += onSkirt / 3;
   return 0;
 }

@@ -153,6 +153,7 @@ int CTriangulation::MemberSerialize(MemberType type, CString first, CString seco
       break;
     case mtResult:
       outputFailed = false;
+      report.error.Empty();
       WriteVertices(first);
       WriteTriangles(second);
       vertexOffset = vertices.writtenCount;
@@ -255,6 +256,7 @@ extern "C" int TRIVOLA_API TriangulateIt(const char* vertexFile, const char* out
   model.trianglesWritten = 0;
   model.holes.regionFlag = false;
   model.outputFailed = false;
+  model.report = CRunReport();
 
   const CString outline(outlineFile);
   model.MemberSerialize(CTriangulation::mtHoles, outline, CString());
@@ -268,16 +270,18 @@ extern "C" int TRIVOLA_API TriangulateIt(const char* vertexFile, const char* out
   const CString triangleName(triangleOut);
   const CBreakLineList& lines = model.breakLines.lines;
   if (mode == 1) {
+    model.report.mode = 1;
     trivola::TriangulatePolygonMode(model, vertexName, triangleName);
   } else if (lines.GetSize() > 0 &&
              model.boundary.points.GetSize() == lines[0]->points.GetSize() &&
              model.holes.regionFlag) {
+    model.report.mode = 2;
     trivola::RegionMode(model, vertexName, triangleName);
   } else {
     model.TrivolaIt();
     if (model.WriteVertices(vertexName) == 0) model.WriteTriangles(triangleName);
     model.vertexOffset = model.vertices.writtenCount;
   }
-  if (model.outputFailed) model.trianglesWritten = 0;
+  if (model.outputFailed || !model.report.error.IsEmpty()) model.trianglesWritten = 0;
   return model.trianglesWritten;
 }

@@ -3,6 +3,12 @@
 // the half-edges of one part of the mesh lie together; a freed object goes on a free list, and
 // when the last live object of a pool is freed the pool rewinds to its first block and keeps
 // every block for the next run. Not thread-safe, like the library.
+//
+// The two pools are process-wide and must stay so: they stand behind the class operator new
+// of CVertex and CEdge, which a host calls too and which knows no model. Every model of the
+// process draws from them; the grid that CVertexCollection::ReadVertices sets is a placement
+// hint only (it changes where objects lie, never what a run computes) and is dropped when the
+// pool rewinds.
 #pragma once
 
 #include <cstddef>

@@ -79,6 +79,12 @@ double Largest(const Expansion& e) {
 }  // namespace
 
 double InCircleExact(const CVertex& a, const CVertex& b, const CVertex& c, const CVertex& p) {
+  // Expansions of infinities or NaNs never shrink (their error terms are NaN, never zero), so
+  // non-finite or overflowing input gets no answer but "cocircular".
+  for (const CVertex* v : {&a, &b, &c}) {
+    const double dx = v->x - p.x, dy = v->y - p.y;
+    if (!(std::fabs(dx) < 1e70 && std::fabs(dy) < 1e70)) return 0.0;
+  }
   const Expansion ax = Difference(a.x, p.x), ay = Difference(a.y, p.y);
   const Expansion bx = Difference(b.x, p.x), by = Difference(b.y, p.y);
   const Expansion cx = Difference(c.x, p.x), cy = Difference(c.y, p.y);

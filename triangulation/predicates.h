@@ -28,6 +28,10 @@ inline bool Collinear(const CVertex& a, const CVertex& b, const CVertex& c) {
   return std::fabs(Orient(a, b, c)) < kCollinear;
 }
 
+// Largest permanent (sum of the absolute products) of an in-circle determinant that the exact
+// evaluation takes on: far below the overflow of its fourth-degree products.
+inline constexpr double kInCircleRange = 1e280;
+
 // Exact sign of the in-circle determinant (below), for the cases the double evaluation cannot
 // decide; returns a value of that sign (0 exactly for four cocircular points).
 double InCircleExact(const CVertex& a, const CVertex& b, const CVertex& c, const CVertex& p);
@@ -51,6 +55,10 @@ inline double InCircle(const CVertex& a, const CVertex& b, const CVertex& c, con
   // Error bound of this evaluation order, (10 + 96 eps) eps * permanent, rounded up.
   constexpr double kBound = 1.2e-15;
   if (det > kBound * permanent || -det > kBound * permanent) return det;
+  // Coordinates whose products overflow give no sign at all: such a quad counts as cocircular
+  // (no flip), and the exact evaluation, whose expansions never shrink on infinities and NaNs,
+  // is not tried.
+  if (!(permanent < kInCircleRange)) return 0.0;
   return InCircleExact(a, b, c, p);
 }
 

@@ -1,20 +1,19 @@
-// Progress of the long steps of a triangulation, for hosts that show it. The kernel reports;
-// it never talks to a screen. No observer is installed by default.
+// Progress reports of the long steps of a run to the observer the host installed in the model
+// (CTriangulation::progress, declared with ProgressObserver in trivola.h). The kernel reports;
+// it never talks to a screen.
 #pragma once
+
+#include "triangulation/trivola.h"
 
 namespace trivola {
 
-class ProgressObserver {
- public:
-  virtual ~ProgressObserver() = default;
-  // stage names the step ("inserting vertices", "flip passes", "break lines", "holes", and
-  // the readers' and writers' own); done counts up to total within it.
-  virtual void OnProgress(const char* stage, long done, long total) = 0;
-};
-
-// Installs observer (null: none) and returns the one installed before.
-ProgressObserver* SetProgressObserver(ProgressObserver* observer);
-// Reports to the installed observer, if any.
-void ReportProgress(const char* stage, long done, long total);
+// Reports to model.progress, if any.
+inline void ReportProgress(const CTriangulation& model, const char* stage, long done, long total) {
+  if (model.progress != nullptr) model.progress->OnProgress(stage, done, total);
+}
+// Reports to the global object's observer: for code that has no model at hand.
+inline void ReportProgress(const char* stage, long done, long total) {
+  ReportProgress(Triangulation, stage, done, total);
+}
 
 }  // namespace trivola

@@ -28,7 +28,33 @@
 #define TRIVOLA_API
 #endif
 
+// What the library exports: the classes below (members, vtables, run-time class records and
+// type information), the global object and TriangulateIt. Everything else is hidden.
+#if defined(_WIN32)
+#if defined(Trivola_EXPORTS)
+#define TRIVOLA_EXPORT __declspec(dllexport)
+#else
+#define TRIVOLA_EXPORT __declspec(dllimport)
+#endif
+#else
+#define TRIVOLA_EXPORT __attribute__((visibility("default")))
+#endif
+
 class CTriangulation;
+
+namespace trivola {
+
+// Observer of the long steps of a run, for hosts that show progress; the library reports, it
+// never talks to a screen. Install one in CTriangulation::progress.
+class TRIVOLA_EXPORT ProgressObserver {
+ public:
+  virtual ~ProgressObserver() = default;
+  // stage names the step ("reading", "inserting vertices", "flip passes", "break lines",
+  // "holes", "writing"); done counts up to total within it.
+  virtual void OnProgress(const char* stage, long done, long total) = 0;
+};
+
+}  // namespace trivola
 
 // Vertex kinds. There is no kind 3; only kindSkirt is ever tested.
 enum : int {
@@ -40,7 +66,7 @@ enum : int {
 };
 
 // A point. Default: x = y = z = 0, kind 1, id -1, ringStart false.
-class CVertex : public CObject {
+class TRIVOLA_EXPORT CVertex : public CObject {
   DECLARE_DYNAMIC(CVertex)
 
  public:
@@ -66,7 +92,7 @@ class CVertex : public CObject {
 // A directed half-edge of the mesh. A new half-edge has null references, every flag false and
 // walkMark 0. The flags are one-bit fields so that a half-edge stays at 48 bytes; the kernel's
 // own bookkeeping (which edges a flip test must see again) lives in the kernel, not here.
-class CEdge : public CObject {
+class TRIVOLA_EXPORT CEdge : public CObject {
   DECLARE_DYNAMIC(CEdge)
 
  public:
@@ -95,7 +121,7 @@ class CEdge : public CObject {
 };
 
 // A polyline: a break line or a hole outline.
-class CBreakLine : public CObject {
+class TRIVOLA_EXPORT CBreakLine : public CObject {
   DECLARE_DYNAMIC(CBreakLine)
 
  public:
@@ -112,7 +138,7 @@ using CVertexList = CTypedPtrArray<CObArray, CVertex*>;
 using CEdgeList = CTypedPtrArray<CObArray, CEdge*>;
 using CBreakLineList = CTypedPtrArray<CObArray, CBreakLine*>;
 
-class CVertexCollection : public CObject {
+class TRIVOLA_EXPORT CVertexCollection : public CObject {
   DECLARE_DYNAMIC(CVertexCollection)
 
  public:
@@ -137,7 +163,7 @@ class CVertexCollection : public CObject {
   CVertex max;           // largest accepted x, y, z
 };
 
-class CEdgeCollection : public CObject {
+class TRIVOLA_EXPORT CEdgeCollection : public CObject {
   DECLARE_DYNAMIC(CEdgeCollection)
 
  public:
@@ -154,7 +180,7 @@ class CEdgeCollection : public CObject {
   int walkCounter = 0;
 };
 
-class CBoundary : public CObject {
+class TRIVOLA_EXPORT CBoundary : public CObject {
   DECLARE_DYNAMIC(CBoundary)
 
  public:
@@ -167,7 +193,7 @@ class CBoundary : public CObject {
   CVertexList points;  // owned; kind 4, id = index in the boundary
 };
 
-class CBreakCollection : public CObject {
+class TRIVOLA_EXPORT CBreakCollection : public CObject {
   DECLARE_DYNAMIC(CBreakCollection)
 
  public:
@@ -180,7 +206,7 @@ class CBreakCollection : public CObject {
   CBreakLineList lines;  // owned; the first line has extra roles (modes, first hole clip)
 };
 
-class CHoleCollection : public CObject {
+class TRIVOLA_EXPORT CHoleCollection : public CObject {
   DECLARE_DYNAMIC(CHoleCollection)
 
  public:
@@ -194,10 +220,32 @@ class CHoleCollection : public CObject {
   bool regionFlag = false;  // a hole record's name contains "J"
 };
 
+// What the readers and writers met on the way, so that a host can say why a result is poor
+// or empty. TriangulateIt starts it afresh; a host driving the members resets it itself
+// (report = CRunReport()). Clear leaves it.
+struct TRIVOLA_EXPORT CRunReport {
+  int vertexLines = 0;        // non-empty lines of the vertex file
+  int verticesRead = 0;       // lines with a readable x and y
+  int verticesSkipped = 0;    // of those: a coordinate not finite or beyond kMaxCoordinate
+  int verticesOutside = 0;    // of those: outside the boundary
+  int verticesAccepted = 0;   // of those: entered the model
+  int boundaryPoints = 0;     // points of the boundary the vertices were filtered against
+  int mode = 0;               // the mode that ran: 0 normal, 1 polygon, 2 per-region
+  int trianglesOutside = 0;   // mesh triangles not written: outside the boundary
+  int trianglesInHoles = 0;   // mesh triangles not written: removed inside a hole
+  int trianglesOnSkirt = 0;   // mesh triangles not written: they reach the skirt
+  CString error;              // why the run failed (a refused input, an unwritable file); empty: none
+};
+
+// Largest coordinate magnitude a vertex or outline point may have. Beyond it the margins and
+// predicates of the mesh lose all meaning, so the readers skip such points (with a line on
+// standard error) as they skip non-finite ones.
+inline constexpr double kMaxCoordinate = 1e15;
+
 // Callback of Draw: receives the address of the first element of a 2- or 3-element array.
 typedef void(TRIVOLA_API* DrawCallback)(CVertex* const vertices);
 
-class CTriangulation : public CObject {
+class TRIVOLA_EXPORT CTriangulation : public CObject {
   DECLARE_DYNAMIC(CTriangulation)
 
  public:
@@ -256,28 +304,31 @@ class CTriangulation : public CObject {
   bool appendOutput = false;   // writers append to existing files instead of recreating them
   double scale = 1000.0;       // model units -> integer grid of the polygon operations
 
-  // Set when an output file of the current run could not be opened; from then on the writers
-  // write nothing and TriangulateIt reports 0 triangles. Reset by TriangulateIt and mtResult.
+  // Set when an output file of the current run could not be opened or written (report.error
+  // then names it and the system's reason); from then on the writers write nothing and
+  // TriangulateIt reports 0 triangles. Reset by TriangulateIt and mtResult.
   bool outputFailed = false;
+  CRunReport report;
+  trivola::ProgressObserver* progress = nullptr;  // a setting: not owned; Clear leaves it
 
   LocateMode locateMode = lmFast;  // a setting: Clear and TriangulateIt leave it as it is
 };
 
 // The library's application object; start-up only runs the base class's.
-class CTrivolaApp : public CWinApp {
+class TRIVOLA_EXPORT CTrivolaApp : public CWinApp {
  public:
   CTrivolaApp();
   bool InitInstance() override;
 };
 
-extern CTriangulation Triangulation;
+extern TRIVOLA_EXPORT CTriangulation Triangulation;
 
 extern "C" {
 // Runs a whole job: reads outlineFile (holes, boundary, break lines) and vertexFile, builds
 // the model in the chosen mode (1 = polygon mode), writes vertexOut and triangleOut, clears
 // the model (also when an exception leaves it) and returns the number of triangles written
 // (0 when an output file could not be opened). unusedText is never read.
-int TRIVOLA_API TriangulateIt(const char* vertexFile, const char* outlineFile,
+TRIVOLA_EXPORT int TRIVOLA_API TriangulateIt(const char* vertexFile, const char* outlineFile,
                               const char* vertexOut, const char* unusedText,
                               const char* triangleOut, int mode);
 }

@@ -2,9 +2,10 @@
 // object derived from it; InitInstance runs when the library is loaded and reports success.
 #pragma once
 
+#include "platform/framework/export.h"
 #include "platform/framework/object.h"
 
-class CWinApp : public CObject {
+class FRAMEWORK_API CWinApp : public CObject {
  public:
   explicit CWinApp(const char* appName = nullptr);
   virtual bool InitInstance();

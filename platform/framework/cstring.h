@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
-class CString {
+#include "platform/framework/export.h"
+
+class FRAMEWORK_API CString {
  public:
   CString() = default;
   CString(const char* text) : s_(text ? text : "") {}  // NOLINT: implicit like the original

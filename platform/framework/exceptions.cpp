@@ -40,6 +40,12 @@ CFileException::CFileException(Cause cause, int osError, std::string fileName)
       m_lOsError(osError),
       m_strFileName(std::move(fileName)) {}
 
+CException::~CException() = default;
+CInvalidArgException::~CInvalidArgException() = default;
+CMemoryException::~CMemoryException() = default;
+CNotSupportedException::~CNotSupportedException() = default;
+CFileException::~CFileException() = default;
+
 void AfxThrowInvalidArgException(const char* what) { throw CInvalidArgException(what); }
 void AfxThrowMemoryException() { throw CMemoryException(); }
 void AfxThrowFileException(CFileException::Cause cause, int osError, const std::string& fileName) {

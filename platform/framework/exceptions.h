@@ -8,9 +8,13 @@
 #include <exception>
 #include <string>
 
-class CException : public std::exception {
+#include "platform/framework/export.h"
+
+class FRAMEWORK_API CException : public std::exception {
  public:
   explicit CException(std::string message) : message_(std::move(message)) {}
+  // Out of line, so that the vtable and type information live in the framework library only.
+  ~CException() override;
   const char* what() const noexcept override { return message_.c_str(); }
   // Copies the message into buffer (at most size - 1 characters, always terminated).
   bool GetErrorMessage(char* buffer, unsigned size) const;
@@ -19,24 +23,27 @@ class CException : public std::exception {
   std::string message_;
 };
 
-class CInvalidArgException : public CException {
+class FRAMEWORK_API CInvalidArgException : public CException {
  public:
   explicit CInvalidArgException(std::string message = "invalid argument")
       : CException(std::move(message)) {}
+  ~CInvalidArgException() override;
 };
 
-class CMemoryException : public CException {
+class FRAMEWORK_API CMemoryException : public CException {
  public:
   CMemoryException() : CException("out of memory") {}
+  ~CMemoryException() override;
 };
 
-class CNotSupportedException : public CException {
+class FRAMEWORK_API CNotSupportedException : public CException {
  public:
   explicit CNotSupportedException(std::string message = "not supported")
       : CException(std::move(message)) {}
+  ~CNotSupportedException() override;
 };
 
-class CFileException : public CException {
+class FRAMEWORK_API CFileException : public CException {
  public:
   enum Cause : int {
     none = 0,
@@ -56,13 +63,14 @@ class CFileException : public CException {
     endOfFile
   };
   CFileException(Cause cause, int osError, std::string fileName);
+  ~CFileException() override;
   Cause m_cause;
   int m_lOsError;
   std::string m_strFileName;
 };
 
-[[noreturn]] void AfxThrowInvalidArgException(const char* what = "index outside the list");
-[[noreturn]] void AfxThrowMemoryException();
-[[noreturn]] void AfxThrowFileException(CFileException::Cause cause, int osError,
+[[noreturn]] FRAMEWORK_API void AfxThrowInvalidArgException(const char* what = "index outside the list");
+[[noreturn]] FRAMEWORK_API void AfxThrowMemoryException();
+[[noreturn]] FRAMEWORK_API void AfxThrowFileException(CFileException::Cause cause, int osError,
                                         const std::string& fileName);
-[[noreturn]] void AfxThrowNotSupportedException(const char* what);
+[[noreturn]] FRAMEWORK_API void AfxThrowNotSupportedException(const char* what);

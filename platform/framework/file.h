@@ -7,11 +7,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/framework/export.h"
 #include "platform/framework/cstring.h"
 #include "platform/framework/exceptions.h"
 #include "platform/framework/object.h"
 
-class CFile : public CObject {
+class FRAMEWORK_API CFile : public CObject {
   DECLARE_DYNAMIC(CFile)
 
  public:
@@ -59,7 +60,7 @@ class CFile : public CObject {
   CString path_;
 };
 
-class CArchive {
+class FRAMEWORK_API CArchive {
  public:
   enum Mode : unsigned { store = 0, load = 1 };
   static constexpr int kDefaultBufferSize = 4096;

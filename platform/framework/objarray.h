@@ -10,12 +10,13 @@
 #include <new>
 #include <vector>
 
+#include "platform/framework/export.h"
 #include "platform/framework/object.h"
 
 // Raises the invalid-argument exception for an index outside [0, size).
-[[noreturn]] void AfxThrowArrayIndex(int index, int size);
+[[noreturn]] FRAMEWORK_API void AfxThrowArrayIndex(int index, int size);
 // Raises the memory exception (storage of an array could not grow).
-[[noreturn]] void AfxThrowArrayMemory();
+[[noreturn]] FRAMEWORK_API void AfxThrowArrayMemory();
 
 template <class PTR>
 class CPtrArrayT : public CObject {
@@ -105,7 +106,7 @@ class CPtrArrayT : public CObject {
   std::vector<PTR> data_;
 };
 
-class CObArray : public CPtrArrayT<CObject*> {
+class FRAMEWORK_API CObArray : public CPtrArrayT<CObject*> {
   DECLARE_DYNAMIC(CObArray)
 };
 

@@ -6,11 +6,13 @@
 
 #include <ostream>
 
+#include "platform/framework/export.h"
+
 class CArchive;
 class CObject;
 
 // Debug output sink of Dump; writes to a standard stream (standard error by default).
-class CDumpContext {
+class FRAMEWORK_API CDumpContext {
  public:
   explicit CDumpContext(std::ostream* out = nullptr);
   CDumpContext& operator<<(const char* text);
@@ -21,7 +23,7 @@ class CDumpContext {
   std::ostream* out_;
 };
 
-struct CRuntimeClass {
+struct FRAMEWORK_API CRuntimeClass {
   const char* m_lpszClassName;
   int m_nObjectSize;
   const CRuntimeClass* m_pBaseClass;
@@ -40,7 +42,7 @@ struct CRuntimeClass {
       #class_name, static_cast<int>(sizeof(class_name)), RUNTIME_CLASS(base_class_name)};   \
   const CRuntimeClass* class_name::GetRuntimeClass() const { return RUNTIME_CLASS(class_name); }
 
-class CObject {
+class FRAMEWORK_API CObject {
  public:
   static const CRuntimeClass classCObject;
 

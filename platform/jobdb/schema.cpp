@@ -86,7 +86,6 @@ CREATE TABLE parcels (
 CREATE INDEX parcels_feature ON parcels(feature_ref);
 CREATE TABLE tin_triangles (
   fid INTEGER PRIMARY KEY, geom POLYGON, feature_ref INTEGER NOT NULL);
-CREATE INDEX tin_triangles_feature ON tin_triangles(feature_ref);
 CREATE TABLE code_groups (
   id INTEGER PRIMARY KEY, name TEXT NOT NULL, status INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX code_groups_name ON code_groups(name);

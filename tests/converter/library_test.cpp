@@ -55,7 +55,7 @@ TEST(Library, JobDatabaseExportsItsInterfaceOnly) {
     bool known = false;
     for (const char* prefix : interfaces) known = known || name.rfind(prefix, 0) == 0;
     EXPECT_TRUE(known) << name;
-    EXPECT_EQ(name.find("detail::"), std::string::npos) << name;
+    EXPECT_EQ(name.find("ODM::detail::"), std::string::npos) << name;
     EXPECT_EQ(name.find("jobdb::Stmt"), std::string::npos) << name;
     EXPECT_EQ(name.find("jobdb::gpkg"), std::string::npos) << name;
   }

@@ -182,9 +182,20 @@ TEST(EnhMetaFile, HeaderCountsFrameAndDescriptionMatchTheFile) {
   for (const auto& [index, alive] : live) EXPECT_EQ(alive, 0) << "object " << index << " not deleted";
   EXPECT_EQ(U16(b, 56), highest + 1);
   EXPECT_TRUE(sawFont && sawText && sawRegion);
-  // Bounds cover what was drawn.
-  EXPECT_LE(I32(b, 8), 5);
-  EXPECT_GE(I32(b, 16), 200);
+  // Bounds: the whole picture once anything is drawn (readers place the picture by them).
+  EXPECT_EQ(I32(b, 8), 0);
+  EXPECT_EQ(I32(b, 12), 0);
+  EXPECT_EQ(I32(b, 16), 255);
+  EXPECT_EQ(I32(b, 20), 191);
+  // Every line starts with its own MOVETOEX; the region fill is also a filled path.
+  int moves = 0, lines = 0, fillPaths = 0;
+  for (const Record& r : records) {
+    moves += r.type == 27;
+    lines += r.type == 54;
+    fillPaths += r.type == 62;
+  }
+  EXPECT_EQ(moves, lines);
+  EXPECT_EQ(fillPaths, 1);
   EXPECT_EQ(DeleteEnhMetaFile(emf), 1);
   EXPECT_EQ(DeleteEnhMetaFile(emf), 0);
 }
@@ -284,6 +295,7 @@ TEST(WindowsMetaFile, HeaderSizesObjectCountAndRecordsMatchTheFile) {
   EXPECT_EQ(records.back().type, 0u);  // META_EOF
   EXPECT_EQ(records.back().size, 3u);
   EXPECT_GT(U16(b, 10), 0);            // objects
+  EXPECT_EQ(seen[0x0324], 2) << "the solid's outline and the region fill once more as a polygon";
   for (int f : {0x02FA, 0x02FC, 0x02FB, 0x012D, 0x01F0, 0x0213, 0x0214, 0x0418, 0x0817,
                           0x0324, 0x06FF, 0x0228, 0x041F, 0x0A32})
     EXPECT_GT(seen[static_cast<std::uint16_t>(f)], 0) << std::hex << f;

@@ -148,6 +148,8 @@ class ViewerWindowTest : public QObject {
  private slots:
   void init() {
     settingsDir_ = std::make_unique<QTemporaryDir>();
+    // Every test starts from a configuration folder of its own (the property bag lives there).
+    qputenv("XDG_CONFIG_HOME", settingsDir_->path().toLocal8Bit() + "/config");
     settings_ = std::make_unique<QSettings>(settingsDir_->path() + QStringLiteral("/t.ini"),
                                             QSettings::IniFormat);
     window_ = std::make_unique<ViewerWindow>(*settings_);
@@ -378,6 +380,18 @@ class ViewerWindowTest : public QObject {
     window_->Action(QStringLiteral("actionProperties"))->trigger();
     QCOMPARE(window_->Control().ZoomFunction(), pictor::dxfPan);
     QVERIFY(window_->Action(QStringLiteral("actionToolPan"))->isChecked());
+  }
+
+  // The control's properties and the chosen tool survive a restart of the window.
+  void propertiesPersistAcrossRuns() {
+    ClickToolButton(*window_, QStringLiteral("actionToolPan"));
+    window_->Action(QStringLiteral("actionAttributes"))->trigger();
+    QVERIFY(window_->close());
+    window_ = std::make_unique<ViewerWindow>(*settings_);
+    QCOMPARE(window_->Control().ZoomFunction(), pictor::dxfPan);
+    QVERIFY(window_->Action(QStringLiteral("actionToolPan"))->isChecked());
+    QCOMPARE(window_->Control().DisplayAttributes(), pictor::dxfAttribsOn);
+    QVERIFY(window_->Action(QStringLiteral("actionAttributes"))->isChecked());
   }
 
   // A file that is no drawing shows the control's message and leaves no drawing loaded.

@@ -613,7 +613,8 @@ TEST(PolygonMode, FailuresWriteNoTriangles) {
     job.Write("to.txt", "stale\n");
     testing::internal::CaptureStderr();
     EXPECT_EQ(job.Run(1), 0);
-    EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Triangulation.report.error.View().rfind("polygon mode: ", 0), 0u) << Triangulation.report.error;
     EXPECT_TRUE(job.Read().triangles.empty());
     std::ifstream t(job.Path("to.txt"));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(t), {}), "");
@@ -627,7 +628,10 @@ TEST(PolygonMode, UncreatableVertexOutputWritesNoTriangles) {
   testing::internal::CaptureStderr();
   const int n = TriangulateIt(job.Path("v.txt").c_str(), job.Path("o.txt").c_str(), job.Path("missing/vo.txt").c_str(),
                               "", job.Path("to.txt").c_str(), 1);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot create"), std::string::npos);
+  testing::internal::GetCapturedStderr();
+  EXPECT_NE(Triangulation.report.error.View().find("cannot write output file '" + job.Path("missing/vo.txt") + "'"),
+            std::string::npos)
+      << Triangulation.report.error;
   EXPECT_EQ(n, 0);
   EXPECT_TRUE(job.Read().triangles.empty());
 }
@@ -750,8 +754,8 @@ TEST(RegionMode, HoleOutsideTheGridRangeIsSkippedWithANote) {
                          Records({{40, -10}, {60, -10}, {60, 50}, {40, 50}}, "HoleJ2"));
   testing::internal::CaptureStderr();
   EXPECT_GT(job.Run(0), 0);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("hole 0 lies outside the grid range and is skipped"),
-            std::string::npos);
+  // The reader skips points this far out, so the hole never reaches the grid.
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("hole point skipped"), std::string::npos);
 }
 
 TEST(RegionMode, CollinearOutlinePointMovesUp) {

@@ -99,10 +99,11 @@ TEST(Seidel, LargestPolygonFitsTheTables) {
   const std::vector<Point> p = Star(rng, kMaxSegments - 1, 1e6);
   crt::srand(1);
   std::vector<Triangle> tris;
-  ASSERT_EQ(Triangulate(p, RandomOrder(static_cast<int>(p.size())), tris), Result::ok);
+  TableUse use;
+  ASSERT_EQ(Triangulate(p, RandomOrder(static_cast<int>(p.size())), tris, &use), Result::ok);
   ExpectValidTriangulation(p, tris);
-  EXPECT_LE(LastTableUse().queryNodes, kMaxQueryNodes);
-  EXPECT_LE(LastTableUse().trapezoids, kMaxTrapezoids);
+  EXPECT_LE(use.queryNodes, kMaxQueryNodes);
+  EXPECT_LE(use.trapezoids, kMaxTrapezoids);
 }
 
 TEST(Seidel, FailuresLeaveNoTriangles) {

@@ -149,7 +149,8 @@ TEST(HostTest, ExitCodesAndMessages) {
   const std::string vertices = WriteFile("host_v.txt", PointsText(RandomPoints(300, 81)));
   const std::string vout = TempPath("host_vo.txt"), tout = TempPath("host_to.txt");
   const std::string svg = TempPath("host.svg");
-  const std::string base = vertices + " " + TempPath("no_outline.txt") + " " + vout + " " + tout;
+  const std::string outline = WriteFile("host_o.txt", "");
+  const std::string base = vertices + " " + outline + " " + vout + " " + tout;
 
   HostRun ok = RunHost(base + " --seed 5 --svg " + svg);
   EXPECT_EQ(ok.status, 0) << ok.out;
@@ -166,11 +167,11 @@ TEST(HostTest, ExitCodesAndMessages) {
   };
   const std::vector<Row> rows = {
       {TempPath("missing.txt") + " o " + vout + " " + tout, 1, "cannot read vertex file"},
-      {vertices + " o " + TempPath("nodir") + "/v.txt " + tout, 1, "cannot write output file"},
+      {vertices + " " + outline + " " + TempPath("nodir") + "/v.txt " + tout, 1, "cannot write output file"},
       {base + " --mode x", 2, "--mode needs a whole number"},
       {base + " --bogus", 2, "unknown option"},
       {vertices, 2, "expected VERTEX_FILE"},
-      {base + " --mode 1", 1, "trivola: "},
+      {base + " --mode 1", 1, "trivola: polygon mode: the outline file has no break line"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.args);

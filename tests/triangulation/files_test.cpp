@@ -18,6 +18,10 @@ TEST(ReadNumberTest, ScanfRules) {
       {"1e+", true, 1},          {"0x10", true, 0},       {"abc", false, 0},
       {"-", false, 0},           {".", false, 0},         {"", false, 0},
       {"nan", false, 0},         {"inf", false, 0},       {"512345.678", true, 512345.678},
+      {"1e400", false, 0},       {"-1e400", false, 0},    {"1.8e308", false, 0},
+      {"1e-400", true, 0},       {"infinity", false, 0},  {"1.7e308", true, 1.7e308},
+      {"0.00000000000000000000000000000000000000000000000000000000000000000000000000000000001e-300", true, 0},
+      {"12345678901234567890123456789e-20", true, 123456789.01234567890123456789},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.token);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -32,7 +33,8 @@ inline std::string TempPath(const std::string& name) {
   for (char& c : unique) {
     if (c == '/') c = '_';
   }
-  return ::testing::TempDir() + "trivola_" + unique + "_" + name;
+  // The process id keeps two suites running at once (a release and a sanitizer build) apart.
+  return ::testing::TempDir() + "trivola_" + std::to_string(::getpid()) + "_" + unique + "_" + name;
 }
 
 inline std::string WriteFile(const std::string& name, const std::string& text) {

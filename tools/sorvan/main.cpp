@@ -265,6 +265,12 @@ int Convert(const std::vector<std::string>& args) {
   }
   const bool ok = result == 0 && closed;
   if (target != job) {
+    // The old job's log and index files go first: SQLite would otherwise apply a log left
+    // beside the name to the new file.
+    if (ok) {
+      ::unlink((job + "-wal").c_str());
+      ::unlink((job + "-shm").c_str());
+    }
     if (ok && std::rename(target.c_str(), job.c_str()) != 0) {
       const std::string why = std::strerror(errno);
       ::unlink(target.c_str());

@@ -1,7 +1,10 @@
 // trivola: command-line host of the triangulation library. Runs TriangulateIt on a vertex file
 // and an outline file, prints the number of triangles written and optionally draws the result
 // (triangles, boundary, break lines, holes) as an SVG picture.
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <cerrno>
 #include <cmath>
@@ -12,32 +15,73 @@
 #include <vector>
 
 #include "platform/crt/crt.h"
-#include "triangulation/progress.h"
 #include "triangulation/trivola.h"
 
 namespace {
 
-void PrintHelp() {
-  std::puts(
-      "Usage: trivola VERTEX_FILE OUTLINE_FILE VERTEX_OUT TRIANGLE_OUT [--mode N] [--seed S]\n"
-      "               [--svg PICTURE.svg] [--locate fast|walk]\n"
-      "Builds a triangulated terrain model from surveyed points, break lines, an outer\n"
-      "boundary and holes.\n"
-      "  VERTEX_FILE   x y z per line\n"
-      "  OUTLINE_FILE  boundary (BORDER), break-line (LineN) and hole (HoleN) records;\n"
-      "                a missing file means no boundary, break lines or holes\n"
-      "  VERTEX_OUT    written vertices, one \" x y z\" line each\n"
-      "  TRIANGLE_OUT  written triangles, three 0-based vertex line numbers each\n"
-      "  --mode N      0 normal (default), 1 polygon mode\n"
-      "  --seed S      pin the random generator's seed, so that a run is reproducible\n"
-      "  --svg FILE    draw the written triangles with the boundary and break lines over them\n"
-      "  --locate L    point location: fast (default) or walk (every walk from the bottom frame\n"
-      "                edge, vertices in file order; slow, for comparison: same model)\n"
-      "  --help        show this text\n"
-      "  --version     show the version\n"
-      "Exit codes: 0 success, 1 a file could not be read or written or the library failed,\n"
-      "2 bad command line.");
-}
+// The member-file formats, the skirt caveat and the modes; README.md ("Triangulation file
+// formats") carries the same text.
+const char kHelp[] =
+    "Usage: trivola VERTEX_FILE OUTLINE_FILE VERTEX_OUT TRIANGLE_OUT [--mode N] [--seed S]\n"
+    "               [--svg PICTURE.svg] [--locate fast|walk]\n"
+    "Builds a triangulated terrain model from surveyed points, break lines, an outer\n"
+    "boundary and holes.\n"
+    "  VERTEX_FILE   the survey points (format below)\n"
+    "  OUTLINE_FILE  boundary, break lines and holes (format below); a missing file means\n"
+    "                none of them (with a warning)\n"
+    "  VERTEX_OUT    written vertices, one \" x y z\" line each\n"
+    "  TRIANGLE_OUT  written triangles, one \" a b c\" line each: 0-based line numbers of\n"
+    "                VERTEX_OUT, counter-clockwise\n"
+    "  --mode N      0 normal (default), 1 polygon mode; no other value\n"
+    "  --seed S      pin the random generator's seed, so that a run is reproducible\n"
+    "  --svg FILE    draw the written triangles with the boundary and break lines over them\n"
+    "  --locate L    point location: fast (default) or walk (every walk from the bottom frame\n"
+    "                edge, vertices in file order; slow, for comparison: same model)\n"
+    "  --help        show this text\n"
+    "  --version     show the version\n"
+    "\n"
+    "Files are text, one record per line; fields are separated by blanks. A number is read\n"
+    "like 12, -3.25 or 1.5e3 (the rest of a field is ignored); inf, nan and numbers beyond\n"
+    "the range of a double are no numbers.\n"
+    "\n"
+    "Vertex file: \"x y z\" per line; further fields are ignored. A line whose first two\n"
+    "fields are not numbers makes no vertex; a missing or unreadable z repeats the line\n"
+    "before. With a boundary, only vertices inside it are used. A vertex with a coordinate\n"
+    "beyond 1e15 is skipped with a warning.\n"
+    "\n"
+    "Outline file: \"x y z NAME\" per line, classified by the third and fourth field:\n"
+    "  x y BORDER          a point of the outer boundary (third field contains BORDER);\n"
+    "                      repeat the first point at the end to close it\n"
+    "  x y z Line<k>       a point of break line k (fourth field contains Line); records\n"
+    "                      with the same k in a row form one line\n"
+    "  x y z Hole<k>       a point of the outline of hole k (fourth field contains Hole)\n"
+    "  A line with neither word in its fourth field counts as both break line and hole.\n"
+    "  Boundary and break-line points closer than 0.1 to the point kept before are\n"
+    "  dropped (from the third on); a hole point equal to the one before is dropped.\n"
+    "\n"
+    "Modes:\n"
+    "  normal      the mesh of all vertices, with the break lines forced into it, cut to\n"
+    "              the boundary and with the holes removed.\n"
+    "  polygon     (--mode 1) the first break line alone, triangulated as a simple polygon\n"
+    "              (at most 9999 points, not crossing or touching itself); its last point\n"
+    "              is left out when it repeats the first. The vertex file is read but unused.\n"
+    "  per-region  chosen by itself in the normal mode when a hole's name contains J\n"
+    "              (HoleJ1, ...) and the boundary has as many points as the first break\n"
+    "              line: that line less the holes, one mesh per region from its outline,\n"
+    "              all appended to the two output files.\n"
+    "\n"
+    "Skirt: the normal mode places a skirt of points around the data and writes no\n"
+    "triangle that reaches it. The thin triangles along the data's outer edge (and on\n"
+    "regular grids some edge cells) are therefore missing from the result, and a handful\n"
+    "of points on their own hull gives no triangle at all: a survey should reach beyond\n"
+    "the area it must cover.\n"
+    "\n"
+    "Warnings (\"trivola: warning: ...\" on standard error) tell when the outline file is\n"
+    "missing, when no vertex was accepted and why no triangle was written.\n"
+    "Exit codes: 0 success, 1 a file could not be read or written, the mode refused its\n"
+    "input or the library failed, 2 bad command line.\n";
+
+void PrintHelp() { std::fputs(kHelp, stdout); }
 
 int Usage(const char* message) {
   std::fprintf(stderr, "trivola: %s (see trivola --help)\n", message);
@@ -159,12 +203,13 @@ bool WriteSvg(const char* svgPath, const char* vertexOut, const char* triangleOu
   return ok;
 }
 
-// A status line on the terminal while a large model is built (nothing when standard error is
-// not a terminal, so that scripts see only the result and error lines).
+// A status line on the terminal (phase and percent) once a run has lasted a second; nothing
+// when standard error is not a terminal, so that scripts see only the result and error lines.
 class StatusLine : public trivola::ProgressObserver {
  public:
   void OnProgress(const char* stage, long done, long total) override {
-    const int percent = total > 0 ? static_cast<int>(100 * done / total) : 100;
+    if (!shown_ && std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) return;
+    const int percent = total > 0 ? static_cast<int>(100.0 * static_cast<double>(done) / static_cast<double>(total)) : 100;
     if (percent == last_ && stage == stage_) return;
     last_ = percent;
     stage_ = stage;
@@ -179,10 +224,67 @@ class StatusLine : public trivola::ProgressObserver {
   }
 
  private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   int last_ = -1;
   const char* stage_ = nullptr;
   bool shown_ = false;
 };
+
+void Warn(const std::string& text) { std::fprintf(stderr, "trivola: warning: %s\n", text.c_str()); }
+
+// 0 when path names a readable file, else the system's error number (EISDIR for a folder).
+int Unreadable(const char* path) {
+  struct stat st {};
+  if (::stat(path, &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  FILE* f = std::fopen(path, "rb");
+  if (f == nullptr) return errno;
+  std::fclose(f);
+  return 0;
+}
+
+std::string Count(int n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Why no vertex entered the model, from the reader's counts.
+std::string NoVertexReason(const CRunReport& r) {
+  if (r.vertexLines == 0) return "the vertex file holds no vertex line";
+  if (r.verticesRead == 0) {
+    return "none of its " + Count(r.vertexLines, "line", "lines") + " starts with two numbers";
+  }
+  std::string why;
+  if (r.verticesSkipped > 0) why = Count(r.verticesSkipped, "vertex has", "vertices have") + " a coordinate beyond 1e15";
+  if (r.verticesOutside > 0) {
+    if (!why.empty()) why += ", ";
+    why += Count(r.verticesOutside, "vertex lies", "vertices lie") + " outside the boundary";
+  }
+  return why;
+}
+
+// Why a normal or per-region run wrote no triangle.
+std::string NoTriangleReason(const CRunReport& r) {
+  if (r.verticesAccepted == 0 && r.mode != 2) return "no vertex was accepted";
+  if (r.mode == 2 && r.trianglesOutside + r.trianglesInHoles + r.trianglesOnSkirt == 0) {
+    return "the holes leave nothing of the first break line's outline";
+  }
+  if (r.verticesAccepted < 3 && r.mode == 0) {
+    return std::string("too few vertices") + (r.boundaryPoints > 0 ? " inside the boundary" : "") + " (" +
+           std::to_string(r.verticesAccepted) + ")";
+  }
+  const int lost = r.trianglesOutside + r.trianglesInHoles + r.trianglesOnSkirt;
+  if (lost == 0) return "the vertices coincide, so the mesh holds no triangle between them";
+  // Triangles reaching the skirt are never written; the others were removed.
+  if (r.trianglesOutside == 0 && r.trianglesInHoles == 0) {
+    return "every triangle reaches the skirt placed around the data (the points lie on their own "
+           "hull); a survey should reach beyond the area it must cover";
+  }
+  std::string why = r.trianglesOutside == 0   ? "every triangle lies inside a hole"
+                    : r.trianglesInHoles == 0 ? "every triangle lies outside the boundary"
+                                              : "every triangle lies outside the boundary or inside a hole";
+  if (r.trianglesOnSkirt > 0) why += " or reaches the skirt around the data";
+  return why;
+}
 
 }  // namespace
 
@@ -225,7 +327,9 @@ int main(int argc, char** argv) {
         return Usage((std::string(arg) + " needs a whole number, not '" + value + "'").c_str());
       }
       if (std::strcmp(arg, "--mode") == 0) {
-        if (number < -2147483647LL || number > 2147483647LL) return Usage("--mode is out of range");
+        if (number != 0 && number != 1) {
+          return Usage((std::string("--mode must be 0 (normal) or 1 (polygon), not ") + value).c_str());
+        }
         mode = number;
       } else {
         // Shuffle seeds the generator from the time in seconds: pinning that value pins the
@@ -243,30 +347,39 @@ int main(int argc, char** argv) {
   const char* vertexOut = files[2];
   const char* triangleOut = files[3];
 
-  if (FILE* f = std::fopen(vertexFile, "rb")) {
-    std::fclose(f);
-  } else {
-    std::fprintf(stderr, "trivola: cannot read vertex file '%s': %s\n", vertexFile, std::strerror(errno));
+  if (const int err = Unreadable(vertexFile)) {
+    std::fprintf(stderr, "trivola: cannot read vertex file '%s': %s\n", vertexFile, std::strerror(err));
     return 1;
+  }
+  if (const int err = Unreadable(outlineFile)) {
+    if (err != ENOENT) {
+      std::fprintf(stderr, "trivola: cannot read outline file '%s': %s\n", outlineFile, std::strerror(err));
+      return 1;
+    }
+    Warn(std::string("outline file '") + outlineFile + "' not found: no boundary, break lines or holes");
   }
 
   int triangles = 0;
   StatusLine status;
-  if (::isatty(STDERR_FILENO)) trivola::SetProgressObserver(&status);
+  if (::isatty(STDERR_FILENO)) Triangulation.progress = &status;
   try {
     triangles = TriangulateIt(vertexFile, outlineFile, vertexOut, "", triangleOut, static_cast<int>(mode));
   } catch (const std::exception& e) {  // the framework's exceptions derive from it
-    trivola::SetProgressObserver(nullptr);
+    Triangulation.progress = nullptr;
     status.Finish();
     std::fprintf(stderr, "trivola: %s\n", e.what());
     return 1;
   }
-  trivola::SetProgressObserver(nullptr);
+  Triangulation.progress = nullptr;
   status.Finish();
-  if (Triangulation.outputFailed) {
-    const char* failed = ::access(vertexOut, W_OK) == 0 ? triangleOut : vertexOut;
-    std::fprintf(stderr, "trivola: cannot write output file '%s'\n", failed);
+  const CRunReport& report = Triangulation.report;
+  if (!report.error.IsEmpty()) {
+    std::fprintf(stderr, "trivola: %s\n", report.error.GetString());
     return 1;
+  }
+  if (report.verticesAccepted == 0 && report.mode == 0) Warn("no vertex accepted: " + NoVertexReason(report));
+  if (triangles == 0 && report.mode != 1) {
+    Warn("no triangle written: " + NoTriangleReason(report));
   }
   std::printf("triangles: %d\n", triangles);
   if (svg != nullptr) {

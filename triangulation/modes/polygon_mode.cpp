@@ -1,8 +1,11 @@
 // Polygon mode (mode 1): the first break line triangulated as a simple polygon by the Seidel
 // triangulator; the data vertices, the boundary, the holes and the other break lines take no
 // part.
-#include <cstdarg>
-#include <cstdio>
+//
+// Failures (an output that cannot be written, an outline the triangulator refuses) leave the
+// reason in model.report.error and write no triangle; the triangulator's own diagnostics go
+// to standard error as it prints them.
+#include <string>
 #include <vector>
 
 #include "platform/crt/crt.h"
@@ -15,33 +18,33 @@ namespace trivola {
 
 namespace {
 
-void WriteLine(CArchive& ar, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void WriteLine(CArchive& ar, const char* format, ...) {
-  char text[256];
-  va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  if (n > 0 && static_cast<size_t>(n) < sizeof text) {
-    ar.Write(text, static_cast<unsigned>(n));
-  } else if (n > 0) {
-    std::vector<char> big(static_cast<size_t>(n) + 1);
-    va_start(args, format);
-    std::vsnprintf(big.data(), big.size(), format, args);
-    va_end(args);
-    ar.Write(big.data(), static_cast<unsigned>(n));
+void Refuse(CTriangulation& model, const std::string& why) {
+  model.report.error = CString("polygon mode: " + why);
+}
+
+// Why the triangulator gave no triangles, in the words of the report.
+std::string Explain(seidel::Result result) {
+  switch (result) {
+    case seidel::Result::queryOverflow: return "the triangulator's search table is full (newnode: Query-table overflow)";
+    case seidel::Result::trapezoidOverflow:
+      return "the triangulator's trapezoid table is full (newtrap: Trapezoid-table overflow)";
+    case seidel::Result::segmentError: return "the first break line crosses or touches itself (add_segment: error)";
+    case seidel::Result::unknownNode: return "the triangulator's point location failed (Haggu !!!!!)";
+    case seidel::Result::tooManyPoints:
+    case seidel::Result::notSimple:
+    case seidel::Result::ok: break;
   }
+  return "the first break line is not a simple polygon";
 }
 
 }  // namespace
 
 void TriangulatePolygonMode(CTriangulation& model, const char* vertexOut, const char* triangleOut) {
   model.trianglesWritten = 0;
-  CFile vertexFile, triangleFile;
-  const bool vertexOpen = OpenForWriting(vertexFile, vertexOut, false);
-  const bool triangleOpen = OpenForWriting(triangleFile, triangleOut, false);
-
-  CVertexList& pts = model.breakLines.lines[0]->points;  // invalid argument when there is none
+  // Without a break line there is no polygon: the invalid-argument exception, as for an index
+  // outside the list, with a message that says so.
+  if (model.breakLines.lines.IsEmpty()) AfxThrowInvalidArgException("polygon mode: the outline file has no break line");
+  CVertexList& pts = model.breakLines.lines[0]->points;
   const int n = pts.GetSize();
   double sum = 0.0;
   for (int i = 1; i + 1 < n; ++i) sum += Orient(*pts[0], *pts[i], *pts[i + 1]);
@@ -52,16 +55,16 @@ void TriangulatePolygonMode(CTriangulation& model, const char* vertexOut, const 
       pts[j] = t;
     }
   }
-  // Vertex lines for points 0 to n - 2 (the last point is the closing repeat).
+  // The last point is left out when it closes the outline by repeating the first. The reader
+  // drops a closing repeat that lies within 0.1 of the point before it, so a last point that
+  // differs from the first is a vertex of its own.
+  int count = n;
+  if (n > 1 && Coincident(*pts[n - 1], *pts[0])) --count;
+
+  // Repeated consecutive points would make zero-length segments: one polygon point each.
   std::vector<seidel::Point> polygon;
   std::vector<int> number;  // polygon point -> vertex line
-  if (vertexOpen) {
-    CArchive ar(&vertexFile, CArchive::store);
-    for (int i = 0; i + 1 < n; ++i) WriteLine(ar, " %.3lf %.3lf %.3lf\n", pts[i]->x, pts[i]->y, pts[i]->z);
-    ar.Close();
-  }
-  for (int i = 0; i + 1 < n; ++i) {
-    // Repeated consecutive points would make zero-length segments: one polygon point each.
+  for (int i = 0; i < count; ++i) {
     if (!polygon.empty() && polygon.back().x == pts[i]->x && polygon.back().y == pts[i]->y) continue;
     polygon.push_back({pts[i]->x, pts[i]->y});
     number.push_back(i);
@@ -70,34 +73,47 @@ void TriangulatePolygonMode(CTriangulation& model, const char* vertexOut, const 
     polygon.pop_back();
     number.pop_back();
   }
-  if (!vertexOpen || !triangleOpen) {
-    // Triangles without their vertex lines (or nowhere to put them) are no result.
-    std::fprintf(stderr, "TriangulatePolygonMode: cannot create %s\n", vertexOpen ? triangleOut : vertexOut);
-    return;
+
+  // The triangle output is opened first: when it cannot be, the vertex output is not touched.
+  // Either failing leaves no triangle behind, since triangles without their vertex lines are
+  // no result.
+  CFile vertexFile, triangleFile;
+  if (!OpenOutput(model, triangleFile, triangleOut) || !OpenOutput(model, vertexFile, vertexOut)) return;
+
+  if (count > seidel::kMaxSegments - 1) {
+    return Refuse(model, "the first break line has " + std::to_string(count) + " points, more than " +
+                             std::to_string(seidel::kMaxSegments - 1));
   }
-  if (n - 1 > seidel::kMaxSegments - 1) {
-    std::fprintf(stderr, "TriangulatePolygonMode: the polygon has %d points, more than %d\n", n - 1,
-                 seidel::kMaxSegments - 1);
-    return;
-  }
-  if (polygon.size() < 3) {
-    std::fputs("TriangulatePolygonMode: the polygon has fewer than 3 distinct points\n", stderr);
-    return;
-  }
+  if (polygon.size() < 3) return Refuse(model, "the first break line has fewer than 3 distinct points");
   crt::seed_from_time();
   std::vector<seidel::Triangle> triangles;
   const seidel::Result result =
       seidel::Triangulate(polygon, seidel::RandomOrder(static_cast<int>(polygon.size())), triangles);
-  if (result == seidel::Result::notSimple) {
-    std::fputs("TriangulatePolygonMode: the polygon is not simple\n", stderr);
+  if (result != seidel::Result::ok) return Refuse(model, Explain(result));
+
+  // Triangles first: when they cannot be written, no vertex line is.
+  try {
+    CArchive ar(&triangleFile, CArchive::store);
+    for (const seidel::Triangle& t : triangles) {
+      WriteTriangleLine(ar, number[static_cast<size_t>(t.a)], number[static_cast<size_t>(t.b)],
+                        number[static_cast<size_t>(t.c)]);
+    }
+    ar.Close();
+  } catch (const CFileException& e) {
+    return NoteOutputFailure(model, triangleOut, e.m_lOsError);
   }
-  if (result != seidel::Result::ok) return;
-  CArchive ar(&triangleFile, CArchive::store);
-  for (const seidel::Triangle& t : triangles) {
-    WriteLine(ar, " %ld %ld %ld\n", static_cast<long>(number[static_cast<size_t>(t.a)]),
-              static_cast<long>(number[static_cast<size_t>(t.b)]), static_cast<long>(number[static_cast<size_t>(t.c)]));
+  try {
+    CArchive ar(&vertexFile, CArchive::store);
+    for (int i = 0; i < count; ++i) WriteVertexLine(ar, pts[i]->x, pts[i]->y, pts[i]->z);
+    ar.Close();
+  } catch (const CFileException& e) {
+    NoteOutputFailure(model, vertexOut, e.m_lOsError);
+    // The triangles just written name vertex lines that are missing: empty the file again.
+    triangleFile.Close();
+    CFile empty;
+    OpenForWriting(empty, triangleOut, false);
+    return;
   }
-  ar.Close();
   model.trianglesWritten = static_cast<int>(triangles.size());
 }
 

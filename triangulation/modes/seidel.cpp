@@ -48,8 +48,6 @@ struct Node {
   int right;  // X: right of the wall; Y: below the segment
 };
 
-TableUse gLastUse;
-
 class Trapezoidation {
  public:
   explicit Trapezoidation(const std::vector<Point>& pts) : p_(pts) {
@@ -101,6 +99,9 @@ class Trapezoidation {
     return (v > 0) - (v < 0);
   }
   Trapezoid& T(int t) { return traps_[static_cast<size_t>(t)]; }
+  // Segments s and g (g already in the map) meet anywhere but in the end point they share as
+  // neighbours on the outline: the outline is not simple.
+  bool Meet(int s, int g) const;
 
   int NewTrap() {
     if (status_ != Result::ok) return kNone;
@@ -154,6 +155,31 @@ class Trapezoidation {
   std::vector<int> start_;  // per segment: the search node its location starts from
   std::vector<int> chain_, leftSide_, rightSide_, pool_, fresh_, upperOf_, lowerOf_, both_;
 };
+
+bool Trapezoidation::Meet(int s, int g) const {
+  const Segment& a = segs_[static_cast<size_t>(s)];
+  const Segment& b = segs_[static_cast<size_t>(g)];
+  const int ends[2][2] = {{a.left, a.right}, {b.left, b.right}};
+  for (int i = 0; i < 2; ++i) {
+    for (int j = 0; j < 2; ++j) {
+      if (!Same(ends[0][i], ends[1][j])) continue;
+      // Shared end c: they overlap only when the other two ends leave c in one direction.
+      const Point& c = p_[static_cast<size_t>(ends[0][i])];
+      const Point& u = p_[static_cast<size_t>(ends[0][1 - i])];
+      const Point& w = p_[static_cast<size_t>(ends[1][1 - j])];
+      const double cross = (u.x - c.x) * (w.y - c.y) - (u.y - c.y) * (w.x - c.x);
+      const double dot = (u.x - c.x) * (w.x - c.x) + (u.y - c.y) * (w.y - c.y);
+      return cross == 0 && dot > 0;
+    }
+  }
+  const int o1 = Side(g, a.left), o2 = Side(g, a.right);
+  const int o3 = Side(s, b.left), o4 = Side(s, b.right);
+  if (o1 * o2 > 0 || o3 * o4 > 0) return false;
+  if (o1 == 0 && o2 == 0) {  // collinear: they meet when their ranges overlap
+    return !Less(a.right, b.left) && !Less(b.right, a.left);
+  }
+  return true;
+}
 
 // The trapezoid that segment si enters right of its left end point q.
 int Trapezoidation::Locate(int q, int si) {
@@ -248,6 +274,14 @@ bool Trapezoidation::Insert(int si) {
   T(first).mark = stamp_;
   for (;;) {
     const Trapezoid& t = T(chain.back());
+    // The threading below assumes that s leaves every trapezoid it enters through a wall. When
+    // it meets the trapezoid's top or bottom instead, the outline crosses or touches itself,
+    // and going on would link trapezoids across that segment and corrupt the map.
+    if ((t.top != kNone && Meet(si, t.top)) || (t.bottom != kNone && Meet(si, t.bottom))) {
+      std::fputs("add_segment: error\n", stderr);
+      status_ = Result::segmentError;
+      return false;
+    }
     if (t.rightp == kNone || Same(t.rightp, q) || !Less(t.rightp, q)) break;
     const int side = Side(si, t.rightp);
     const int next = side > 0 ? t.lr : t.ur;
@@ -476,15 +510,24 @@ std::vector<int> RandomOrder(int n) {
   return order;
 }
 
-TableUse LastTableUse() { return gLastUse; }
-
 Result Triangulate(const std::vector<Point>& points, const std::vector<int>& order,
-                   std::vector<Triangle>& triangles) {
+                   std::vector<Triangle>& triangles, TableUse* use) {
   triangles.clear();
-  gLastUse = TableUse{};
+  if (use != nullptr) *use = TableUse{};
   const int n = static_cast<int>(points.size());
   if (n >= kMaxSegments) return Result::tooManyPoints;
   if (n < 3) return Result::notSimple;
+  {
+    // A point the outline passes twice pinches it: not simple, and two wall points at one
+    // place would give trapezoids of no width whose links the insertion cannot keep apart.
+    std::vector<Point> sorted(points);
+    std::sort(sorted.begin(), sorted.end(), [](const Point& a, const Point& b) {
+      return a.x < b.x || (a.x == b.x && a.y < b.y);
+    });
+    for (size_t i = 1; i < sorted.size(); ++i) {
+      if (sorted[i].x == sorted[i - 1].x && sorted[i].y == sorted[i - 1].y) return Result::notSimple;
+    }
+  }
   Trapezoidation map(points);
   // Phases of Seidel's analysis: after inserting the first n / log^(h) n segments, every
   // segment still to come finds its left end point's trapezoid once, so that its final search
@@ -517,8 +560,10 @@ Result Triangulate(const std::vector<Point>& points, const std::vector<int>& ord
       if (si >= 0 && si < n) map.Refresh(si);
     }
   }
-  gLastUse.queryNodes = map.nodeCount();
-  gLastUse.trapezoids = static_cast<int>(map.traps().size());
+  if (use != nullptr) {
+    use->queryNodes = map.nodeCount();
+    use->trapezoids = static_cast<int>(map.traps().size());
+  }
   if (map.status() != Result::ok) return map.status();
 
   // Diagonals of the inside trapezoids whose wall points are not on one of their segments.

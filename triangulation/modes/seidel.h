@@ -45,18 +45,19 @@ enum class Result {
 // the caller seeds).
 std::vector<int> RandomOrder(int n);
 
-// Triangulates the simple polygon `points` (counter-clockwise, no closing repeat, no repeated
-// consecutive points) inserting the segments in `order` (segment i runs from point i to
-// point i + 1). On a failure the triangles are cleared and the diagnostic, if the failure
-// has one, goes to standard error.
-Result Triangulate(const std::vector<Point>& points, const std::vector<int>& order,
-                   std::vector<Triangle>& triangles);
-
-// Numbers of table entries the last Triangulate call used (for tests and benchmarks).
+// Numbers of table entries a Triangulate call used (for tests and benchmarks).
 struct TableUse {
   int queryNodes = 0;
   int trapezoids = 0;
 };
-TableUse LastTableUse();
+
+// Triangulates the simple polygon `points` (counter-clockwise, no closing repeat, no repeated
+// consecutive points) inserting the segments in `order` (segment i runs from point i to
+// point i + 1). On a failure the triangles are cleared and the diagnostic, if the failure
+// has one, goes to standard error. An outline that crosses or touches itself, or passes one
+// point twice, is refused (segmentError or notSimple). When use is given it receives the
+// table entries the call used.
+Result Triangulate(const std::vector<Point>& points, const std::vector<int>& order,
+                   std::vector<Triangle>& triangles, TableUse* use = nullptr);
 
 }  // namespace trivola::seidel

@@ -54,6 +54,8 @@ struct WContour {
   Status status = stUnknown;
   std::int64_t minX, minY, maxX, maxY;
   bool candidate = true;  // its box meets the other operand's: it may cross it
+  int loaded = 0;         // count as loaded, before any crossing was inserted
+  bool dropped = false;   // collapsed under rounding: takes no part (DropCollapsed)
 };
 
 struct Entry {
@@ -112,6 +114,7 @@ void LoadOperand(Work& w, const RegionSet& set, int operand) {
       }
       const WNode& h0 = w.N(first);
       WContour wc{first, operand, count, stUnknown, h0.x, h0.y, h0.x, h0.y};
+      wc.loaded = count;
       for (int k = 0; k < count; ++k) {
         WNode& nd = w.N(first + k);
         nd.next = first + (k + 1) % count;
@@ -189,6 +192,51 @@ bool InsertCrossings(Work& w) {
     }
   }
   return inserted;
+}
+
+// Twice the signed area of a working contour, exactly (relative to its first node).
+i128 TwiceArea(const Work& w, const WContour& c) {
+  const WNode& h = w.N(c.head);
+  i128 sum = 0;
+  int n = c.head;
+  for (int k = 0; k < c.count; ++k) {
+    const WNode& a = w.N(n);
+    const WNode& b = w.N(a.next);
+    sum += (static_cast<i128>(a.x) - h.x) * (static_cast<i128>(b.y) - h.y) -
+           (static_cast<i128>(b.x) - h.x) * (static_cast<i128>(a.y) - h.y);
+    n = a.next;
+  }
+  return sum;
+}
+
+// Step 2b. Rounding a crossing moves an edge by up to half a grid step, so a sliver thinner
+// than that can fold over: its ring then runs the other way round (or encloses nothing), and
+// labels taken from it would be meaningless (the difference star - sliver walked the star's
+// whole outline into an orphan hole). Such a contour has collapsed on the grid and takes no
+// part in the operation: an outer contour with its region, a hole on its own. Only contours
+// that gained nodes can have changed.
+void DropCollapsed(Work& w) {
+  for (auto& regions : w.regions) {
+    for (auto& region : regions) {
+      for (size_t k = 0; k < region.size();) {
+        WContour& c = w.contours[static_cast<size_t>(region[k])];
+        const i128 area = c.count == c.loaded ? (k == 0 ? 1 : -1) : TwiceArea(w, c);
+        if (k == 0 ? area > 0 : area < 0) {
+          ++k;
+          continue;
+        }
+        const size_t from = k == 0 ? 0 : k, to = k == 0 ? region.size() : k + 1;
+        for (size_t j = from; j < to; ++j) {
+          WContour& d = w.contours[static_cast<size_t>(region[j])];
+          d.dropped = true;
+          d.candidate = false;
+        }
+        region.erase(region.begin() + static_cast<std::ptrdiff_t>(from), region.begin() + static_cast<std::ptrdiff_t>(to));
+      }
+    }
+    regions.erase(std::remove_if(regions.begin(), regions.end(), [](const std::vector<int>& r) { return r.empty(); }),
+                  regions.end());
+  }
 }
 
 // Step 3.
@@ -298,6 +346,7 @@ int EntryOf(const Work& w, int node, bool toNext) {
 // Step 4.
 void Classify(Work& w) {
   for (WContour& c : w.contours) {
+    if (c.dropped) continue;
     if (c.status != stCrossed) {
       const WNode& h = w.N(c.head);
       c.status = InsideOperand(w, 1 - c.operand, h.x, h.y) ? stInside : stOutside;
@@ -486,6 +535,7 @@ int Run(const RegionSet& a, ClipOperation op, const RegionSet& b, RegionSet& res
   // the bound only guards against a rounding cycle.
   for (int pass = 0; pass < 16 && InsertCrossings(w); ++pass) {
   }
+  DropCollapsed(w);
   BuildCrossPoints(w);
   Classify(w);
   const Rule rule{op};

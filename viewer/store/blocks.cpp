@@ -329,7 +329,7 @@ bool DrawingStore::PlaceBlock(std::int32_t block, double IX, double IY, float R,
           WriteSpoolText(gBlockFile, r.X, r.Y, text, r);
           return true;
         }
-        if (!text.empty() && text[0] == '\x01') {
+        if (gNewerEntities && !text.empty() && text[0] == '\x01') {
           KeepText(text.substr(1), r);  // a text with characters outside Windows-1252
         } else {
           r.Text = text;
@@ -467,7 +467,7 @@ bool DrawingStore::PlaceDimension(std::int32_t b, std::int32_t layer, float DX, 
         TextRec r;
         r.X = SngVal(f[0]) + DX;
         r.Y = SngVal(f[1]) + DY;
-        if (!f[2].empty() && f[2][0] == '\x01') {
+        if (gNewerEntities && !f[2].empty() && f[2][0] == '\x01') {
           KeepText(Utf8Prefix(f[2].substr(1), 60), r);
         } else {
           r.Text = f[2].substr(0, 60);
