@@ -4,6 +4,13 @@
 # joins its library without editing a build file. Warnings are errors for our own code only.
 
 set(GEO_WARNINGS -Wall -Wextra -Wpedantic -Wconversion -Wshadow)
+# GCC 12 reports -Wrestrict on `"literal" + std::string` once it inlines libstdc++ at -O2 and
+# above (GCC bug 105651, fixed in GCC 13): a false positive in the library's own code, so it
+# is not a warning about ours.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND GEO_WARNINGS -Wno-restrict)
+endif()
 
 # Applies the project's warning set to TARGET (PRIVATE: never leaks to consumers).
 function(geo_warnings target)

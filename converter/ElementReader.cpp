@@ -367,7 +367,8 @@ bool ReadElement(LandXmlStreamC& stream, ElementC& element) {
     }
   }
   if (closes) {
-    element.text.assign(chunk, 0, p);
+    chunk.resize(p);
+    element.text.swap(chunk);  // no copy of a long text (the buffers trade places)
     if (element.text.find('&') != std::string::npos) DecodeEntities(element.text);
     element.closed = true;
   } else {

@@ -61,8 +61,8 @@ bool FeatureCodeC::Read(std::string_view attributes, std::string_view text) {
 
 void FeatureBuilderC::Reset() {
   pieces.clear();
-  polyline.SetEmpty();
-  area.SetEmpty();
+  polyline = GMP::RefCountPtrC<GMP::Polyline2DC>(new GMP::Polyline2DC());
+  area = GMP::RefCountPtrC<GMP::Area2DC>(new GMP::Area2DC());
   code.layerCode.Empty();
   featureId.Empty();
   isParcel = false;
@@ -180,15 +180,15 @@ void FeatureBuilderC::BuildPieces(std::vector<std::pair<std::string, std::uint32
 
 void FeatureBuilderC::AddToGeometry(const GMP::SegmentC& segment) {
   if (isParcel) {
-    area.AddSegment(segment);
+    area->AddSegment(segment);
   } else {
-    polyline.AddSegment(segment);
+    polyline->AddSegment(segment);
   }
 }
 
 bool FeatureBuilderC::Write(ODM::DbDatabaseC& database) {
-  const GMP::GeometryC& geometry = isParcel ? static_cast<const GMP::GeometryC&>(area)
-                                            : static_cast<const GMP::GeometryC&>(polyline);
+  const GMP::GeometryC& geometry = isParcel ? static_cast<const GMP::GeometryC&>(*area)
+                                            : static_cast<const GMP::GeometryC&>(*polyline);
   const double t = NextTimeStamp();
   StorePlanFeature(database, featureId, geometry, t,
                    [&](ODM::DbTransactionC& transaction, const ODM::DbFeatureRefC& feature) {

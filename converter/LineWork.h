@@ -85,8 +85,10 @@ class FeatureBuilderC : public ReaderBaseC {
   // Writes the feature in hand (one transaction); database errors are logged and re-thrown.
   bool Write(ODM::DbDatabaseC& database);
 
-  GMP::Polyline2DC polyline;
-  GMP::Area2DC area;
+  // The geometry in hand, on the heap: the feature written takes it over (shares it) instead
+  // of copying it; Reset starts new ones.
+  GMP::RefCountPtrC<GMP::Polyline2DC> polyline{new GMP::Polyline2DC()};
+  GMP::RefCountPtrC<GMP::Area2DC> area{new GMP::Area2DC()};
   bool isParcel = false;
   StringC featureId;
   FeatureCodeC code;

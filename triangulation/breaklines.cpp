@@ -4,6 +4,8 @@
 #include <cmath>
 #include <iterator>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "triangulation/mesh.h"
@@ -184,6 +186,40 @@ CEdge* SplitSideAt(CTriangulation& model, CEdge* edge, CVertex* v) {
 
 namespace {
 
+// The edges the forcing has made part of a break line, while EnforceBreakLines runs: they are
+// never turned, and a split replaces one by its two halves. Edges that the forcing made
+// otherwise (ending at a point it added) and that are no part of a line turn instead of being
+// split when a later segment crosses them: splitting them again and again is what made dense
+// or overlapping break lines grow faster than their input.
+struct ForcedEdges {
+  struct Hash {
+    std::size_t operator()(const std::pair<const CVertex*, const CVertex*>& p) const {
+      return std::hash<const void*>()(p.first) * 1000003u ^ std::hash<const void*>()(p.second);
+    }
+  };
+  std::unordered_set<std::pair<const CVertex*, const CVertex*>, Hash> set;
+  int firstAdded = 0;  // vertex list index of the first point the forcing added
+
+  static std::pair<const CVertex*, const CVertex*> Key(const CVertex* a, const CVertex* b) {
+    return a < b ? std::make_pair(a, b) : std::make_pair(b, a);
+  }
+  bool Has(const CVertex* a, const CVertex* b) const { return set.count(Key(a, b)) != 0; }
+  void Add(const CVertex* a, const CVertex* b) { set.insert(Key(a, b)); }
+  // The edge a-b now runs a-v-b.
+  void Through(const CVertex* a, const CVertex* b, const CVertex* v) {
+    if (set.erase(Key(a, b)) == 0) return;
+    Add(a, v);
+    Add(v, b);
+  }
+  bool Added(const CVertex* v) const { return v->id >= firstAdded; }
+};
+
+ForcedEdges* g_forced = nullptr;
+
+bool Forced(const CEdge* e) { return g_forced != nullptr && g_forced->Has(e->origin, e->dest); }
+void Through(const CVertex* a, const CVertex* b, const CVertex* v) {
+  if (g_forced != nullptr) g_forced->Through(a, b, v);
+}
 
 // Appends a copy of point (kind 1) to the vertex list and inserts it without flips; it then
 // becomes kind 2. A point on a side of the triangle that contains it splits that side
@@ -192,7 +228,30 @@ CEdge* InsertConstraintPoint(CTriangulation& model, const CVertex& point) {
   auto* v = new CVertex(point.x, point.y, point.z, kindData);
   model.vertices.Append(v);
   const LocateResult found = Locate(model, *v);
+  std::pair<const CVertex*, const CVertex*> sides[3] = {};
+  if (found.edge != nullptr && found.edge->next != nullptr && found.edge->next->next != nullptr) {
+    const CEdge* e = found.edge;
+    for (auto& side : sides) {
+      side = {e->origin, e->dest};
+      e = e->next;
+    }
+  }
   CEdge* h = found.edge != nullptr && !found.coincident ? SplitSideAt(model, found.edge, v) : nullptr;
+  if (h != nullptr) {
+    // The side that went through v (v is now a neighbour of both its ends).
+    for (const auto& side : sides) {
+      if (side.first == nullptr || LeavingNear(side.first, h) == nullptr) continue;
+      bool toFirst = false, toSecond = false;
+      for (const CEdge* e = h->twin; e != nullptr;) {
+        toFirst = toFirst || e->dest == side.first;
+        toSecond = toSecond || e->dest == side.second;
+        const CEdge* back = e->next != nullptr ? e->next->next : nullptr;
+        e = back != nullptr ? back->twin : nullptr;
+        if (e == h->twin) break;
+      }
+      if (toFirst && toSecond) Through(side.first, side.second, v);
+    }
+  }
   if (h == nullptr) h = InsertVertexAt(model, v, found, true);
   v->kind = kindConstraint;
   return h;
@@ -211,6 +270,7 @@ CEdge* GoThrough(CEdge* crossed, CVertex* m) {
   CVertex* Y = crossed->twin->next->dest;
   if (m != Y) return LeavingNear(m, crossed);
   const CVertex& P = *crossed->next->dest;
+  if (Forced(crossed)) return nullptr;
   if (!(Orient(*Y, P, *crossed->origin) > kGridOrient && Orient(P, *Y, *crossed->dest) > kGridOrient)) return nullptr;
   FlipEdge(crossed);  // now Y -> P
   return LeavingNear(Y, crossed);
@@ -221,7 +281,7 @@ CEdge* GoThrough(CEdge* crossed, CVertex* m) {
 // or apex of the crossed edge that the grid point falls on. Where the grid point would turn a
 // triangle of the split over (a crossing within 0.0007 of a sliver), the exact point is kept.
 CEdge* SplitAtCrossing(CTriangulation& model, CEdge* crossed, const CVertex& P, const CVertex& Q,
-                       const CVertex& lineFrom, const CVertex& lineTo) {
+                       const CVertex& lineFrom, const CVertex& lineTo, int attempt = 0) {
   // The point on the segment's own line (lineFrom -> lineTo) where it lies within the crossed
   // edge, so that the grid's rounding does not add up along the segment; else the crossing of
   // the step P -> Q.
@@ -249,6 +309,7 @@ CEdge* SplitAtCrossing(CTriangulation& model, CEdge* crossed, const CVertex& P, 
     // sides), and the step starts again from P.
     CVertex* Y = crossed->twin->next->dest;
     if (crossed->next->dest == m && Orient(*Y, *m, *O) > kGridOrient && Orient(*m, *Y, *D) > kGridOrient) {
+      Through(O, D, m);  // a line along the edge now runs through P by the sliver's sides
       FlipEdge(crossed);  // now Y -> P
       return crossed->twin;  // P -> Y, leaves P
     }
@@ -280,13 +341,14 @@ CEdge* SplitAtCrossing(CTriangulation& model, CEdge* crossed, const CVertex& P, 
       auto* v = new CVertex(at);
       model.vertices.Append(v);
       CEdge* yV = SplitEdge(model, crossed, v);
+      if (yV != nullptr) Through(O, D, v);
       return yV != nullptr ? yV->twin : nullptr;
     }
     // Else the crossing lies within a grid step of a vertex of the two triangles (a shot
     // rounded beside the line), and on the grid the segment runs through that vertex; else
     // (rare) the exact point goes in.
     CVertex* nearest = nullptr;
-    double best = 0.0015;
+    double best = 0.0025;
     for (CVertex* m : {O, D, crossed->next->dest, crossed->twin->next->dest}) {
       const double d = std::hypot(m->x - exact.x, m->y - exact.y);
       if (m != crossed->next->dest && d < best) {
@@ -297,11 +359,35 @@ CEdge* SplitAtCrossing(CTriangulation& model, CEdge* crossed, const CVertex& P, 
     if (nearest != nullptr) {
       if (CEdge* through = GoThrough(crossed, nearest)) return through;
     }
+    // No grid point fits: an edge that is no part of a line turns instead (the way from P no
+    // longer crosses it). A line's edge with a needle beyond it (lower than a grid step) gets
+    // another triangle beyond by turning a side of the needle that is no part of a line, and
+    // the crossing is placed again. Else (rare) the exact point goes in.
+    CVertex* Y = crossed->twin->next->dest;
+    if (!Forced(crossed) && Orient(*Y, P, *O) > kGridOrient && Orient(P, *Y, *D) > kGridOrient) {
+      FlipEdge(crossed);  // now Y -> P
+      return crossed->twin;
+    }
+    if (attempt < 4) {
+      for (CEdge* side : {crossed->twin->next, crossed->twin->next->next}) {
+        CEdge* t = side->twin;
+        if (t == nullptr || t->next == nullptr || Forced(side)) continue;
+        const CVertex& a = *side->origin;
+        const CVertex& b = *side->dest;
+        const CVertex& apex = *side->next->dest;  // the needle's third corner
+        const CVertex& far = *t->next->dest;
+        if (Orient(far, apex, a) > kGridOrient && Orient(apex, far, b) > kGridOrient) {
+          FlipEdge(side);
+          return SplitAtCrossing(model, crossed, P, Q, lineFrom, lineTo, attempt + 1);
+        }
+      }
+    }
     at = exact;
   }
   auto* v = new CVertex(at);
   model.vertices.Append(v);
   CEdge* yV = SplitEdge(model, crossed, v);
+  if (yV != nullptr) Through(O, D, v);
   return yV != nullptr ? yV->twin : nullptr;
 }
 
@@ -355,8 +441,9 @@ CEdge* TurnAbout(CEdge* out, VISIT visit) {
 CEdge* ForceTurn(CTriangulation& model, CEdge* out, const CVertex* qv, const CVertex& lineFrom);
 
 CEdge* ForceStep(CTriangulation& model, CEdge* out, const CVertex* qv, const CVertex& lineFrom) {
-  // A sliver at the start turns its diagonal and the turn starts again (a few times at most).
-  for (int again = 0; again < 64; ++again) {
+  // A turned edge (a sliver's diagonal, or an edge the forcing made) starts the turn again;
+  // every turn removes one edge that the way crosses.
+  for (long again = 0; again < kTurnBound; ++again) {
     CEdge* next = ForceTurn(model, out, qv, lineFrom);
     if (next == nullptr || next->origin != out->origin) return next;
     out = next;
@@ -385,6 +472,16 @@ CEdge* ForceTurn(CTriangulation& model, CEdge* out, const CVertex* qv, const CVe
     return false;
   });
   if (done) return nullptr;
+  if (crossed != nullptr && g_forced != nullptr && !Forced(crossed) &&
+      (g_forced->Added(crossed->origin) || g_forced->Added(crossed->dest))) {
+    const CVertex& O = *crossed->origin;
+    const CVertex& D = *crossed->dest;
+    const CVertex& Y = *crossed->twin->next->dest;
+    if (Orient(Y, P, O) > kGridOrient && Orient(P, Y, D) > kGridOrient) {
+      FlipEdge(crossed);  // now Y -> P; the step starts again from P
+      return crossed->twin;
+    }
+  }
   if (crossed != nullptr) return SplitAtCrossing(model, crossed, P, Q, lineFrom, Q);
   if (sliver != nullptr) {
     // P lies on the far side of the triangle the way enters (a sliver): that side turns to run
@@ -393,6 +490,7 @@ CEdge* ForceTurn(CTriangulation& model, CEdge* out, const CVertex* qv, const CVe
     const CVertex& D = *sliver->dest;
     const CVertex& Y = *sliver->twin->next->dest;
     if (Orient(Y, P, O) > kGridOrient && Orient(P, Y, D) > kGridOrient) {
+      Through(&O, &D, &P);
       FlipEdge(sliver);  // now Y -> P
       return sliver->twin;
     }
@@ -426,6 +524,14 @@ void BoundHit(const char* step, long bound) {
 // segment are bounded by the vertices on it.
 void EnforceBreakLines(CTriangulation& model) {
   CBreakLineList& lines = model.breakLines.lines;
+  ForcedEdges forced;
+  forced.firstAdded = model.vertices.vertices.GetSize();
+  struct Scope {
+    explicit Scope(ForcedEdges* f) { g_forced = f; }
+    ~Scope() { g_forced = nullptr; }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+  } scope(&forced);
   for (int l = 0; l < lines.GetSize(); ++l) {
     ReportProgress("break lines", l, lines.GetSize());
     const CBreakLine* line = lines[l];
@@ -453,14 +559,19 @@ void EnforceBreakLines(CTriangulation& model) {
       double progress = -HUGE_VAL;
       long steps = 0;
       const CVertex* recent[8] = {};
-      for (CEdge* out = atP; out != nullptr; out = ForceStep(model, out, qv, from)) {
+      const CVertex* prev = nullptr;
+      CEdge* out = atP;
+      for (; out != nullptr; out = ForceStep(model, out, qv, from)) {
         const CVertex* v = out->origin;
         const double u = Along(*v, from, to);
         if (!(u > progress - slack) || std::find(std::begin(recent), std::end(recent), v) != std::end(recent)) break;
+        if (prev != nullptr) forced.Add(prev, v);
+        prev = v;
         recent[steps % 8] = v;
         progress = std::max(progress, u);
         if (++steps > bound) BoundHit("break lines: forcing of a segment", bound);
       }
+      if (out == nullptr && prev != nullptr) forced.Add(prev, qv);
     }
   }
   ReportProgress("break lines", lines.GetSize(), lines.GetSize());

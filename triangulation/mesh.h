@@ -80,8 +80,11 @@ CVertex CrossingPoint(const CVertex& P, const CVertex& Q, const CVertex& E1, con
 // Sets nearBoundary on break lines from index 1 on with a segment within 0.2 of a boundary
 // point (measured to the segment, not to its infinite line).
 void MarkNearBoundary(CTriangulation& model);
-// Forces every break line whose nearBoundary is false into the mesh as chains of edges.
-// Raises the framework's exception (BoundHit) when a step exceeds its bound.
+// Forces every break line whose nearBoundary is false into the mesh as chains of edges: the
+// points go in on the 0.001 grid (or are the mesh vertex there); a crossed mesh edge is split at
+// a grid point on the segment, or, when it is an edge the forcing itself made and no part of a
+// line, turned instead (so dense or overlapping lines grow linearly). Raises the framework's
+// exception (BoundHit) when a step exceeds its bound.
 void EnforceBreakLines(CTriangulation& model);
 // Ends the run with the framework's exception naming the step whose loop exceeded bound.
 [[noreturn]] void BoundHit(const char* step, long bound);

@@ -6,7 +6,8 @@
 //   the same polylines as constraints;
 // - 100 000 points with 400 and 4 000 round holes (goal: 400 holes within 0.5 s);
 // - inputs that used to grow faster than linearly: one zig-zag break line of 50 000 segments
-//   over 100 points, 10 000 overlapping break lines, 1 000 square holes sharing their edges.
+//   over 100 points, 10 000 overlapping break lines (copies of one line within the grid step),
+//   1 000 square holes sharing their edges.
 // TrivolaIt runs with the default point location (lmFast); BM_TrivolaItFrameWalk walks every
 // point from the bottom frame edge in list order (lmWalk), for comparison, at 100 000 points.
 //
@@ -16,6 +17,7 @@
 // of TrivolaIt (the vertex list is part of the model), while CGAL's input points are made
 // before. Time is the run's own wall time.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,11 +117,13 @@ const Input& MakeInput(int n, int extra, int count) {
     WriteLine(f, line, "Line", 1);
     input.lines.push_back(line);
   } else if (extra == kOverlapping) {
-    std::uniform_real_distribution<double> jitter(-0.5, 0.5);
+    // Copies of one line, each within 0.0004 of it (the same points on the 0.001 grid).
+    std::uniform_real_distribution<double> jitter(-0.0004, 0.0004);
     for (int l = 0; l < count; ++l) {
       std::vector<Point> line;
-      for (int k = 0; k < 4; ++k) line.emplace_back(kX0 + 100 + 250 * k + jitter(gen), kY0 + 500 + (k % 2) * 200 + jitter(gen));
-      WriteLine(f, line, "Line", l + 1);
+      const double j = jitter(gen);
+      for (int k = 0; k < 4; ++k) line.emplace_back(kX0 + 100 + 250 * k + j, kY0 + 500 + (k % 2) * 200 - j);
+      for (const Point& p : line) std::fprintf(f, "%.4f %.4f 1.0 Line%d\n", p.x(), p.y(), l + 1);
       input.lines.push_back(line);
     }
   } else if (extra == kSharedHoles) {
@@ -168,7 +172,9 @@ Outcome InChild(const std::function<void()>& prepare, const std::function<double
     const rlimit space{4UL << 30, 4UL << 30};
     ::setrlimit(RLIMIT_AS, &space);
     ::alarm(120);
+    // Free heap the parent left resident would hide the child's allocations: give it back.
     // The child inherits the parent's peak; start it again at the current resident set.
+    ::malloc_trim(0);
     if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
       std::fputs("5", f);
       std::fclose(f);

@@ -264,7 +264,7 @@ void DatabaseImpl::Commit(DbTransactionC* txn) {
       checkpointPending_ = false;
       recording_ = false;
       Rollback(txn, true);
-      Fail(DbErrorC::kStorage, "job database: commit: " + failure);
+      Fail(DbErrorC::kStorage, "job database: " + path_ + ": commit: " + failure);
     }
   } else {
     try {
@@ -350,7 +350,7 @@ void DatabaseImpl::Replay(std::string_view redo) {
     p->Record(nullptr, 0);
     return *p;
   };
-  if (!jobdb::ReplayLog(redo, statement, this)) Fail(DbErrorC::kStorage, "job database: damaged redo log");
+  if (!jobdb::ReplayLog(redo, statement, this)) Fail(DbErrorC::kStorage, "job database: " + path_ + ": damaged redo log");
 }
 
 // The extents and the COMMIT of the held group; false (SQLite's message in hand) on failure.
@@ -715,7 +715,7 @@ void DatabaseImpl::FlushTechnicalPoint(DbTechnicalPointC* o) {
                     "ord1 = ?4, ord2 = ?5, ord3 = ?6, system_kind = ?7, height_kind = ?8, source_pos = ?9, "
                     "source_hgt = ?10, sub_class = ?11, instrument_group = ?12, coordinate_class = ?13, "
                     "time_stamp = ?14, status = ?15 WHERE fid = ?16");
-  s.BindBlob(1, blob_);
+  s.BindBlobInPlace(1, blob_);
   if (o->abstractPointId_) s.Bind(2, o->abstractPointId_); else s.BindNull(2);
   if (o->abstractPoint_) s.Bind(3, o->abstractPoint_->pointId_); else s.BindNull(3);
   s.Bind(4, c.GetOrd1()).Bind(5, c.GetOrd2()).Bind(6, c.GetOrd3());
@@ -861,7 +861,7 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
       tm->GetTriangle(i, c);
       jobdb::gpkg::TriangleBlob(blob_, P(c[0]), P(c[1]), P(c[2]));
       for (const GMP::Point3DC& q : c) extents_[kLayerTin].Add(q.GetX(), q.GetY());
-      s.Use().BindBlob(1, blob_).Bind(2, o->id_).Run();
+      s.Use().BindBlobInPlace(1, blob_).Bind(2, o->id_).Run();
       if (recording_ && groupRedo_.size() - txnStart_ > kMaxRedo) {
         s.Record(nullptr, 0);
         CheckRedo();
@@ -893,6 +893,10 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
       seg.Bind(3, std::string_view("line")).BindNull(10).BindNull(11).BindNull(12).BindNull(13);
     }
     seg.Run();
+    if (recording_ && groupRedo_.size() - txnStart_ > kMaxRedo) {
+      seg.Record(nullptr, 0);
+      CheckRedo();
+    }
     // Densified shape: a new run wherever a segment does not start where the last one ended.
     if (runs.empty() || runs.back().back().x != a.GetX() || runs.back().back().y != a.GetY()) {
       runs.push_back({P(a)});
@@ -912,7 +916,7 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
       for (const auto& q : ring) extents_[kLayerParcels].Add(q.x, q.y);
     }
     S(sParcelInsert, "INSERT INTO parcels (geom, feature_ref, feature_id, segments) VALUES (?1, ?2, ?3, ?4)")
-        .BindBlob(1, blob_).Bind(2, o->id_).Bind(3, o->featureId_)
+        .BindBlobInPlace(1, blob_).Bind(2, o->id_).Bind(3, o->featureId_)
         .Bind(4, static_cast<std::int64_t>(pl->GetSegmentCount())).Run();
   } else {
     if (!runs.empty()) jobdb::gpkg::MultiLineBlob(blob_, runs); else blob_.clear();
@@ -920,7 +924,7 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
       for (const auto& q : run) extents_[kLayerLines].Add(q.x, q.y);
     }
     S(sLineInsert, "INSERT INTO line_work (geom, feature_ref, feature_id, segments) VALUES (?1, ?2, ?3, ?4)")
-        .BindBlob(1, blob_).Bind(2, o->id_).Bind(3, o->featureId_)
+        .BindBlobInPlace(1, blob_).Bind(2, o->id_).Bind(3, o->featureId_)
         .Bind(4, static_cast<std::int64_t>(pl->GetSegmentCount())).Run();
   }
 }

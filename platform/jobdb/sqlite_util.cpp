@@ -10,6 +10,12 @@ void Fail(std::int32_t kind, const std::string& message) { throw ODM::DbErrorC(k
 
 void FailSqlite(sqlite3* db, const char* context) {
   std::string m = "job database: ";
+  // The file it happened in (a host reports it as a file error).
+  const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
+  if (file && *file) {
+    m += file;
+    m += ": ";
+  }
   m += context;
   m += ": ";
   m += db ? sqlite3_errmsg(db) : "out of memory";
@@ -100,7 +106,7 @@ bool ReplayLog(std::string_view log, Stmt& (*statement)(void* context, std::uint
         break;
       }
       case 'T': current->Bind(k, payload); break;
-      case 'B': current->BindBlob(k, std::string(payload)); break;
+      case 'B': current->BindBlob(k, payload); break;
       case 'N': current->BindNull(k); break;
       default: return false;
     }
@@ -148,12 +154,19 @@ Stmt& Stmt::Bind(int i, const StringC& text) {
   return *this;
 }
 
-Stmt& Stmt::BindBlob(int i, const std::string& blob) {
+Stmt& Stmt::BindBlob(int i, std::string_view blob) {
   if (blob.empty()) return BindNull(i);
   if (log_) Log('B', i, blob.data(), blob.size());
   std::string& b = Buffer(i);
   b.assign(blob);
   if (sqlite3_bind_blob64(st_, i, b.data(), b.size(), SQLITE_STATIC) != SQLITE_OK) FailSqlite(db_, "bind");
+  return *this;
+}
+
+Stmt& Stmt::BindBlobInPlace(int i, const std::string& blob) {
+  if (blob.empty()) return BindNull(i);
+  if (log_) Log('B', i, blob.data(), blob.size());
+  if (sqlite3_bind_blob64(st_, i, blob.data(), blob.size(), SQLITE_STATIC) != SQLITE_OK) FailSqlite(db_, "bind");
   return *this;
 }
 

@@ -54,7 +54,10 @@ class Stmt {
   Stmt& Bind(int i, double v);  // NaN binds NULL
   Stmt& Bind(int i, std::string_view text);
   Stmt& Bind(int i, const StringC& text);
-  Stmt& BindBlob(int i, const std::string& blob);  // empty binds NULL
+  Stmt& BindBlob(int i, std::string_view blob);  // empty binds NULL
+  // Binds the caller's bytes without a copy: blob must stay unchanged until the statement ran
+  // (a large geometry is not held twice).
+  Stmt& BindBlobInPlace(int i, const std::string& blob);
   Stmt& BindNull(int i);
   // Steps once: true when a row is there.
   bool Step();

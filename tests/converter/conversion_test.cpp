@@ -1,6 +1,8 @@
 // Conversion of points and codes, job preparation, the scratch database and the error path.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cmath>
 #include <filesystem>
 
@@ -205,6 +207,18 @@ TEST(ConvertErrors, EndWithOneErrorLineOneBoxAndMinusOne) {
 
 TEST(ConvertScratch, RecreatesTestDbUnderTheMappedRoot) {
   TempDir dir;
+  // The scratch root lies under TMPDIR: this run's own folder, so that suites running at once
+  // do not share one TestDB.
+  const char* previous = std::getenv("TMPDIR");
+  const std::string kept = previous ? previous : "";
+  ::setenv("TMPDIR", dir.File("").c_str(), 1);
+  struct Restore {
+    bool had;
+    std::string value;
+    ~Restore() {
+      if (had) ::setenv("TMPDIR", value.c_str(), 1); else ::unsetenv("TMPDIR");
+    }
+  } restore{previous != nullptr, kept};
   std::string file = dir.Write("a.xml", Doc("<CgPoints><CgPoint name=\"7\">1 2 3</CgPoint></CgPoints>"));
   std::string root = ODM::DbConnectionC::MapRoot("c:\\Temp\\GeoData");
   std::string scratch = root + "/TestDB.gpkg";

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../jobdb/faulty_vfs.h"
+#include "../jobdb/query.h"
 #include "conversion.h"
 #include "converter/ProgressDialog.h"
 
@@ -19,17 +20,7 @@ namespace {
 using namespace sorvan::testing;
 using jobdb_test::FaultyVfs;
 
-std::int64_t Count(const std::string& path, const std::string& sql) {
-  sqlite3* db = nullptr;
-  EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  sqlite3_stmt* st = nullptr;
-  EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
-  std::int64_t v = -1;
-  if (st && sqlite3_step(st) == SQLITE_ROW) v = sqlite3_column_int64(st, 0);
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  return v;
-}
+std::int64_t Count(const std::string& path, const std::string& sql) { return jobdb_test::QueryNumber(path, sql); }
 
 // References between the object tables that point at nothing (0 in a sound job).
 std::int64_t DanglingReferences(const std::string& job) {
@@ -136,6 +127,7 @@ TEST_P(ConverterFullDisk, EveryPointCountedIsKept) {
   EXPECT_LE(r.errorLines(), 1u) << r.errors;
   if (r.result != 0) {
     EXPECT_EQ(r.errorLines(), 1u) << r.errors;
+    EXPECT_NE(r.errors.find(job), std::string::npos) << "the error names the job file: " << r.errors;
   }
   EXPECT_EQ(Count(job, "SELECT count(*) FROM job WHERE name = 'Full'"), 1) << "the job preparation";
   if (row.mode == 2) {

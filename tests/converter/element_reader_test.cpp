@@ -1,6 +1,9 @@
 // The LandXML element reader: cutting elements, attribute lookup, classification, the
 // element stack and the units element.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <cstdio>
 #include <fstream>
@@ -173,7 +176,11 @@ TEST(ReadElement, FileReadingAcrossBufferRefillsMatchesMemory) {
   }
   doc += "</CgPoints></LandXML>";
   const std::vector<Cut> fromMemory = CutAll(doc);
-  std::string path = ::testing::TempDir() + "reader_refill.xml";
+  // A file of this run's own (several suites may run at once).
+  std::string path = ::testing::TempDir() + "reader_refill-XXXXXX";
+  const int fd = ::mkstemp(path.data());
+  ASSERT_GE(fd, 0);
+  ::close(fd);
   for (bool utf16 : {false, true}) {
     SCOPED_TRACE(utf16 ? "utf-16" : "utf-8");
     {

@@ -333,6 +333,28 @@ TEST(GdiText, BaselineAlignmentPutsGlyphsAboveTheReferenceRow) {
   }
 }
 
+// Characters the chosen font lacks (Arial's stand-in has neither a snowman nor an umbrella)
+// come from a fallback font: each draws its own glyph, not the one missing-glyph box of the
+// chosen font for both.
+TEST(GdiText, MissingCharactersComeFromAFallbackFont) {
+  auto draw = [](char16_t ch) {
+    Canvas c(120, 80);
+    HFONT font = CreateFontA(50, 0, 0, 0, 100, 0, 0, 0, 0, 6, 0, 2, 0, "Arial");
+    HGDIOBJ old = SelectObject(c.dc, font);
+    SetTextAlign(c.dc, TA_BASELINE);
+    SetTextColor(c.dc, kRed);
+    TextOutW(c.dc, 20, 60, &ch, 1);
+    SelectObject(c.dc, old);
+    DeleteObject(font);
+    return c.Lit();
+  };
+  const auto snowman = draw(u'\u2603');
+  const auto umbrella = draw(u'\u2602');
+  EXPECT_GT(snowman.size(), 50u);
+  EXPECT_GT(umbrella.size(), 50u);
+  EXPECT_NE(snowman, umbrella);
+}
+
 TEST(GdiText, EscapementRotatesCounterClockwise) {
   Canvas c(100, 100);
   HFONT font = CreateFontA(16, 0, 900, 0, 100, 0, 0, 0, 0, 6, 0, 2, 0, "Arial");

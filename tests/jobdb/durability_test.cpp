@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "faulty_vfs.h"
+#include "query.h"
 #include "jobdb_fixture.h"
 
 namespace {
@@ -16,17 +17,7 @@ namespace {
 using jobdb_test::FaultyVfs;
 using jobdb_test::TempDir;
 
-std::int64_t Count(const std::string& path, const std::string& sql) {
-  sqlite3* db = nullptr;
-  EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  sqlite3_stmt* st = nullptr;
-  EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
-  std::int64_t v = -1;
-  if (st && sqlite3_step(st) == SQLITE_ROW) v = sqlite3_column_int64(st, 0);
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  return v;
-}
+std::int64_t Count(const std::string& path, const std::string& sql) { return jobdb_test::QueryNumber(path, sql); }
 
 std::string Point(int i) { return "P" + std::to_string(i); }
 

@@ -417,3 +417,30 @@ TEST(WrittenMeshTest, NoFlatOrClockwiseTriangleInTheFiles) {
 
 }  // namespace
 }  // namespace trivola_test
+
+namespace trivola_test {
+namespace {
+
+// A dense zig-zag break line over few shots: the points the forcing adds grow with the line,
+// not with its square (every crossing point of one leg used to be crossed by the next one's
+// forcing again).
+TEST_F(BreakLineTest, DenseZigZagGrowsLinearly) {
+  auto added = [this](int segments) {
+    std::vector<Xyz> line;
+    for (int k = 0; k <= segments; ++k) line.push_back({10 + 80.0 * k / segments, (k % 2) != 0 ? 90.0 : 10.0, 1.0});
+    Load(PointsText(RandomPoints(100, 5, 0, 0, 100)), LineText(line, "Line1"));
+    const int before = model.vertices.vertices.GetSize();
+    model.TrivolaIt();
+    EXPECT_EQ(trivola::ValidateMesh(model), "");
+    ExpectBreakLinesInMesh(model);
+    const int count = model.vertices.vertices.GetSize() - before;
+    model.Clear();
+    return count;
+  };
+  const int small = added(200), large = added(800);
+  EXPECT_LT(large, 6 * small) << small << " then " << large;
+  EXPECT_LT(large, 40 * 800);
+}
+
+}  // namespace
+}  // namespace trivola_test

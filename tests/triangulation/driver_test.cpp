@@ -135,7 +135,7 @@ struct HostRun {
 };
 
 HostRun RunHost(const std::string& args) {
-  const std::string command = std::string(GEO_BIN_DIR) + "/trivola " + args + " 2>&1";
+  const std::string command = "\"" + std::string(GEO_BIN_DIR) + "/trivola\" " + args + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   std::string out;
   char buf[512];

@@ -19,7 +19,7 @@ struct HostResult {
 
 HostResult Host(const std::string& args) {
   const std::string err = TempPath("host_stderr.txt");
-  const std::string command = std::string(GEO_BIN_DIR) + "/trivola " + args + " 2>" + err;
+  const std::string command = "\"" + std::string(GEO_BIN_DIR) + "/trivola\" " + args + " 2>\"" + err + "\"";
   FILE* pipe = popen(command.c_str(), "r");
   std::string out;
   char buf[512];

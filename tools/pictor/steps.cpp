@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/activex/host.h"
 #include "platform/activex/printers.h"
 #include "platform/gdi/metafile.h"
@@ -285,29 +287,6 @@ const Step* FindStep(std::string_view name) {
 
 // --- Output ----------------------------------------------------------------------------------
 
-void AppendJsonString(std::string& out, std::string_view s) {
-  out.push_back('"');
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out.push_back(ch);
-        }
-    }
-  }
-  out.push_back('"');
-}
-
 std::string NumberText(double v) {
   if (!std::isfinite(v)) return "null";
   if (v == std::nearbyint(v) && std::fabs(v) < 1e15) {
@@ -326,24 +305,33 @@ std::string ResultText(const StepResult& r) {
   return r.kind == StepResult::Kind::Boolean ? (r.boolean ? "true" : "false") : NumberText(r.number);
 }
 
+using Json = nlohmann::ordered_json;
+
+// A number as JSON: whole values without a fraction; a Single as the shortest decimal that
+// reads back as it; null when it is not finite.
+Json JsonNumber(double v) {
+  if (!std::isfinite(v)) return Json(nullptr);
+  if (std::fabs(v) < 9.0e15 && std::trunc(v) == v) return Json(static_cast<std::int64_t>(v));
+  return Json(v);
+}
+Json JsonSingle(float v) {
+  if (!std::isfinite(v)) return Json(nullptr);
+  return JsonNumber(std::strtod(pictor::SingleText(v).c_str(), nullptr));
+}
+
 std::string StepLine(bool json, std::string_view step, const StepResult& result, const DXF& control,
                      const std::optional<std::string>& message) {
   float l = 0, t = 0, r = 0, b = 0;
   control.GetCurrentZoom(l, t, r, b);
   std::string out;
   if (json) {
-    out += "{\"step\":";
-    AppendJsonString(out, step);
-    out += ",\"result\":" + ResultText(result);
-    out += ",\"zoom\":[" + SingleNumber(l) + "," + SingleNumber(t) + "," + SingleNumber(r) + "," +
-           SingleNumber(b) + "]";
-    out += ",\"message\":";
-    if (message) {
-      AppendJsonString(out, *message);
-    } else {
-      out += "null";
-    }
-    out += "}";
+    Json line;
+    line["step"] = std::string(step);
+    line["result"] = result.kind == StepResult::Kind::Boolean ? Json(result.boolean) : JsonNumber(result.number);
+    line["zoom"] = Json::array({JsonSingle(l), JsonSingle(t), JsonSingle(r), JsonSingle(b)});
+    line["message"] = message ? Json(*message) : Json(nullptr);
+    // Bytes that are not UTF-8 (a step given in another code page) become U+FFFD.
+    out = line.dump(-1, ' ', false, Json::error_handler_t::replace);
   } else {
     out += std::string(step) + ": result " + ResultText(result) + ", zoom " + SingleNumber(l) + "," +
            SingleNumber(t) + "," + SingleNumber(r) + "," + SingleNumber(b);
