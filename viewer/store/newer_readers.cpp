@@ -220,6 +220,10 @@ void DrawingStore::LoadEntityPairs() {
         break;
       }
       const std::string_view value = vb::LineInput(gDXFFile);
+      // A code outside the 16-bit range of DXF group codes (or no number at all) names
+      // nothing a reader asks for: the pair is dropped, as LoadEntity drops it, before the
+      // conversion to int could overflow.
+      if (!(code >= -32768 && code <= 32767)) continue;
       const int c = static_cast<int>(code);
       gPairs.Add(c, value);
       // Coordinates, knots, widths and bulges (10 to 59) are read from the pairs only.
