@@ -900,6 +900,8 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
     // Densified shape: a new run wherever a segment does not start where the last one ended.
     if (runs.empty() || runs.back().back().x != a.GetX() || runs.back().back().y != a.GetY()) {
       runs.push_back({P(a)});
+      // Most lines are one run: size it once (a point a segment, more for arcs).
+      if (runs.size() == 1) runs.back().reserve(static_cast<std::size_t>(pl->GetSegmentCount()) + 1);
     }
     dense.clear();
     sg.Densify(dense);
@@ -927,6 +929,7 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
         .BindBlobInPlace(1, blob_).Bind(2, o->id_).Bind(3, o->featureId_)
         .Bind(4, static_cast<std::int64_t>(pl->GetSegmentCount())).Run();
   }
+  if (blob_.capacity() > kKeptBlobCapacity) std::string().swap(blob_);  // a huge feature's blob is not kept
 }
 
 DbFeatureC* DatabaseImpl::LoadFeature(std::int64_t id) {

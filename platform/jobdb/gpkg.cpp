@@ -30,13 +30,21 @@ void Header(std::string& o, bool envelope) {
   U32(o, static_cast<std::uint32_t>(kSrsId));
 }
 
-void Envelope(std::string& o, const std::vector<XYZ>& pts) {
+struct Box {
   double minx = std::numeric_limits<double>::infinity(), miny = minx, maxx = -minx, maxy = -minx;
-  for (const XYZ& p : pts) {
-    minx = std::min(minx, p.x); maxx = std::max(maxx, p.x);
-    miny = std::min(miny, p.y); maxy = std::max(maxy, p.y);
+  void Add(const std::vector<XYZ>& pts) {
+    for (const XYZ& p : pts) {
+      minx = std::min(minx, p.x); maxx = std::max(maxx, p.x);
+      miny = std::min(miny, p.y); maxy = std::max(maxy, p.y);
+    }
   }
-  F64(o, minx); F64(o, maxx); F64(o, miny); F64(o, maxy);
+  void Write(std::string& o) const { F64(o, minx); F64(o, maxx); F64(o, miny); F64(o, maxy); }
+};
+
+void Envelope(std::string& o, const std::vector<XYZ>& pts) {
+  Box box;
+  box.Add(pts);
+  box.Write(o);
 }
 
 }  // namespace
@@ -53,10 +61,14 @@ void PointBlob(std::string& o, double x, double y, double z, bool hasZ) {
 
 void MultiLineBlob(std::string& o, const std::vector<std::vector<XYZ>>& runs) {
   o.clear();
+  // The blob is sized once: a long line makes a blob of many megabytes.
+  std::size_t points = 0;
+  for (const auto& r : runs) points += r.size();
+  o.reserve(8 + 32 + 9 + runs.size() * 9 + points * 16);
   Header(o, true);
-  std::vector<XYZ> all;
-  for (const auto& r : runs) all.insert(all.end(), r.begin(), r.end());
-  Envelope(o, all);
+  Box box;
+  for (const auto& r : runs) box.Add(r);
+  box.Write(o);
   U8(o, 1);
   U32(o, 5u);
   U32(o, static_cast<std::uint32_t>(runs.size()));
