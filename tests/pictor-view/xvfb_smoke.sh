@@ -14,11 +14,12 @@ pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
 trap cleanup EXIT
 
-# A free display number.
-display=99
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and writes its number to the pipe (no race with other
+# runs of this test).
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
+read -r -t 20 display <"$work/displayfd" || { echo "xvfb_smoke: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$display"
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
@@ -28,11 +29,9 @@ QT_QPA_PLATFORM=xcb "$bin/pictor-view" --tool window --size "${W}x${H}" "$drawin
 pids+=($!)
 win=$(xdotool search --sync --onlyvisible --name 'pictor-view' | head -1)
 xdotool windowmove --sync "$win" 0 0
-sleep 1.5
 
 # Where the drawing area lies on the screen: find the host's extents picture in the screenshot.
 "$bin/pictor" steps "$drawing" --size "${W}x${H}" png:"$work/extents.png" >/dev/null
-import -window root "$work/before.png"
 locate() {  # SCREEN.png PICTURE.png -> "X Y" of PICTURE inside SCREEN
   python3 - "$1" "$2" <<'PY'
 import subprocess, sys
@@ -51,18 +50,30 @@ for y in range(0, sh - ph + 1):
 sys.exit("drawing area not found on the screen")
 PY
 }
-read -r cx cy < <(locate "$work/before.png" "$work/extents.png")
+# The window may still be drawing on a busy machine: look again until the picture shows.
+found=""
+for _ in $(seq 40); do
+  sleep 0.5
+  import -window root "$work/before.png"
+  if found=$(locate "$work/before.png" "$work/extents.png" 2>/dev/null); then break; fi
+  found=""
+done
+[ -n "$found" ] || { echo "xvfb_smoke: the drawing never showed on the screen" >&2; cp "$work/before.png" "$out/"; exit 1; }
+read -r cx cy <<<"$found"
 import -window "$win" "$out/pictor-view.png"
 
 # Drag a window zoom from (40, 30) to (300, 200) of the drawing area.
 xdotool mousemove --sync $((cx + 40)) $((cy + 30)) mousedown 1
 xdotool mousemove --sync $((cx + 170)) $((cy + 115))
 xdotool mousemove --sync $((cx + 300)) $((cy + 200)) mouseup 1
-sleep 1
-import -window root "$work/after.png"
-convert "$work/after.png" -crop "${W}x${H}+${cx}+${cy}" +repage "$work/area.png"
 "$bin/pictor" steps "$drawing" --size "${W}x${H}" window:40,30,300,200 png:"$work/host.png" >/dev/null
-diff_pixels=$(compare -metric AE "$work/area.png" "$work/host.png" null: 2>&1 || true)
+for _ in $(seq 40); do
+  sleep 0.25
+  import -window root "$work/after.png"
+  convert "$work/after.png" -crop "${W}x${H}+${cx}+${cy}" +repage "$work/area.png"
+  diff_pixels=$(compare -metric AE "$work/area.png" "$work/host.png" null: 2>&1 || true)
+  [ "$diff_pixels" = "0" ] && break
+done
 geometry=$(xdotool getwindowgeometry "$win" | awk '/Geometry/ {print $2}')
 import -window "$win" "$out/pictor-view-zoomed.png"
 if [ "$diff_pixels" != "0" ]; then
