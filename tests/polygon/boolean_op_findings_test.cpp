@@ -78,5 +78,31 @@ TEST(BooleanOpFindings, FoldedSliversAreLeftOutNotTurnedIntoOrphanHoles) {
   }
 }
 
+// Rounded crossings near the tip of a thin triangle moved its lower edge across its upper one
+// (the ring crossed itself); the union ended in a hole without an outer contour.
+TEST(BooleanOpFindings, RoundedEdgesDoNotCrossEdgesOfTheirOwnOperand) {
+  struct Row {
+    const char* name;
+    std::vector<std::pair<std::int64_t, std::int64_t>> a, b;
+  };
+  const std::vector<Row> rows = {
+      {"star and thin triangle",
+       {{173, 67}, {128, 45}, {99, 37}, {103, 23}, {131, -47}, {161, -35}},
+       {{136, 48}, {107, 39}, {118, 45}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RegionSet a = Polygon(row.a), b = Polygon(row.b);
+    const double tolerance = 2.0 * (Perimeter(row.a) + Perimeter(row.b));
+    RegionSet u, i;
+    ASSERT_EQ(BooleanOp(a, opUnion, b, u), pcOk);
+    ASSERT_EQ(BooleanOp(a, opIntersection, b, i), pcOk);
+    EXPECT_EQ(ValidateRegionSet(u), "");
+    EXPECT_EQ(ValidateRegionSet(i), "");
+    EXPECT_NEAR(Twice(u) + Twice(i), Twice(a) + Twice(b), tolerance);
+    for (RegionSet* r : {&u, &i, &a, &b}) Free(*r);
+  }
+}
+
 }  // namespace
 }  // namespace trivola
