@@ -45,6 +45,7 @@ struct WNode {
   int partner = -1;                  // for a shared edge: the other operand's copy of it
   unsigned char label = lbUnknown;   // of the edge from this node to next
   bool visited = false;              // the edge from this node to next was collected
+  bool removed = false;              // taken out of its ring (RemoveSpikes)
 };
 
 struct WContour {
@@ -54,7 +55,8 @@ struct WContour {
   Status status = stUnknown;
   std::int64_t minX, minY, maxX, maxY;
   bool candidate = true;  // its box meets the other operand's: it may cross it
-  int loaded = 0;         // count as loaded, before any crossing was inserted
+  int loaded = 0;         // count as loaded, before any crossing was inserted (-1 once a
+                          // spike was taken out)
   bool dropped = false;   // collapsed under rounding: takes no part (DropCollapsed)
 };
 
@@ -255,7 +257,38 @@ i128 TwiceArea(const Work& w, const WContour& c) {
   return sum;
 }
 
-// Step 2b. Rounding a crossing moves an edge by up to half a grid step, so a sliver thinner
+// Step 2b. An edge of the other operand that passes within a unit of a vertex crosses both
+// edges at the vertex; when both crossings round to the same grid point the ring runs out to
+// the vertex and straight back (a spike of no width), and the labels of the edges there,
+// taken from the order of equal directions, may be the wrong way round. A spike encloses
+// nothing: its tip and one copy of its base are taken out of the ring.
+void RemoveSpikes(Work& w) {
+  for (WContour& c : w.contours) {
+    if (!c.candidate || c.count == c.loaded) continue;
+    int n = c.head;
+    for (int steps = 0; c.count >= 3 && steps < 2 * c.count + 2; ++steps) {
+      WNode& tip = w.N(n);
+      const int before = tip.prev, after = tip.next;
+      if (w.N(before).x != w.N(after).x || w.N(before).y != w.N(after).y) {
+        n = after;
+        continue;
+      }
+      // before, tip, after -> before: drop tip and after.
+      const int next = w.N(after).next;
+      tip.removed = true;
+      w.N(after).removed = true;
+      w.N(before).next = next;
+      w.N(next).prev = before;
+      if (c.head == n || c.head == after) c.head = before;
+      c.count -= 2;
+      c.loaded = -1;
+      steps = 0;
+      n = before == next ? before : w.N(before).prev;  // the base may now be a spike's tip
+    }
+  }
+}
+
+// Step 2c. Rounding a crossing moves an edge by up to half a grid step, so a sliver thinner
 // than that can fold over: its ring then runs the other way round (or encloses nothing), and
 // labels taken from it would be meaningless (the difference star - sliver walked the star's
 // whole outline into an orphan hole). Such a contour has collapsed on the grid and takes no
@@ -291,7 +324,8 @@ void BuildCrossPoints(Work& w) {
   order.reserve(w.nodes.size());
   for (size_t i = 0; i < w.nodes.size(); ++i) {
     const WContour& c = w.contours[static_cast<size_t>(w.nodes[i].contour)];
-    if (c.candidate && w.InOtherBox(c.operand, w.nodes[i].x, w.nodes[i].y)) order.push_back(static_cast<int>(i));
+    if (c.candidate && !w.nodes[i].removed && w.InOtherBox(c.operand, w.nodes[i].x, w.nodes[i].y))
+      order.push_back(static_cast<int>(i));
   }
   std::sort(order.begin(), order.end(), [&](int a, int b) {
     const WNode& p = w.N(a);
@@ -583,6 +617,7 @@ int Run(const RegionSet& a, ClipOperation op, const RegionSet& b, RegionSet& res
   for (int pass = 0; pass < 16; ++pass) {
     if (!InsertCrossings(w) && !SnapToHotPixels(w, loadedNodes)) break;
   }
+  RemoveSpikes(w);
   DropCollapsed(w);
   BuildCrossPoints(w);
   Classify(w);
