@@ -283,7 +283,7 @@ void RemoveSpikes(Work& w) {
       c.count -= 2;
       c.loaded = -1;
       steps = 0;
-      n = before == next ? before : w.N(before).prev;  // the base may now be a spike's tip
+      n = before;  // the base may now be a spike's tip (and then its next one)
     }
   }
 }
