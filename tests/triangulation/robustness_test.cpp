@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "tests/triangulation/helpers.h"
+#include "triangulation/holes/hole_steps.h"
 
 namespace trivola_test {
 namespace {
@@ -279,6 +280,69 @@ TEST_F(RunTest, UnwritableOutputsTable) {
     }
     std::remove(vo.c_str());
     std::remove(to.c_str());
+  }
+}
+
+// The turns of the hole carving about a vertex are bounded by the mesh's half-edges: links
+// about a vertex that do not close (one twin sending the turn back to the half-edge it came
+// from, so that it never reaches the triangle it looks for) end the run with the error naming
+// the step; the turns at the start and the end used to stop silently after a fixed count.
+class CarveTurnBound : public ModelTest {};
+
+TEST_F(CarveTurnBound, LinksThatDoNotCloseAreReported) {
+  Load(PointsText(RandomPoints(60, 7, 0, 0, 100)), "");
+  model.TrivolaIt();
+  auto turn = [](CEdge* h) { return h->next != nullptr && h->next->next != nullptr ? h->next->next->twin : nullptr; };
+  // An interior data vertex with at least four triangles about it, and h0 leaving it.
+  CEdge* h0 = nullptr;
+  for (CEdge* e : model.edges.edges) {
+    if (e == nullptr || e->origin->kind != kindData) continue;
+    CEdge* h = e;
+    int n = 0;
+    do {
+      h = turn(h);
+      ++n;
+    } while (h != nullptr && h != e && n < 100);
+    if (h == e && n >= 4) {
+      h0 = e;
+      break;
+    }
+  }
+  ASSERT_NE(h0, nullptr);
+  CEdge* h1 = turn(h0);
+  CEdge* h2 = turn(h1);
+  const CVertex& v = *h0->origin;
+  // Towards the middle of h2's triangle, which the broken turn never reaches.
+  const CVertex to((v.x + h2->dest->x + h2->next->dest->x) / 3, (v.y + h2->dest->y + h2->next->dest->y) / 3, 0);
+  const struct {
+    const char* name;
+    trivola::CarveTurn turn;
+    const char* step;
+  } rows[] = {
+      {"start of a segment", trivola::ctStart, "holes: turn at the start of a segment: more than "},
+      {"end of a segment", trivola::ctEnd, "holes: turn at the end of a segment: more than "},
+      {"vertex ahead", trivola::ctAhead, "holes: turn about a vertex: more than "},
+  };
+  const long bound = static_cast<long>(model.edges.edges.GetSize()) + 16;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    // Intact links: the turn finds h2 (or nothing ahead) without an error.
+    if (row.turn != trivola::ctAhead) {
+      EXPECT_EQ(trivola::CarveTurnAt(model, h0, to, row.turn), h2);
+    } else {
+      EXPECT_NO_THROW(trivola::CarveTurnAt(model, h0, to, row.turn));
+    }
+    CEdge* back = h1->next->next;
+    CEdge* twin = back->twin;
+    back->twin = h1;
+    std::string message;
+    try {
+      trivola::CarveTurnAt(model, h0, to, row.turn);
+    } catch (const CException& e) {
+      message = e.what();
+    }
+    back->twin = twin;
+    EXPECT_EQ(message, std::string(row.step) + std::to_string(bound) + " steps; the input makes no progress there");
   }
 }
 

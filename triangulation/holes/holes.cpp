@@ -295,7 +295,11 @@ void ClipFirstHole(CTriangulation& model) {
 namespace {
 
 constexpr double kOnLine = 0.00001;  // the collinearity tolerance of the border rules
-constexpr long kCarveTurnBound = 1L << 22;  // steps of one turn about a vertex
+
+// The bound of one turn about a vertex: a turn visits each half-edge at most once, so more steps
+// than the mesh has half-edges mean the links about the vertex do not close; the run then ends
+// with an error naming the step (BoundHit) instead of turning on.
+long TurnBound(const CTriangulation& model) { return static_cast<long>(model.edges.edges.GetSize()) + 16; }
 
 struct Carver {
   CTriangulation& model;
@@ -347,19 +351,21 @@ struct Carver {
       return 0;
     };
     // Counter-clockwise about `at`; when a frame edge ends the turn, clockwise from the start.
-    int guard = 0;
-    for (CEdge* e = first; e != nullptr && guard < 100000; ++guard) {
+    const char* step = offer ? "holes: turn at the start of a segment" : "holes: turn at the end of a segment";
+    const long bound = TurnBound(model);
+    long guard = 0;
+    for (CEdge* e = first; e != nullptr;) {
+      if (++guard > bound) BoundHit(step, bound);
       const int t = test(e);
       if (t == 1) return MarkBorder(P, Q, e, offer);
       if (t == 2) return e;
       CEdge* back = e->next != nullptr ? e->next->next : nullptr;
       e = back != nullptr ? back->twin : nullptr;
       if (e == first) return first;
-      if (e == nullptr) break;
     }
     guard = 0;
-    for (CEdge* e = first->twin != nullptr ? first->twin->next : nullptr; e != nullptr && e != first && guard < 100000;
-         ++guard) {
+    for (CEdge* e = first->twin != nullptr ? first->twin->next : nullptr; e != nullptr && e != first;) {
+      if (++guard > bound) BoundHit(step, bound);
       const int t = test(e);
       if (t == 1) return MarkBorder(P, Q, e, offer);
       if (t == 2) return e;
@@ -443,6 +449,7 @@ struct Carver {
         bestAlong = u;
       }
     };
+    const long bound = TurnBound(model);
     long guard = 0;
     CEdge* h = out;
     bool closed = false;
@@ -451,14 +458,14 @@ struct Carver {
       CEdge* back = h->next != nullptr ? h->next->next : nullptr;
       h = back != nullptr ? back->twin : nullptr;
       closed = h == out;
-      if (++guard > kCarveTurnBound) BoundHit("holes: turn about a vertex", kCarveTurnBound);
+      if (++guard > bound) BoundHit("holes: turn about a vertex", bound);
     } while (h != nullptr && !closed);
     if (!closed) {
       guard = 0;
       for (h = out->twin != nullptr ? out->twin->next : nullptr; h != nullptr && h != out;
            h = h->twin != nullptr ? h->twin->next : nullptr) {
         consider(h);
-        if (++guard > kCarveTurnBound) BoundHit("holes: turn about a vertex", kCarveTurnBound);
+        if (++guard > bound) BoundHit("holes: turn about a vertex", bound);
       }
     }
     return reached ? nullptr : best;
@@ -557,6 +564,15 @@ struct Carver {
 };
 
 }  // namespace
+
+CEdge* CarveTurnAt(CTriangulation& model, CEdge* out, const CVertex& to, CarveTurn turn) {
+  Carver carver{model};
+  const CVertex& at = *out->origin;
+  if (turn == ctStart) return carver.TurnRule(out, at, to, at, to, true);
+  if (turn == ctEnd) return carver.TurnRule(out, at, to, to, at, false);
+  bool reached = false;
+  return carver.VertexAhead(out, at, to, nullptr, reached);
+}
 
 bool CloseBorderPath(CTriangulation& model) {
   CEdgeList& path = model.borderPath;
@@ -716,8 +732,10 @@ struct OutlineSnap {
         const CVertex* m = Coincident(*h->dest, *q) ? h->dest : h->origin;
         CEdge* out = m == h->origin ? h : h->next;
         CEdge* e = out;
-        int guard = 0;
+        const long bound = TurnBound(model);
+        long guard = 0;
         do {
+          if (++guard > bound) BoundHit("holes: snap of an outline point", bound);
           if (e->next == nullptr) break;
           const CVertex* u = e->dest;
           const CVertex* w = e->next->dest;
@@ -729,7 +747,7 @@ struct OutlineSnap {
           }
           CEdge* back = e->next->next;
           e = back != nullptr ? back->twin : nullptr;
-        } while (e != nullptr && e != out && ++guard < 100000);
+        } while (e != nullptr && e != out);
       }
       q->x = to.x;
       q->y = to.y;
