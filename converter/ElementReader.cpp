@@ -11,7 +11,7 @@
 namespace sorvan {
 namespace {
 
-constexpr std::size_t kReadSize = 1u << 20;
+constexpr std::size_t kKeptTextCapacity = std::size_t{4} << 20;
 
 bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -91,8 +91,8 @@ bool LandXmlStreamC::Open(const char* path) {
   if (path == nullptr) return false;
   fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) return false;
-  raw_.resize(kReadSize);
-  buf_.resize(kReadSize * 2);
+  raw_.resize(readSize_);
+  buf_.resize(readSize_ * 2);
   DetectEncoding();
   return true;
 }
@@ -102,7 +102,7 @@ void LandXmlStreamC::OpenBytes(std::string_view bytes) {
   fromMemory_ = true;
   raw_.assign(bytes.begin(), bytes.end());
   rawEnd_ = raw_.size();
-  buf_.resize(kReadSize);
+  buf_.resize(readSize_);
   DetectEncoding();
 }
 
@@ -172,7 +172,7 @@ bool LandXmlStreamC::Refill(std::size_t& keepFrom) {
     pos_ = pos_ >= keepFrom ? pos_ - keepFrom : 0;
     keepFrom = 0;
   }
-  std::size_t want = kReadSize;
+  std::size_t want = readSize_;
   if (buf_.size() - end_ < want * 2 + 8) buf_.resize(std::max(buf_.size() * 2, end_ + want * 2 + 8));
   std::size_t before = end_;
   for (;;) {
@@ -221,7 +221,29 @@ bool LandXmlStreamC::Refill(std::size_t& keepFrom) {
   return end_ > before;
 }
 
-bool LandXmlStreamC::ReadChunk(std::string& chunk) {
+void LandXmlStreamC::SetReadSize(std::size_t bytes) {
+  readSize_ = std::max<std::size_t>(bytes, 16);
+  if (fd_ >= 0 && raw_.size() < readSize_) raw_.resize(readSize_);
+}
+
+void LandXmlStreamC::DropReadChunks() {
+  // The chunk before pos_ can no longer be read again. A buffer that a long element made grow
+  // is given back once that element is through, so one huge element does not hold its room
+  // for the rest of the run.
+  if (buf_.size() <= 4 * readSize_ + 8) return;
+  const std::size_t live = end_ - pos_;
+  std::vector<char> smaller(std::max(live, 2 * readSize_) + 8);
+  std::memcpy(smaller.data(), buf_.data() + pos_, live);
+  buf_.swap(smaller);
+  base_ += pos_;
+  end_ = live;
+  pos_ = lastChunkStart_ = 0;
+}
+
+bool LandXmlStreamC::ReadChunk(std::string& chunk, TextSinkC* sink) {
+  DropReadChunks();
+  streamed_ = false;
+  if (chunk.capacity() > 4 * readSize_) std::string().swap(chunk);  // nor does a long chunk
   enum class State { Text, Tag, Quote, Comment, CData };
   State state = State::Text;
   char quote = 0;
@@ -231,6 +253,24 @@ bool LandXmlStreamC::ReadChunk(std::string& chunk) {
   bool found = false;
   bool cut = false;
   for (;;) {
+    if (i == end_ && sink != nullptr && state == State::Text && i - start >= readSize_) {
+      // Hand the text read so far to the sink, up to its last white space.
+      std::size_t cutAt = i;
+      while (cutAt > start && !IsXmlSpace(buf_[cutAt - 1])) --cutAt;
+      if (cutAt > start) {
+        std::string_view piece(buf_.data() + start, cutAt - start);
+        line_ += static_cast<std::uint32_t>(std::count(piece.begin(), piece.end(), '\n'));
+        if (piece.find('&') != std::string_view::npos) {
+          std::string decoded(piece);
+          DecodeEntities(decoded);
+          sink->Take(decoded, false);
+        } else {
+          sink->Take(piece, false);
+        }
+        streamed_ = true;
+        start = cutAt;
+      }
+    }
     if (i == end_) {
       std::size_t keep = start;
       std::size_t offset = i - start;
@@ -305,7 +345,9 @@ void LandXmlStreamC::SeekBackOverLastChunk() {
 
 // ---------------------------------------------------------------- elements
 
-bool ReadElement(LandXmlStreamC& stream, ElementC& element) {
+bool ReadElement(LandXmlStreamC& stream, ElementC& element, StreamRequestC* request) {
+  // The last element's text has been used: the room of a long one is given back.
+  if (element.text.capacity() > kKeptTextCapacity) std::string().swap(element.text);
   std::string& chunk = element.scratch;
   if (!stream.ReadChunk(chunk)) return false;
   element.closed = false;
@@ -353,7 +395,11 @@ bool ReadElement(LandXmlStreamC& stream, ElementC& element) {
     }
   }
   // The content and the closing tag: "</" + the whole name, optional white space, the end.
-  if (!stream.ReadChunk(chunk)) return true;
+  TextSinkC* sink = request != nullptr ? request->SinkFor(element) : nullptr;
+  if (!stream.ReadChunk(chunk, sink)) {
+    if (sink != nullptr && stream.Streamed()) sink->Drop();
+    return true;
+  }
   std::size_t p = chunk.find('<');
   bool closes = false;
   if (p != std::string::npos && p + 1 < chunk.size() && chunk[p + 1] == '/' &&
@@ -371,7 +417,14 @@ bool ReadElement(LandXmlStreamC& stream, ElementC& element) {
     element.text.swap(chunk);  // no copy of a long text (the buffers trade places)
     if (element.text.find('&') != std::string::npos) DecodeEntities(element.text);
     element.closed = true;
+    if (sink != nullptr) {
+      sink->Take(element.text, true);
+      element.text.clear();
+    }
   } else {
+    // Not this element's text. What was streamed lay before any markup, which the element
+    // read next ignores anyway: reading on from the rest is reading the chunk again.
+    if (sink != nullptr && stream.Streamed()) sink->Drop();
     stream.SeekBackOverLastChunk();
   }
   return true;

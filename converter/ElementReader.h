@@ -15,6 +15,18 @@
 
 namespace sorvan {
 
+// Takes the content of a long element in pieces instead of as one text (a point list of
+// millions of tuples is never held whole).
+class TextSinkC {
+ public:
+  virtual ~TextSinkC() = default;
+  // Pieces of the content in file order, each ending at white space, entities decoded; the
+  // last piece (up to the closing tag) comes with last true.
+  virtual void Take(std::string_view piece, bool last) = 0;
+  // The content had no closing tag of its element: the pieces were not its text.
+  virtual void Drop() = 0;
+};
+
 class LandXmlStreamC {
  public:
   LandXmlStreamC() = default;
@@ -32,7 +44,11 @@ class LandXmlStreamC {
   // A ">" inside a quoted attribute value, a comment or a CDATA section does not end it; a
   // "<" inside a quoted value ends it before the "<" (not consumed; see CutLines).
   // False when nothing could be read (end of input or a read error).
-  bool ReadChunk(std::string& chunk);
+  // With a sink, text before any markup is handed to it in pieces once it passes the read
+  // size, and only the rest stays in chunk (the piece ends at white space; a seek back goes to
+  // the start of that rest). Streamed() tells whether the last chunk was cut so.
+  bool ReadChunk(std::string& chunk, TextSinkC* sink = nullptr);
+  bool Streamed() const { return streamed_; }
   // Moves back to the start of the chunk that the last ReadChunk returned.
   void SeekBackOverLastChunk();
 
@@ -42,6 +58,10 @@ class LandXmlStreamC {
   // Line of the start of the last chunk read (1 is the first line).
   std::uint32_t ChunkLine() const { return chunkLine_; }
 
+  // Bytes read from the file at a time (1 MiB; tests make it small to put element texts
+  // across many refills). Set before Open.
+  void SetReadSize(std::size_t bytes);
+
   // A read failed for another reason than the end of the file.
   bool ReadFailed() const { return readError_ != 0; }
   int ReadErrno() const { return readError_; }
@@ -50,10 +70,13 @@ class LandXmlStreamC {
   enum class Encoding { Utf8, Utf16Le, Utf16Be };
 
   bool Refill(std::size_t& keepFrom);  // false at the end of the input
+  void DropReadChunks();
   bool FillRaw();                      // raw bytes from the file; false at its end
   void DetectEncoding();
 
+  std::size_t readSize_ = std::size_t{1} << 20;
   int fd_ = -1;
+  bool streamed_ = false;
   bool fromMemory_ = false;
   bool atEof_ = false;
   bool started_ = false;
@@ -85,8 +108,15 @@ struct ElementC {
   std::string scratch;  // the reader's reused chunk buffer
 };
 
-// Cuts the next element out of the stream. False when nothing more can be read.
-bool ReadElement(LandXmlStreamC& stream, ElementC& element);
+// Cuts the next element out of the stream. False when nothing more can be read. When
+// wantsStream says yes to an opening tag just cut (element's tag and attributes set), its
+// content goes to sink in pieces (element.text stays empty).
+class StreamRequestC {
+ public:
+  virtual ~StreamRequestC() = default;
+  virtual TextSinkC* SinkFor(const ElementC& element) = 0;  // nullptr: read the text whole
+};
+bool ReadElement(LandXmlStreamC& stream, ElementC& element, StreamRequestC* request = nullptr);
 
 // Value of the attribute `name` in attribute text (whole names only; double or single
 // quotes; entities decoded). value is cleared first in every case.

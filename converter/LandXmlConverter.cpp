@@ -198,9 +198,10 @@ bool LandXmlConverterC::Run(const char* fileName) {
       throw InputError(InputErrorText("cannot open the input file", fileName, errno));
     }
     database->SetSpecificParameter("SecurityLevel", L"LOW");
-    while (ReadElement(stream, element)) {
+    while (ReadElement(stream, element, &listStream_)) {
       elementLine_ = element.line;
       DispatchElement(element);
+      listStream_.ready = false;
     }
     if (stream.ReadFailed()) {
       throw InputError(InputErrorText("cannot read the input file", fileName, stream.ReadErrno()));
@@ -314,6 +315,22 @@ void LandXmlConverterC::DispatchElement(const ElementC& element) {
     route(closing, std::string_view(), std::string_view());
     value_.swap(closing);
   }
+}
+
+TextSinkC* LandXmlConverterC::ListStreamC::SinkFor(const ElementC& element) {
+  ready = false;
+  const ElementKindT kind = ClassifyElement(element.tag).kind;
+  if (owner_.mode != 2 || (kind != ElementKindT::PntList2D && kind != ElementKindT::PntList3D) ||
+      !owner_.CoordGeomOpen()) {
+    return nullptr;
+  }
+  tuples.Start(element.tag == "PntList2D", owner_.linearFactor);  // the exact name reads pairs
+  return this;
+}
+
+void LandXmlConverterC::ListStreamC::Take(std::string_view piece, bool last) {
+  tuples.Take(piece, last);
+  ready = last;
 }
 
 bool LandXmlConverterC::CoordGeomOpen() const {
@@ -513,7 +530,12 @@ bool LandXmlConverterC::HandleLineWorkElement(std::string_view tag, std::string_
     case ElementKindT::PntList3D:
       // Point lists of break lines, cross sections and profiles lie outside any CoordGeom.
       if (opening && CoordGeomOpen()) {
-        featureBuilder.ReadList(tag, text, factor);
+        if (listStream_.ready) {
+          featureBuilder.AppendList(listStream_.tuples.Points());
+          listStream_.tuples.Release();
+        } else {
+          featureBuilder.ReadList(tag, text, factor);
+        }
       }
       break;
     case ElementKindT::Feature:

@@ -120,6 +120,24 @@ class LandXmlConverterC {
   std::string openAtEnd_;       // innermost element still open when the input ended
   std::int32_t tinSurfaces_ = 0;  // TIN definitions seen in mode 2 (not imported)
   std::vector<std::string> presentSurfaces_;
+  // Point lists of line work are read in pieces (the reader never holds a long one whole);
+  // their tuples wait here for the list's element step.
+  class ListStreamC : public StreamRequestC, public TextSinkC {
+   public:
+    explicit ListStreamC(LandXmlConverterC& owner) : owner_(owner) {}
+    TextSinkC* SinkFor(const ElementC& element) override;
+    void Take(std::string_view piece, bool last) override;
+    void Drop() override {
+      ready = false;
+      tuples.Release();
+    }
+    RealTupleListC tuples;
+    bool ready = false;  // tuples holds the list of the element being dispatched
+
+   private:
+    LandXmlConverterC& owner_;
+  };
+  ListStreamC listStream_{*this};
 };
 
 }  // namespace sorvan

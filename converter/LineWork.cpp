@@ -78,18 +78,21 @@ void FeatureBuilderC::StartFeature(std::string_view, std::string_view attributes
 }
 
 bool FeatureBuilderC::ReadList(std::string_view tag, std::string_view text, double factor) {
-  const bool twoOnly = tag == "PntList2D";
+  list_.Start(tag == "PntList2D", factor);
+  list_.Take(text, true);
+  const bool read = AppendList(list_.Points());
+  list_.Release();
+  return read;
+}
+
+bool FeatureBuilderC::AppendList(const std::vector<RealTupleListC::Point>& points) {
+  if (points.empty()) return false;
+  // Heights of list points are dropped.
   const double nan = GMP::GetQuietNAN4Double();
-  std::uint32_t position = 0;
-  double easting, northing, height;
-  if (!ParseRealTuple(text, position, easting, northing, height, twoOnly, factor)) return false;
-  GMP::Point3DC previous(easting, northing, nan);
+  GMP::Point3DC previous(points[0].easting, points[0].northing, nan);
   GMP::LineC segment(nullptr);
-  // The next tuple is read while one is there; "none" ends the list (it is never a number to
-  // step on from, so a list is never read twice).
-  while (position != kNoPosition && position < text.size()) {
-    if (!ParseRealTuple(text, position, easting, northing, height, twoOnly, factor)) break;
-    GMP::Point3DC current(easting, northing, nan);
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    GMP::Point3DC current(points[i].easting, points[i].northing, nan);
     segment.SetFromPoint(previous);
     segment.SetToPoint(current);
     AppendSegment(segment);

@@ -68,6 +68,8 @@ class FeatureBuilderC : public ReaderBaseC {
   void StartFeature(std::string_view tag, std::string_view attributes);
   // PntList2D, PntList3D: n tuples give n - 1 line segments (heights dropped).
   bool ReadList(std::string_view tag, std::string_view text, double factor);
+  // The same from the tuples of a list read in pieces; false when there are none.
+  bool AppendList(const std::vector<RealTupleListC::Point>& points);
   void AppendSegment(const GMP::SegmentC& segment);
   // A curve as its builder holds it: split into two halves beyond a half circle; a half that
   // could not be created is not appended, and without a first half the curve is dropped.
@@ -96,6 +98,7 @@ class FeatureBuilderC : public ReaderBaseC {
 
  private:
   void AddToGeometry(const GMP::SegmentC& segment);
+  RealTupleListC list_;
   CurveBuilderC pieceCurve_;  // builds held curves (a builder made later would reset the clock)
   std::string value_;
 };

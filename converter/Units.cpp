@@ -165,6 +165,47 @@ bool ParseRealTuple(std::string_view text, std::uint32_t& position, double& east
   return true;
 }
 
+void RealTupleListC::Start(bool twoOnly, double factor) {
+  twoOnly_ = twoOnly;
+  factor_ = factor;
+  ended_ = false;
+  carry_.clear();
+  points_.clear();
+}
+
+void RealTupleListC::Release() {
+  if (points_.capacity() > 4096) std::vector<Point>().swap(points_);
+  if (carry_.capacity() > 4096) std::string().swap(carry_);
+}
+
+void RealTupleListC::Take(std::string_view piece, bool last) {
+  if (ended_) return;
+  std::string_view text = piece;
+  if (!carry_.empty()) {
+    carry_.append(piece);
+    text = carry_;
+  }
+  std::uint32_t position = 0;
+  double easting, northing, height;
+  for (;;) {
+    const std::uint32_t from = position;
+    const bool read = ParseRealTuple(text, position, easting, northing, height, twoOnly_, factor_);
+    if (!last && position == kNoPosition) {
+      // The piece ended inside (or before) the tuple: it starts the next piece.
+      std::string rest(text.substr(from));
+      carry_.swap(rest);
+      return;
+    }
+    if (!read) {
+      ended_ = true;
+      break;
+    }
+    points_.push_back({easting, northing});
+    if (position == kNoPosition) break;
+  }
+  carry_.clear();
+}
+
 bool ParseIntTuple(std::string_view text, std::uint32_t& position, std::int32_t& first,
                    std::int32_t& second, std::int32_t& third, bool twoOnly) {
   const std::size_t n = text.size();

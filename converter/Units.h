@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace sorvan {
 
@@ -35,6 +37,29 @@ std::int32_t ReadInt(std::string_view text);
 // after the last number read, or at kNoPosition when the text ran out first.
 bool ParseRealTuple(std::string_view text, std::uint32_t& position, double& easting,
                     double& northing, double& height, bool twoOnly, double factor);
+
+// The tuples of a point list whose text comes in pieces (a long element read in chunks): the
+// same points as ParseRealTuple reads one after another from the whole text, up to the first
+// tuple that cannot be read. Every piece but the last must end at white space.
+class RealTupleListC {
+ public:
+  struct Point {  // heights are read but not kept: list points are plan points
+    double easting, northing;
+  };
+  void Start(bool twoOnly, double factor);
+  void Take(std::string_view piece, bool last);
+  // The tuples read (cleared by Start; its room is kept up to a few thousand points).
+  const std::vector<Point>& Points() const { return points_; }
+  // Gives back the room of a long list once its points are used.
+  void Release();
+
+ private:
+  bool twoOnly_ = true;
+  bool ended_ = false;
+  double factor_ = 1.0;
+  std::string carry_;  // the start of a tuple that the last piece cut
+  std::vector<Point> points_;
+};
 
 // Three whole numbers (two when twoOnly) from text at position; outputs not preset.
 bool ParseIntTuple(std::string_view text, std::uint32_t& position, std::int32_t& first,

@@ -474,10 +474,10 @@ void CHoleCollection::ReadHoles(CArchive& ar) {
 
 namespace trivola {
 
-bool OpenOutput(CTriangulation& model, CFile& file, const char* fileName) {
+bool OpenOutput(CTriangulation& model, CFile& file, const char* fileName, bool append) {
   if (model.outputFailed) return false;
   CFileException error(CFileException::none, 0, "");
-  if (OpenForWriting(file, fileName, model.appendOutput, &error)) return true;
+  if (OpenForWriting(file, fileName, append, &error)) return true;
   NoteOutputFailure(model, fileName, error.m_lOsError);
   return false;
 }
@@ -495,7 +495,7 @@ void NoteOutputFailure(CTriangulation& model, const char* fileName, int osError)
 
 int CTriangulation::WriteVertices(const CString& fileName) {
   CFile file;
-  if (!trivola::OpenOutput(*this, file, fileName)) return -1;
+  if (!trivola::OpenOutput(*this, file, fileName, appendOutput)) return -1;
   try {
     CArchive ar(&file, CArchive::store);
     const CVertexList& list = vertices.vertices;
@@ -522,7 +522,7 @@ int CTriangulation::WriteTriangles(const CString& fileName) {
     report.trianglesOutside = report.trianglesInHoles = report.trianglesOnSkirt = 0;
   }
   CFile file;
-  if (!trivola::OpenOutput(*this, file, fileName)) return -1;
+  if (!trivola::OpenOutput(*this, file, fileName, appendOutput)) return -1;
   for (CEdge* e : edges.edges) {
     if (e != nullptr) e->visited = false;
   }

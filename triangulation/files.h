@@ -82,10 +82,9 @@ bool OpenForReading(CFile& file, const char* fileName);
 // file when append is true). False (and the cause in error, when given) when it cannot be
 // opened.
 bool OpenForWriting(CFile& file, const char* fileName, bool append, CFileException* error = nullptr);
-// Opens an output of the model's run as OpenForWriting does (appending when the model's
-// appendOutput is set); nothing once an output of the run has failed. A failure is noted
-// in the model.
-bool OpenOutput(CTriangulation& model, CFile& file, const char* fileName);
+// Opens an output of the model's run as OpenForWriting does; nothing once an output of the
+// run has failed. A failure is noted in the model.
+bool OpenOutput(CTriangulation& model, CFile& file, const char* fileName, bool append);
 // Marks the run's output as failed: report.error names the file and the system's reason.
 void NoteOutputFailure(CTriangulation& model, const char* fileName, int osError);
 

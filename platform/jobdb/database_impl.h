@@ -161,6 +161,7 @@ class DatabaseImpl {
   std::vector<DbObjectC*> created_;  // since the last commit or checkpoint
   std::vector<std::unique_ptr<jobdb::Stmt>> stmts_;
   std::string blob_;
+  static constexpr std::size_t kKeptBlobCapacity = 1u << 20;  // a larger blob_ is given back after use
   // Descriptor searches answered from memory: results by key, and the descriptors kept loaded
   // (one reference each) while the cache is valid. dataVersion_ is SQLite's count of commits
   // by other connections when last seen.

@@ -321,3 +321,116 @@ TEST(DispatchElement, ReadsTheLinearUnitOnlyInsideUnits) {
 
 }  // namespace
 }  // namespace sorvan
+
+// Point lists read in pieces across the reader's refills give the same polyline as read whole.
+namespace sorvan {
+namespace {
+
+class ListSink : public StreamRequestC, public TextSinkC {
+ public:
+  TextSinkC* SinkFor(const ElementC& element) override {
+    const ElementKindT kind = ClassifyElement(element.tag).kind;
+    if (kind != ElementKindT::PntList2D && kind != ElementKindT::PntList3D) return nullptr;
+    tuples.Start(element.tag == "PntList2D", 1.0);
+    ready = false;
+    return this;
+  }
+  void Take(std::string_view piece, bool last) override {
+    tuples.Take(piece, last);
+    ++pieces;
+    ready = last;
+  }
+  void Drop() override {
+    ready = false;
+    ++dropped;
+  }
+  RealTupleListC tuples;
+  bool ready = false;
+  int pieces = 0, dropped = 0;
+};
+
+struct ListRead {
+  std::vector<double> coordinates;  // of every segment, in order
+  std::vector<std::string> tags;    // with the line of each element
+  int pieces = 0, dropped = 0;
+};
+
+void AddSegments(const FeatureBuilderC& builder, std::vector<double>& out) {
+  for (int i = 0; i < builder.polyline->GetSegmentCount(); ++i) {
+    const GMP::SegmentC& s = builder.polyline->GetSegment(i);
+    out.insert(out.end(), {s.GetFromPoint().GetX(), s.GetFromPoint().GetY(), s.GetToPoint().GetX(),
+                           s.GetToPoint().GetY()});
+  }
+}
+
+// readSize 0 reads every text whole (ReadList); else the lists are streamed.
+ListRead ReadLists(const std::string& xml, std::size_t readSize) {
+  LandXmlStreamC stream;
+  if (readSize != 0) stream.SetReadSize(readSize);
+  stream.OpenBytes(xml);
+  ListSink sink;
+  ElementC element;
+  ListRead result;
+  while (ReadElement(stream, element, readSize != 0 ? &sink : nullptr)) {
+    if (element.tag.empty()) continue;
+    result.tags.push_back(element.tag + "@" + std::to_string(element.line));
+    const ElementKindT kind = ClassifyElement(element.tag).kind;
+    if (kind != ElementKindT::PntList2D && kind != ElementKindT::PntList3D) continue;
+    FeatureBuilderC builder;
+    if (readSize == 0) {
+      builder.ReadList(element.tag, element.text, 1.0);
+    } else if (sink.ready) {
+      builder.AppendList(sink.tuples.Points());
+    }
+    AddSegments(builder, result.coordinates);
+    result.coordinates.push_back(-1.0);  // list separator
+  }
+  result.pieces = sink.pieces;
+  result.dropped = sink.dropped;
+  return result;
+}
+
+std::string LongList(const char* tag, int tuples, int perTuple, const char* separator) {
+  std::string text = std::string("<") + tag + ">";
+  for (int i = 0; i < tuples; ++i) {
+    for (int k = 0; k < perTuple; ++k) {
+      text += std::to_string(1000 + i * 3 + k) + "." + std::to_string(i % 7);
+      text += (i * perTuple + k) % 5 == 4 ? separator : " ";
+    }
+  }
+  return text + "</" + tag + ">";
+}
+
+TEST(ElementReader, PointListsReadInPiecesMatchTheWholeText) {
+  struct Row {
+    const char* name;
+    std::string xml;
+  };
+  const std::vector<Row> rows = {
+      {"2D list", "<CoordGeom>\n" + LongList("PntList2D", 300, 2, "\n") + "\n</CoordGeom>"},
+      {"3D list, tuples cut between their numbers", LongList("PntList3D", 300, 3, "\r\n  ")},
+      {"entities as separators", LongList("PntList2D", 200, 2, "&#32;") + "<Next/>"},
+      {"an unreadable tuple ends the list", LongList("PntList2D", 150, 2, " ").insert(900, " inf ") + "<Next/>"},
+      {"a '>' in the text: not the list's text",
+       LongList("PntList2D", 200, 2, "\n").insert(1500, " > ") + "<After a=\"1\">x</After>"},
+      {"the input ends inside the list", LongList("PntList2D", 200, 2, "\n").substr(0, 2500)},
+      {"lists after one another", LongList("PntList2D", 100, 2, "\n") + LongList("PntList3D", 2, 3, " ") +
+                                      LongList("PntList2D", 1, 2, " ") + LongList("PntList2D", 120, 2, "\t")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const ListRead whole = ReadLists(row.xml, 0);
+    for (std::size_t readSize : {16u, 17u, 31u, 64u, 1000u, 1u << 20}) {
+      SCOPED_TRACE(readSize);
+      const ListRead pieces = ReadLists(row.xml, readSize);
+      EXPECT_EQ(pieces.coordinates, whole.coordinates);
+      EXPECT_EQ(pieces.tags, whole.tags);
+      if (readSize < 100) {
+        EXPECT_GT(pieces.pieces, 3);  // the lists did cross refills
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sorvan

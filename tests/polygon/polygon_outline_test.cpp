@@ -140,6 +140,15 @@ TEST_F(PolygonJob, LastVertexNearTheFirstPointIsKept) {
   EXPECT_TRUE(Triangulation.report.error.IsEmpty()) << Triangulation.report.error;
 }
 
+TEST_F(PolygonJob, OutputsAreCreatedAfterAPerRegionRun) {
+  // A per-region run leaves appendOutput set; the polygon mode still creates its files.
+  Triangulation.appendOutput = true;
+  EXPECT_EQ(Run("0 0 1 Line1\n10 0 2 Line1\n10 10 3 Line1\n0 10 4 Line1\n0 0 1 Line1\n"), 2);
+  EXPECT_EQ(Vertices().size(), 4u);
+  EXPECT_TRUE(Triangulation.report.error.IsEmpty()) << Triangulation.report.error;
+  Triangulation.appendOutput = false;
+}
+
 TEST_F(PolygonJob, OutlineWithoutClosingRepeatKeepsEveryPoint) {
   EXPECT_EQ(Run("0 0 1 Line1\n10 0 2 Line1\n10 10 3 Line1\n0 10 4 Line1\n"), 2);
   EXPECT_EQ(Vertices().size(), 4u);

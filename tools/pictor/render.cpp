@@ -14,6 +14,7 @@
 #include "tools/common/options.h"
 #include "tools/pictor/commands.h"
 #include "tools/pictor/load_bounds.h"
+#include "tools/pictor/output_options.h"
 #include "viewer/control/control_view.h"
 #include "viewer/control/dxf.h"
 #include "viewer/control/view_transforms.h"
@@ -49,41 +50,6 @@ void PrintRenderHelp() {
 int Usage(const std::string& message) {
   std::fprintf(stderr, "pictor render: %s (try pictor render --help)\n", message.c_str());
   return 2;
-}
-
-bool ParseSize(const char* text, int& w, int& h) {
-  char* end = nullptr;
-  errno = 0;
-  long a = std::strtol(text, &end, 10);
-  if (end == text || (*end != 'x' && *end != 'X')) return false;
-  const char* second = end + 1;
-  long b = std::strtol(second, &end, 10);
-  if (end == second || *end != '\0' || errno != 0) return false;
-  if (a < 1 || b < 1 || a > 8192 || b > 8192) return false;
-  w = static_cast<int>(a);
-  h = static_cast<int>(b);
-  return true;
-}
-
-bool ParseWindow(const char* text, pictor::ZoomRect& window) {
-  double v[4];
-  const char* p = text;
-  for (int i = 0; i < 4; ++i) {
-    char* end = nullptr;
-    v[i] = std::strtod(p, &end);
-    if (end == p) return false;
-    if (i < 3) {
-      if (*end != ',') return false;
-      p = end + 1;
-    } else if (*end != '\0') {
-      return false;
-    }
-  }
-  window.Left = static_cast<float>(v[0]);
-  window.Bottom = static_cast<float>(v[1]);
-  window.Right = static_cast<float>(v[2]);
-  window.Top = static_cast<float>(v[3]);
-  return true;
 }
 
 bool ParseColour(const char* text, std::int32_t& colour) {
@@ -178,9 +144,9 @@ int RenderCommand(int argc, char** argv) {
     } else if (args.Option({"-o", "--output"})) {
       if (!args.Value(output) || output.empty()) return Usage("-o needs a file name");
     } else if (args.Option("--size")) {
-      if (!args.Value(v) || !ParseSize(v.c_str(), width, height)) return Usage("--size needs WxH, 1 to 8192 each");
+      if (!args.Value(v) || !pictor_output::ParseSize(v.c_str(), width, height)) return Usage("--size needs WxH, 1 to 8192 each");
     } else if (args.Option("--window")) {
-      if (!args.Value(v) || !ParseWindow(v.c_str(), window)) return Usage("--window needs LEFT,BOTTOM,RIGHT,TOP");
+      if (!args.Value(v) || !pictor_output::ParseWindow(v.c_str(), window)) return Usage("--window needs LEFT,BOTTOM,RIGHT,TOP");
       if (window.Left > window.Right) return Usage("--window: LEFT is greater than RIGHT");
       if (window.Bottom > window.Top) return Usage("--window: BOTTOM is greater than TOP");
       haveWindow = true;

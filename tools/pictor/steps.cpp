@@ -23,6 +23,7 @@
 #include "platform/win32/win32.h"
 #include "tools/common/options.h"
 #include "tools/pictor/commands.h"
+#include "tools/pictor/output_options.h"
 #include "viewer/control/control_view.h"
 #include "viewer/control/dxf.h"
 #include "viewer/store/redline_writer.h"
@@ -375,20 +376,6 @@ int Usage(const std::string& message) {
   return 2;
 }
 
-bool ParseSize(const char* text, int& w, int& h) {
-  char* end = nullptr;
-  errno = 0;
-  const long a = std::strtol(text, &end, 10);
-  if (end == text || (*end != 'x' && *end != 'X')) return false;
-  const char* second = end + 1;
-  const long b = std::strtol(second, &end, 10);
-  if (end == second || *end != '\0' || errno != 0) return false;
-  if (a < 1 || b < 1 || a > 8192 || b > 8192) return false;
-  w = static_cast<int>(a);
-  h = static_cast<int>(b);
-  return true;
-}
-
 // A step of the command line, checked: its text as given and its arguments (after the colon).
 struct PlannedStep {
   std::string text;
@@ -415,7 +402,7 @@ int StepsCommand(int argc, char** argv) {
     } else if (args.Flag("--json")) {
       json = true;
     } else if (args.Option("--size")) {
-      if (!args.Value(v) || !ParseSize(v.c_str(), width, height)) return Usage("--size needs WxH, 1 to 8192 each");
+      if (!args.Value(v) || !pictor_output::ParseSize(v.c_str(), width, height)) return Usage("--size needs WxH, 1 to 8192 each");
     } else if (args.Option("--window")) {
       double w[4];
       if (!args.Value(v) || !ParseNumbers(v, 4, w)) return Usage("--window needs LEFT,BOTTOM,RIGHT,TOP");

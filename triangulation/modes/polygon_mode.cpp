@@ -74,11 +74,13 @@ void TriangulatePolygonMode(CTriangulation& model, const char* vertexOut, const 
     number.pop_back();
   }
 
-  // The triangle output is opened first: when it cannot be, the vertex output is not touched.
+  // Both outputs are created or truncated, whatever appendOutput a per-region run left set. The
+  // triangle output is opened first: when it cannot be, the vertex output is not touched.
   // Either failing leaves no triangle behind, since triangles without their vertex lines are
   // no result.
   CFile vertexFile, triangleFile;
-  if (!OpenOutput(model, triangleFile, triangleOut) || !OpenOutput(model, vertexFile, vertexOut)) return;
+  if (!OpenOutput(model, triangleFile, triangleOut, false)) return;
+  if (!OpenOutput(model, vertexFile, vertexOut, false)) return;
 
   if (count > seidel::kMaxSegments - 1) {
     return Refuse(model, "the first break line has " + std::to_string(count) + " points, more than " +
