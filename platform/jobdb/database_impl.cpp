@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "platform/jobdb/gpkg.h"
 #include "platform/jobdb/schema.h"
@@ -876,8 +877,15 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
                 "INSERT INTO feature_segments (feature_ref, seq, kind, from_e, from_n, from_h, to_e, to_n, to_h, "
                 "radius, clockwise, center_e, center_n) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, "
                 "?12, ?13)");
-  std::vector<std::vector<jobdb::gpkg::XYZ>> runs, pieces;
+  std::vector<std::vector<jobdb::gpkg::XYZ>> pieces;
   std::vector<GMP::Point3DC> dense;
+  // A line's blob is written as its segments go by (no copy of its points is held).
+  std::optional<jobdb::gpkg::MultiLineWriter> line;
+  if (!area) line.emplace(blob_, static_cast<std::size_t>(pl->GetSegmentCount()) + 1);
+  auto addToLine = [&](const GMP::Point3DC& q) {
+    line->Add(P(q));
+    extents_[kLayerLines].Add(q.GetX(), q.GetY());
+  };
   for (int i = 0; i < pl->GetSegmentCount(); ++i) {
     const GMP::SegmentC& sg = pl->GetSegment(i);
     const GMP::Point3DC& a = sg.GetFromPoint();
@@ -898,15 +906,15 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
       CheckRedo();
     }
     // Densified shape: a new run wherever a segment does not start where the last one ended.
-    if (runs.empty() || runs.back().back().x != a.GetX() || runs.back().back().y != a.GetY()) {
-      runs.push_back({P(a)});
-      // Most lines are one run: size it once (a point a segment, more for arcs).
-      if (runs.size() == 1) runs.back().reserve(static_cast<std::size_t>(pl->GetSegmentCount()) + 1);
+    if (line && (!line->HasRun() || line->Last().x != a.GetX() || line->Last().y != a.GetY())) {
+      line->StartRun(P(a));
+      extents_[kLayerLines].Add(a.GetX(), a.GetY());
     }
     dense.clear();
     sg.Densify(dense);
-    for (const auto& q : dense) runs.back().push_back(P(q));
-    if (area) {
+    if (line) {
+      for (const auto& q : dense) addToLine(q);
+    } else {
       pieces.push_back({P(a)});
       for (const auto& q : dense) pieces.back().push_back(P(q));
     }
@@ -921,10 +929,7 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
         .BindBlobInPlace(1, blob_).Bind(2, o->id_).Bind(3, o->featureId_)
         .Bind(4, static_cast<std::int64_t>(pl->GetSegmentCount())).Run();
   } else {
-    if (!runs.empty()) jobdb::gpkg::MultiLineBlob(blob_, runs); else blob_.clear();
-    for (const auto& run : runs) {
-      for (const auto& q : run) extents_[kLayerLines].Add(q.x, q.y);
-    }
+    line->Finish();
     S(sLineInsert, "INSERT INTO line_work (geom, feature_ref, feature_id, segments) VALUES (?1, ?2, ?3, ?4)")
         .BindBlobInPlace(1, blob_).Bind(2, o->id_).Bind(3, o->featureId_)
         .Bind(4, static_cast<std::int64_t>(pl->GetSegmentCount())).Run();

@@ -59,25 +59,60 @@ void PointBlob(std::string& o, double x, double y, double z, bool hasZ) {
   if (hasZ) F64(o, z);
 }
 
-void MultiLineBlob(std::string& o, const std::vector<std::vector<XYZ>>& runs) {
-  o.clear();
-  // The blob is sized once: a long line makes a blob of many megabytes.
-  std::size_t points = 0;
-  for (const auto& r : runs) points += r.size();
-  o.reserve(8 + 32 + 9 + runs.size() * 9 + points * 16);
-  Header(o, true);
-  Box box;
-  for (const auto& r : runs) box.Add(r);
-  box.Write(o);
-  U8(o, 1);
-  U32(o, 5u);
-  U32(o, static_cast<std::uint32_t>(runs.size()));
-  for (const auto& r : runs) {
-    U8(o, 1);
-    U32(o, 2u);
-    U32(o, static_cast<std::uint32_t>(r.size()));
-    for (const XYZ& p : r) { F64(o, p.x); F64(o, p.y); }
+namespace {
+constexpr std::size_t kEnvelopeAt = 8;  // after "GP", version, flags and srs_id
+constexpr std::size_t kRunCountAt = kEnvelopeAt + 32 + 5;
+void PutU32(std::string& o, std::size_t at, std::uint32_t v) { std::memcpy(o.data() + at, &v, 4); }
+void PutF64(std::string& o, std::size_t at, double v) { std::memcpy(o.data() + at, &v, 8); }
+}  // namespace
+
+MultiLineWriter::MultiLineWriter(std::string& out, std::size_t expectedPoints) : out_(out) {
+  minx_ = miny_ = std::numeric_limits<double>::infinity();
+  maxx_ = maxy_ = -minx_;
+  out_.clear();
+  out_.reserve(kRunCountAt + 4 + 9 + expectedPoints * 16);  // sized once for a long line
+  Header(out_, true);
+  Box().Write(out_);  // the envelope, filled in by Finish
+  U8(out_, 1);
+  U32(out_, 5u);
+  U32(out_, 0u);  // runs, filled in by Finish
+}
+
+void MultiLineWriter::EndRun() {
+  if (runs_ > 0) PutU32(out_, runAt_ + 5, points_);
+}
+
+void MultiLineWriter::StartRun(const XYZ& first) {
+  EndRun();
+  ++runs_;
+  points_ = 0;
+  runAt_ = out_.size();
+  U8(out_, 1);
+  U32(out_, 2u);
+  U32(out_, 0u);  // points, filled in when the run ends
+  Add(first);
+}
+
+void MultiLineWriter::Add(const XYZ& p) {
+  F64(out_, p.x);
+  F64(out_, p.y);
+  ++points_;
+  last_ = p;
+  minx_ = std::min(minx_, p.x); maxx_ = std::max(maxx_, p.x);
+  miny_ = std::min(miny_, p.y); maxy_ = std::max(maxy_, p.y);
+}
+
+void MultiLineWriter::Finish() {
+  if (runs_ == 0) {
+    out_.clear();
+    return;
   }
+  EndRun();
+  PutF64(out_, kEnvelopeAt, minx_);
+  PutF64(out_, kEnvelopeAt + 8, maxx_);
+  PutF64(out_, kEnvelopeAt + 16, miny_);
+  PutF64(out_, kEnvelopeAt + 24, maxy_);
+  PutU32(out_, kRunCountAt, runs_);
 }
 
 void PolygonBlob(std::string& o, const std::vector<XYZ>& ring) {

@@ -442,5 +442,51 @@ TEST_F(BreakLineTest, DenseZigZagGrowsLinearly) {
   EXPECT_LT(large, 40 * 800);
 }
 
+// The crossings of the hole carving go into the mesh on the files' grid (they were the exact
+// crossings, which the files then rounded), unless the nearest grid point would leave a flat
+// or turned triangle. Survey coordinates, hexagonal holes with corners off the grid.
+class HoleGridTest : public ModelTest {};
+
+TEST_F(HoleGridTest, CrossingsOfTheCarvingLieOnTheGrid) {
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::string points, holes;
+  char buf[160];
+  for (int i = 0; i < 3000; ++i) {
+    std::snprintf(buf, sizeof buf, "%.3f %.3f %.3f\n", 512300 + u(gen) * 100, 6123400 + u(gen) * 100, u(gen));
+    points += buf;
+  }
+  for (int h = 0; h < 12; ++h) {
+    const double cx = 512310 + (h % 4) * 25.3 + 0.00037 * h, cy = 6123420 + (h / 4) * 27.1 + 0.00041 * h;
+    for (int k = 0; k <= 6; ++k) {  // closed by a repeat of the first point
+      const double a = (k % 6) * M_PI / 3 + 0.1 * h;
+      std::snprintf(buf, sizeof buf, "%.4f %.4f 1.0 Hole%d\n", cx + 6.1 * std::cos(a) + 0.00013 * (k % 6),
+                    cy + 5.7 * std::sin(a) + 0.00029 * (k % 6), h + 1);
+      holes += buf;
+    }
+  }
+  Load(points, holes);
+  const int loaded = model.vertices.vertices.GetSize();
+  testing::internal::CaptureStderr();
+  model.TrivolaIt();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(trivola::ValidateMesh(model), "");
+  auto isHolePoint = [&](const CVertex& v) {
+    for (const CBreakLine* line : model.holes.outlines)
+      for (const CVertex* p : line->points)
+        if (p->x == v.x && p->y == v.y) return true;
+    return false;
+  };
+  int added = 0, offGrid = 0;
+  for (int i = loaded; i < model.vertices.vertices.GetSize(); ++i) {
+    const CVertex& v = *model.vertices.vertices[i];
+    if (isHolePoint(v)) continue;
+    ++added;
+    if (v.x != trivola::OnGrid(v.x) || v.y != trivola::OnGrid(v.y)) ++offGrid;
+  }
+  ASSERT_GT(added, 200);  // the crossings of 72 sides of 6 m
+  EXPECT_LT(offGrid * 50, added) << offGrid << " of " << added << " off the grid";
+}
+
 }  // namespace
 }  // namespace trivola_test

@@ -295,6 +295,9 @@ void ClipFirstHole(CTriangulation& model) {
 namespace {
 
 constexpr double kOnLine = 0.00001;  // the collinearity tolerance of the border rules
+// Twice the smallest area of a triangle with its corners on the 0.001 grid is 0.000001: a
+// smaller orientation of grid points is a flat triangle.
+constexpr double kGridOrient = 0.5e-6;
 
 // The bound of one turn about a vertex: a turn visits each half-edge at most once, so more steps
 // than the mesh has half-edges mean the links about the vertex do not close; the run then ends
@@ -303,6 +306,7 @@ long TurnBound(const CTriangulation& model) { return static_cast<long>(model.edg
 
 struct Carver {
   CTriangulation& model;
+  const CVertex* lastCrossing = nullptr;  // the crossing vertex made last on the current chain
 
   // Appends h to the border path when the path is empty or its last half-edge ends at h's start.
   void Offer(CEdge* h) {
@@ -391,7 +395,15 @@ struct Carver {
     CVertex* D = c->dest;
     CVertex* X = c->next->dest;
     CVertex* Y = c->twin->next->dest;
-    auto* V = new CVertex(CrossingPoint(P, Q, *O, *D));
+    const CVertex exact = CrossingPoint(P, Q, *O, *D);
+    auto* V = new CVertex(exact);
+    // On the files' grid, unless that leaves one of the four triangles flat or turned over (a
+    // crossing within a grid step of a vertex or a sliver): the exact point then.
+    PlaceOnGrid(*V);
+    if (!(Orient(*V, *D, *X) > kGridOrient && Orient(*V, *X, *O) > kGridOrient && Orient(*V, *O, *Y) > kGridOrient &&
+          Orient(*V, *Y, *D) > kGridOrient)) {
+      *V = exact;
+    }
     model.vertices.Append(V);
     CEdge* yV = SplitEdge(model, c, V);
     if (yV == nullptr) return nullptr;
@@ -401,9 +413,12 @@ struct Carver {
     CEdge* vO = oV->twin;
     CEdge* vY = yV->twin;
     for (CEdge* h : {vX, vO, vY, xV, oV, yV}) h->removed = removed;
+    // The crossing made before this one on the segment lies on it by construction (on the grid
+    // it may lie beside the line): it is known by identity, not by its coordinates.
     auto onSegment = [&](const CVertex& A) {
-      return std::fabs(Orient(P, Q, A)) < kOnLine && std::fabs(Orient(P, Q, *V)) < kOnLine &&
-             std::fabs(Orient(A, *V, P)) < kOnLine && std::fabs(Orient(A, *V, Q)) < kOnLine;
+      if (&A == lastCrossing) return true;
+      return std::fabs(Orient(P, Q, A)) < kOnLine && std::fabs(Orient(P, Q, exact)) < kOnLine &&
+             std::fabs(Orient(A, exact, P)) < kOnLine && std::fabs(Orient(A, exact, Q)) < kOnLine;
     };
     const bool dLeft = Orient(P, Q, *D) > 0.0, oLeft = Orient(P, Q, *O) > 0.0;
     if (onSegment(*X)) {
@@ -425,6 +440,7 @@ struct Carver {
       Offer(vX);
       Offer(yV);
     }
+    lastCrossing = V;
     return yV;
   }
 
@@ -520,6 +536,7 @@ struct Carver {
     // restart must lie strictly nearer Q, or the segment counts as left out.
     for (;;) {
       CVertex* pv = fromP->origin;
+      lastCrossing = nullptr;
       const double at = (pv->x - P.x) * dx + (pv->y - P.y) * dy;
       if (!(at > progress)) return false;
       progress = at;
