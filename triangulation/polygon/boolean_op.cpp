@@ -45,6 +45,7 @@ struct WNode {
   int partner = -1;                  // for a shared edge: the other operand's copy of it
   unsigned char label = lbUnknown;   // of the edge from this node to next
   bool visited = false;              // the edge from this node to next was collected
+  bool removed = false;              // taken out of its ring (RemoveSpikes)
 };
 
 struct WContour {
@@ -54,7 +55,8 @@ struct WContour {
   Status status = stUnknown;
   std::int64_t minX, minY, maxX, maxY;
   bool candidate = true;  // its box meets the other operand's: it may cross it
-  int loaded = 0;         // count as loaded, before any crossing was inserted
+  int loaded = 0;         // count as loaded, before any crossing was inserted (-1 once a
+                          // spike was taken out)
   bool dropped = false;   // collapsed under rounding: takes no part (DropCollapsed)
 };
 
@@ -132,6 +134,8 @@ void LoadOperand(Work& w, const RegionSet& set, int operand) {
   } while (r != set.head);
 }
 
+bool InsertHits(Work& w, const std::vector<int>& edgeOf, std::vector<sweep::Hit>& hits);
+
 // Step 2: one sweep over every edge; inserts the nodes it asks for. False when none.
 bool InsertCrossings(Work& w) {
   std::vector<sweep::Segment> segs;
@@ -159,6 +163,50 @@ bool InsertCrossings(Work& w) {
   }
   std::vector<sweep::Hit> hits;
   sweep::FindCrossings(segs, hits);
+  return InsertHits(w, edgeOf, hits);
+}
+
+// Step 2a. Rounding a crossing moves its edges by up to half a grid step, far enough to cross
+// an edge of the same operand that passes close by (a thin triangle whose long edges both
+// meet the other operand near its tip; the sweep looks only for pairs of different
+// operands). So, as in snap rounding, every edge that passes through the unit square around
+// a node made by rounding gains that node too: then no rounded edge can cross another.
+// False when no edge needed one.
+bool SnapToHotPixels(Work& w, size_t loadedNodes) {
+  std::vector<int> hot;  // nodes made by rounding, by x
+  for (size_t i = loadedNodes; i < w.nodes.size(); ++i) hot.push_back(static_cast<int>(i));
+  if (hot.empty()) return false;
+  std::sort(hot.begin(), hot.end(), [&](int a, int b) { return w.N(a).x < w.N(b).x; });
+  std::vector<int> edgeOf;
+  std::vector<sweep::Hit> hits;
+  for (int i = 0; i < static_cast<int>(w.nodes.size()); ++i) {
+    const WNode& a = w.N(i);
+    if (!w.contours[static_cast<size_t>(a.contour)].candidate) continue;
+    const WNode& b = w.N(a.next);
+    const std::int64_t minX = std::min(a.x, b.x), maxX = std::max(a.x, b.x);
+    const std::int64_t minY = std::min(a.y, b.y), maxY = std::max(a.y, b.y);
+    const i128 reach = (static_cast<i128>(maxX) - minX) + (static_cast<i128>(maxY) - minY);
+    auto it = std::lower_bound(hot.begin(), hot.end(), minX, [&](int h, std::int64_t x) { return w.N(h).x < x; });
+    bool any = false;
+    for (; it != hot.end() && w.N(*it).x <= maxX; ++it) {
+      const WNode& h = w.N(*it);
+      if (h.y < minY || h.y > maxY || (h.x == a.x && h.y == a.y) || (h.x == b.x && h.y == b.y)) continue;
+      // The line through the edge meets the square of half-width 1/2 around h exactly when
+      // |cross(b - a, h - a)| <= (|dx| + |dy|) / 2.
+      i128 cross = exact::Cross(a.x, a.y, b.x, b.y, h.x, h.y);
+      if (cross < 0) cross = -cross;
+      if (cross > reach || 2 * cross > reach) continue;
+      if (!any) edgeOf.push_back(i);
+      any = true;
+      hits.push_back(sweep::Hit{static_cast<int>(edgeOf.size()) - 1, h.x, h.y});
+    }
+  }
+  return InsertHits(w, edgeOf, hits);
+}
+
+// Inserts hits (segment = index into edgeOf, the start node of its edge) in order along
+// their edges. False when none was inserted.
+bool InsertHits(Work& w, const std::vector<int>& edgeOf, std::vector<sweep::Hit>& hits) {
   if (hits.empty()) return false;
   // Order the hits of each edge along the edge, from its start node.
   std::sort(hits.begin(), hits.end(), [&](const sweep::Hit& p, const sweep::Hit& q) {
@@ -209,7 +257,38 @@ i128 TwiceArea(const Work& w, const WContour& c) {
   return sum;
 }
 
-// Step 2b. Rounding a crossing moves an edge by up to half a grid step, so a sliver thinner
+// Step 2b. An edge of the other operand that passes within a unit of a vertex crosses both
+// edges at the vertex; when both crossings round to the same grid point the ring runs out to
+// the vertex and straight back (a spike of no width), and the labels of the edges there,
+// taken from the order of equal directions, may be the wrong way round. A spike encloses
+// nothing: its tip and one copy of its base are taken out of the ring.
+void RemoveSpikes(Work& w) {
+  for (WContour& c : w.contours) {
+    if (!c.candidate || c.count == c.loaded) continue;
+    int n = c.head;
+    for (int steps = 0; c.count >= 3 && steps < 2 * c.count + 2; ++steps) {
+      WNode& tip = w.N(n);
+      const int before = tip.prev, after = tip.next;
+      if (w.N(before).x != w.N(after).x || w.N(before).y != w.N(after).y) {
+        n = after;
+        continue;
+      }
+      // before, tip, after -> before: drop tip and after.
+      const int next = w.N(after).next;
+      tip.removed = true;
+      w.N(after).removed = true;
+      w.N(before).next = next;
+      w.N(next).prev = before;
+      if (c.head == n || c.head == after) c.head = before;
+      c.count -= 2;
+      c.loaded = -1;
+      steps = 0;
+      n = before;  // the base may now be a spike's tip (and then its next one)
+    }
+  }
+}
+
+// Step 2c. Rounding a crossing moves an edge by up to half a grid step, so a sliver thinner
 // than that can fold over: its ring then runs the other way round (or encloses nothing), and
 // labels taken from it would be meaningless (the difference star - sliver walked the star's
 // whole outline into an orphan hole). Such a contour has collapsed on the grid and takes no
@@ -245,7 +324,8 @@ void BuildCrossPoints(Work& w) {
   order.reserve(w.nodes.size());
   for (size_t i = 0; i < w.nodes.size(); ++i) {
     const WContour& c = w.contours[static_cast<size_t>(w.nodes[i].contour)];
-    if (c.candidate && w.InOtherBox(c.operand, w.nodes[i].x, w.nodes[i].y)) order.push_back(static_cast<int>(i));
+    if (c.candidate && !w.nodes[i].removed && w.InOtherBox(c.operand, w.nodes[i].x, w.nodes[i].y))
+      order.push_back(static_cast<int>(i));
   }
   std::sort(order.begin(), order.end(), [&](int a, int b) {
     const WNode& p = w.N(a);
@@ -533,8 +613,11 @@ int Run(const RegionSet& a, ClipOperation op, const RegionSet& b, RegionSet& res
   }
   // Each pass settles the edges moved by the previous pass's rounding; a handful suffices,
   // the bound only guards against a rounding cycle.
-  for (int pass = 0; pass < 16 && InsertCrossings(w); ++pass) {
+  const size_t loadedNodes = w.nodes.size();
+  for (int pass = 0; pass < 16; ++pass) {
+    if (!InsertCrossings(w) && !SnapToHotPixels(w, loadedNodes)) break;
   }
+  RemoveSpikes(w);
   DropCollapsed(w);
   BuildCrossPoints(w);
   Classify(w);
