@@ -9,10 +9,11 @@ namespace {
 // The usage text: on standard output for --help, on standard error for a bad command line.
 void PrintHelp(std::FILE* to) {
   std::fputs(
-      "Usage: pictor info FILE [--json] [--entities]\n"
+      "Usage: pictor info FILE [--json] [--entities] [--r12] [--max-entities N] [--spool-budget BYTES]\n"
       "       pictor render FILE -o OUT.png [--size WxH] [--window LEFT,BOTTOM,RIGHT,TOP]\n"
       "                     [--margin PCT] [--layer-off NAME]... [--attributes]\n"
-      "                     [--back-color RRGGBB]\n"
+      "                     [--back-color RRGGBB] [--r12] [--max-entities N]\n"
+      "                     [--spool-budget BYTES]\n"
       "       pictor steps FILE [--size WxH] [--window LEFT,BOTTOM,RIGHT,TOP] [--json] STEP...\n"
       "       pictor export FILE OUT.emf|OUT.wmf [--size WxH] [--window LEFT,BOTTOM,RIGHT,TOP]\n"
       "       pictor plot FILE [--printer NAME] [--current-view] [--window L,B,R,T]\n"
