@@ -177,3 +177,23 @@ TEST(SampleDrawings, NoYellowTextOnWhite) {
 }
 
 }  // namespace
+
+namespace {
+
+// A layer named with a Windows-1252 letter ("W\xE4NDE" written in small letters) is switched
+// off by its capitals, as the drawing's own layer names compare; a name no layer has is said.
+TEST(PictorHost, LayerOffComparesNamesAsTheDrawingDoes) {
+  Scratch s;
+  const std::string file =
+      s.File("walls.dxf", Drawing(Pairs({{0, "LINE"}, {8, "w\xE4nde"}, {62, "1"}, {10, "0"}, {20, "0"},
+                                        {11, "100"}, {21, "50"}})));
+  const Output off = RunPictor("render '" + file + "' -o '" + s.Path("a.png") + "' --layer-off 'W\xC4NDE'");
+  EXPECT_EQ(off.status, 0) << off.text;
+  EXPECT_EQ(off.text.find("no layer named"), std::string::npos) << off.text;
+  const Output steps = RunPictor("steps '" + file + "' 'layer-off:W\xC4NDE'");
+  EXPECT_EQ(steps.status, 0) << steps.text;
+  const Output missing = RunPictor("render '" + file + "' -o '" + s.Path("b.png") + "' --layer-off NONE");
+  EXPECT_NE(missing.text.find("no layer named 'NONE'"), std::string::npos) << missing.text;
+}
+
+}  // namespace

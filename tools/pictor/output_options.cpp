@@ -1,6 +1,7 @@
 // Option values of the output commands (see output_options.h).
 #include "tools/pictor/output_options.h"
 
+#include "platform/vb/vb.h"
 #include "viewer/control/control_view.h"
 
 #include <cerrno>
@@ -41,6 +42,25 @@ bool ParseWindow(const char* text, pictor::ZoomRect& window) {
   window.Right = static_cast<float>(v[2]);
   window.Top = static_cast<float>(v[3]);
   return true;
+}
+
+int SwitchLayers(pictor::DXF& control, std::string_view name, bool on) {
+  auto key = [](std::string_view n) {
+    while (!n.empty() && n.front() == ' ') n.remove_prefix(1);
+    while (!n.empty() && n.back() == ' ') n.remove_suffix(1);
+    return vb::UCase(n);
+  };
+  const std::string wanted = key(name);
+  pictor::DXFLayers& layers = control.Layers();
+  int switched = 0;
+  for (std::int32_t id = 1; id <= layers.Count(); ++id) {
+    pictor::DXFLayer& layer = layers.Item(id);
+    if (key(layer.LayerName) == wanted) {
+      layer.LayerOn = on ? pictor::kTrue : pictor::kFalse;
+      ++switched;
+    }
+  }
+  return switched;
 }
 
 void LoadView(pictor::DXF& control, const std::string& input, int width, int height,

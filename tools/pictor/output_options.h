@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "viewer/control/dxf.h"
 
@@ -12,6 +13,10 @@ namespace pictor_output {
 bool ParseSize(const char* text, int& width, int& height);
 // "LEFT,BOTTOM,RIGHT,TOP" in drawing units.
 bool ParseWindow(const char* text, pictor::ZoomRect& window);
+
+// Switches every layer named NAME on or off (names compare as the drawing's layer names do:
+// trimmed, Windows-1252 capitals); the number of layers switched.
+int SwitchLayers(pictor::DXF& control, std::string_view name, bool on);
 
 // Sizes CONTROL to WIDTH x HEIGHT, loads INPUT with the newer entity kinds (as pictor render
 // does) and shows WINDOW when given (else the extents).

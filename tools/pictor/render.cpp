@@ -62,16 +62,6 @@ bool ParseColour(const char* text, std::int32_t& colour) {
   return true;
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  while (!a.empty() && a.front() == ' ') a.remove_prefix(1);
-  while (!a.empty() && a.back() == ' ') a.remove_suffix(1);
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 // The window that shows the extents E centred on a picture of W x H pixels with the fraction
 // MARGIN of the picture free on every side. A drawing that is a point keeps its extents (the
 // drawing pass reports it).
@@ -192,15 +182,7 @@ int RenderCommand(int argc, char** argv) {
     bool drawn = control.Regen(pictor::dxfMergeNew) != 0;
     bool redraw = false;
     for (const std::string& name : layersOff) {
-      bool found = false;
-      pictor::DXFLayers& layers = control.Layers();
-      for (std::int32_t id = 1; id <= layers.Count(); ++id) {
-        pictor::DXFLayer& layer = layers.Item(id);
-        if (SameName(layer.LayerName, name)) {
-          layer.LayerOn = pictor::kFalse;
-          found = true;
-        }
-      }
+      const bool found = pictor_output::SwitchLayers(control, name, false) > 0;
       if (!found) std::fprintf(stderr, "pictor render: no layer named '%s'\n", name.c_str());
       redraw = redraw || found;
     }

@@ -160,27 +160,8 @@ StepResult Drag(DXF& control, std::string_view args, pictor::ZoomFunctionEnum to
   return StepResult::Number(control.ZoomEnd());
 }
 
-bool SameLayerName(std::string_view a, std::string_view b) {
-  while (!a.empty() && a.front() == ' ') a.remove_prefix(1);
-  while (!a.empty() && a.back() == ' ') a.remove_suffix(1);
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 StepResult SwitchLayer(DXF& control, std::string_view name, bool on) {
-  pictor::DXFLayers& layers = control.Layers();
-  bool found = false;
-  for (std::int32_t id = 1; id <= layers.Count(); ++id) {
-    pictor::DXFLayer& layer = layers.Item(id);
-    if (SameLayerName(layer.LayerName, name)) {
-      layer.LayerOn = on ? pictor::kTrue : pictor::kFalse;
-      found = true;
-    }
-  }
-  if (!found) throw StepFailure{"no layer named '" + std::string(name) + "'"};
+  if (pictor_output::SwitchLayers(control, name, on) == 0) throw StepFailure{"no layer named '" + std::string(name) + "'"};
   return StepResult::Number(control.DXFRefresh());
 }
 
