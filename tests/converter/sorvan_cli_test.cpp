@@ -158,8 +158,11 @@ TEST_F(SorvanHost, WarningsReplaceAndSurfacesInThePointsMode) {
   Output o = Sorvan("convert '" + quote + "' '" + job + "' --quiet", true);
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out, "sorvan: warning: 1 element dropped at a quote without its end (line 1)\n");
+  // A TIN file in the points mode imports nothing: said, and not a success (the job is
+  // replaced all the same, as asked).
   o = Sorvan("convert '" + surface + "' '" + job + "' --replace --quiet", true);
-  EXPECT_EQ(o.status, 0) << o.out;
+  EXPECT_EQ(o.status, 1) << o.out;
+  EXPECT_NE(o.out.find("nothing was imported"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("sorvan: warning: the file holds 1 surface, which --mode 1 imports"), std::string::npos)
       << o.out;
   EXPECT_EQ(o.out.find("exists"), std::string::npos) << "replaced, not added to";

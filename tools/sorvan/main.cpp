@@ -69,7 +69,18 @@ int Usage(const char* message) {
 // Shows the progress dialog's visible rows ("Points Read: 12") as one status line.
 class StatusLine {
  public:
-  StatusLine() : tty_(isatty(STDERR_FILENO) != 0) {}
+  explicit StatusLine(bool quiet) : tty_(!quiet && isatty(STDERR_FILENO) != 0) {}
+
+  // True when the dialog's last counters were all zero: the run read nothing it could import.
+  bool CountedNothing() const {
+    bool anyNumber = false;
+    for (std::size_t i = 0; i < line_.size(); ++i) {
+      if (line_[i] < '0' || line_[i] > '9') continue;
+      anyNumber = true;
+      if (line_[i] != '0') return false;
+    }
+    return anyNumber;
+  }
 
   void OnEvent(const win32::WindowEvent& event) {
     win32::HWND dialog = event.window;
@@ -248,10 +259,8 @@ int Convert(const std::vector<std::string>& args) {
   database.SetSpecificParameter("CommitInterval", L"50");
   StringC name = UTL::WidenUtf8(jobName, 1024);
   // The dialog always runs (it counts what the report names); --quiet only hides the line.
-  StatusLine status;
-  win32::HWND window = win32::CreateHostWindow("sorvan", [&status, quiet](const win32::WindowEvent& e) {
-    if (!quiet) status.OnEvent(e);
-  });
+  StatusLine status(quiet);
+  win32::HWND window = win32::CreateHostWindow("sorvan", [&status](const win32::WindowEvent& e) { status.OnEvent(e); });
   win32::MessageBoxSink previous = win32::SetMessageBoxSink(ReportAsWarnings);
   std::int32_t result = ConvertLandXmlToOrvex(window, mode, input.c_str(), &database, name.c_str());
   win32::SetMessageBoxSink(previous);
@@ -279,6 +288,13 @@ int Convert(const std::vector<std::string>& args) {
     if (!ok) ::unlink(target.c_str());
     ::unlink((target + "-wal").c_str());
     ::unlink((target + "-shm").c_str());
+  }
+  if (ok && status.CountedNothing()) {
+    // A run that imported nothing is no success, though its job is made (or replaced) as asked:
+    // the file holds nothing of the chosen mode.
+    FileError(input, mode == 1 ? "nothing was imported: no TIN surface in the file (mode 1)"
+                               : "nothing was imported: no point or line work in the file (mode 2)");
+    return kExitFailed;
   }
   return ok ? kExitOk : kExitFailed;
 }

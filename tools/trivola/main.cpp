@@ -79,7 +79,7 @@ const char kHelp[] =
     "Warnings (\"trivola: warning: ...\" on standard error) tell when the outline file is\n"
     "missing, when no vertex was accepted and why no triangle was written.\n"
     "Exit codes: 0 success, 1 a file could not be read or written, the mode refused its\n"
-    "input or the library failed, 2 bad command line.\n";
+    "input, no triangle was written or the library failed, 2 bad command line.\n";
 
 void PrintHelp() { std::fputs(kHelp, stdout); }
 
@@ -378,10 +378,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (report.verticesAccepted == 0 && report.mode == 0) Warn("no vertex accepted: " + NoVertexReason(report));
-  if (triangles == 0 && report.mode != 1) {
+  // A model without triangles is no success: the warning says why, and the exit status is 1.
+  const bool nothing = triangles == 0 && report.mode != 1;
+  if (nothing) {
     Warn("no triangle written: " + NoTriangleReason(report));
+  } else {
+    std::printf("triangles: %d\n", triangles);
   }
-  std::printf("triangles: %d\n", triangles);
   if (svg != nullptr) {
     try {
       if (!WriteSvg(svg, vertexOut, triangleOut, outlineFile)) {
@@ -393,5 +396,5 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  return 0;
+  return nothing ? 1 : 0;
 }
