@@ -197,3 +197,20 @@ TEST(PictorHost, LayerOffComparesNamesAsTheDrawingDoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A drawing without entities yields a blank picture or metafile: said, and exit status 1.
+TEST(PictorHost, ADrawingWithNothingToDrawIsNoSuccess) {
+  Scratch s;
+  const std::string file = s.File("empty.dxf", Drawing(""));
+  for (const std::string& args : {"render '" + file + "' -o '" + s.Path("e.png") + "'",
+                                  "export '" + file + "' '" + s.Path("e.emf") + "'"}) {
+    SCOPED_TRACE(args);
+    const Output out = RunPictor(args);
+    EXPECT_EQ(out.status, 1) << out.text;
+    EXPECT_NE(out.text.find("empty.dxf: the drawing has nothing to draw"), std::string::npos) << out.text;
+  }
+}
+
+}  // namespace

@@ -24,7 +24,8 @@ void PrintExportHelp() {
       "OUT.emf becomes an enhanced metafile, OUT.wmf a placeable Windows metafile.\n"
       "  --size WxH          picture size in pixels (1 to 8192 each)\n"
       "  --window L,B,R,T    export this window of the drawing instead of its extents\n"
-      "Exit status: 0 written, 1 nothing written (the reason is printed), 2 bad command line.");
+      "Exit status: 0 written, 1 nothing written or the drawing has nothing to draw (the reason\n"
+      "is printed), 2 bad command line.");
 }
 
 int Usage(const std::string& message) {
@@ -80,6 +81,10 @@ int ExportCommand(int argc, char** argv) {
     std::printf("%s: %s of %dx%d pixels, %lld bytes, %d entities\n", output.c_str(),
                 placeable ? "placeable Windows metafile" : "enhanced metafile", width, height,
                 static_cast<long long>(st.st_size), control.Store().gSeqCount);
+    if (control.Store().gSeqCount == 0) {
+      ReportFileError(input, "the drawing has nothing to draw (the metafile is blank)");
+      return 1;
+    }
     return 0;
   } catch (const vb::Error& e) {
     ReportFileError(input, e.description());

@@ -43,8 +43,9 @@ void PrintRenderHelp() {
       "  --max-entities N    fail the load (Out of memory) beyond N rows and spool records\n"
       "                      together (default 20000000)\n"
       "  --spool-budget BYTES fail the load beyond BYTES of block spool files (default 4 GiB)\n"
-      "Exit codes: 0 written, 1 the load or the drawing pass failed or the picture could not\n"
-      "be written (the message names the file), 2 a bad command line.");
+      "Exit codes: 0 written, 1 the load or the drawing pass failed, the drawing has nothing to\n"
+      "draw or the picture could not be written (the message names the file), 2 a bad command\n"
+      "line.");
 }
 
 int Usage(const std::string& message) {
@@ -224,6 +225,11 @@ int RenderCommand(int argc, char** argv) {
     std::printf("%s: %dx%d pixels, %d entities, window %g,%g,%g,%g%s\n", output.c_str(), width,
                 height, entities, static_cast<double>(l), static_cast<double>(b),
                 static_cast<double>(r), static_cast<double>(t), drawn ? "" : " (nothing drawn)");
+    if (entities == 0) {
+      // The picture is written, but blank: that is no success for the caller.
+      ReportFileError(input, "the drawing has nothing to draw (the picture is blank)");
+      return 1;
+    }
     return 0;
   } catch (const vb::Error& e) {
     ReportFileError(input, e.description());
