@@ -475,7 +475,9 @@ TEST(Features, PolylineAndAreaKeepExactSegments) {
   ASSERT_EQ(g->GetGeometryKind(), GMP::GeometryKindT::polyline);
   const auto& back = static_cast<const GMP::Polyline2DC&>(*g);
   ASSERT_EQ(back.GetSegmentCount(), 5);
-  const auto& arc = static_cast<const GMP::CircularArcC&>(back.GetSegment(1));
+  const GMP::PolylineSegmentC second = back.GetSegment(1);
+  ASSERT_NE(second.GetArc(), nullptr);
+  const GMP::CircularArcC& arc = *second.GetArc();
   EXPECT_EQ(arc.GetRadius(), 10);
   EXPECT_NEAR(arc.GetCenter().GetX(), 10, 1e-12);
   EXPECT_NEAR(arc.GetCenter().GetY(), 10, 1e-12);
