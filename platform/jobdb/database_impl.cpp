@@ -884,6 +884,10 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
                 "INSERT INTO feature_segments (feature_ref, seq, kind, from_e, from_n, from_h, to_e, to_n, to_h, "
                 "radius, clockwise, center_e, center_n) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, "
                 "?12, ?13)");
+  // A feature whose segment rows alone would outgrow the redo log is not recorded from the
+  // start (a log grown to its cap first would take twice its size while it grows).
+  const auto segmentCount = static_cast<std::size_t>(pl->GetSegmentCount());
+  if (recording_ && groupRedo_.size() - txnStart_ + kMinRedoPerSegment * segmentCount > kMaxRedo) StopRecording();
   std::vector<std::vector<jobdb::gpkg::XYZ>> pieces;
   std::vector<GMP::Point3DC> dense;
   // A line's blob is made in two passes over its densified shape (see MultiLineShape): the

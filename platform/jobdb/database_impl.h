@@ -134,6 +134,8 @@ class DatabaseImpl {
   bool checkpointPending_ = false;  // checkpoint taken, its savepoint not opened yet (no write since)
   // Grouped commits (see Begin in database_impl.cpp).
   static constexpr std::size_t kMaxRedo = 32u << 20;
+  // Fewer bytes than the redo log takes for one segment row (a reset and 13 values).
+  static constexpr std::size_t kMinRedoPerSegment = 100;
   bool txnWrote_ = false;      // the active transaction wrote to SQLite
   bool held_ = false;          // an SQLite transaction holds the group
   bool recording_ = false;     // the active transaction's writes go to groupRedo_
