@@ -405,16 +405,37 @@ struct Carver {
     auto* V = new CVertex(exact);
     // On the files' grid, unless that leaves one of the four triangles flat or turned over (a
     // crossing within a grid step of a vertex or a sliver). On the grid the segment then runs
-    // through the vertex near the crossing (GoThrough); else the exact point goes in.
+    // through the vertex near the crossing (GoThrough), or the crossing takes a grid point about
+    // it that fits; else the exact point goes in.
     PlaceOnGrid(*V);
-    if (!(Orient(*V, *D, *X) > kGridOrient && Orient(*V, *X, *O) > kGridOrient && Orient(*V, *O, *Y) > kGridOrient &&
-          Orient(*V, *Y, *D) > kGridOrient)) {
+    auto fits = [&](const CVertex& v) {
+      return Orient(v, *D, *X) > kGridOrient && Orient(v, *X, *O) > kGridOrient && Orient(v, *O, *Y) > kGridOrient &&
+             Orient(v, *Y, *D) > kGridOrient;
+    };
+    if (!fits(*V)) {
       through = GoThrough(P, Q, c, exact);
       if (through != nullptr) {
         delete V;
         return nullptr;
       }
-      *V = exact;
+      // (The chain then stays within 0.003 of the segment.)
+      const CVertex centre = *V;
+      double best = HUGE_VAL;
+      bool placed = false;
+      for (int i = -2; i <= 2; ++i) {
+        for (int j = -2; j <= 2; ++j) {
+          CVertex g = centre;
+          g.x = OnGrid(centre.x + i * 0.001);
+          g.y = OnGrid(centre.y + j * 0.001);
+          const double d = std::hypot(g.x - exact.x, g.y - exact.y);
+          if (d < best && fits(g)) {
+            best = d;
+            *V = g;
+            placed = true;
+          }
+        }
+      }
+      if (!placed) *V = exact;
     }
     model.vertices.Append(V);
     CEdge* yV = SplitEdge(model, c, V);
