@@ -59,6 +59,8 @@ TEST_F(HostCli, ExitCodesMessagesAndWarnings) {
   const std::string square = WriteFile("square.txt", Square(0, 0, 10, 10, "Line1"));
   const std::string huge = WriteFile("huge.txt", "1e300 5 1\n" + PointsText(RandomPoints(100, 6)));
   const std::string words = WriteFile("words.txt", "x y z\nfirst second\n");
+  const std::string bowTie = WriteFile("bow_tie.txt", "20 20 1 Hole1\n80 80 1 Hole1\n80 20 1 Hole1\n20 50 1 Hole1\n20 20 1 Hole1\n");
+  const std::string farLinePoint = WriteFile("far_line_point.txt", "10 10 1 Line1\n5e15 20 1 Line1\n90 30 1 Line1\n");
   auto args = [&](const std::string& v, const std::string& o) { return v + " " + o + " " + vo + " " + to; };
 
   struct Row {
@@ -97,8 +99,18 @@ TEST_F(HostCli, ExitCodesMessagesAndWarnings) {
       {"a boundary inside the data is no warning", args(survey, boundary), 0, {}, true},
       {"a huge vertex is skipped, the rest triangulated", args(huge, empty), 0,
        {"trivola: warning: vertex file line 1: vertex skipped: coordinates 1e+300 5 1 are not finite or beyond 1e15"}, true},
+      // The library's own notes on the way are warnings of the host too.
+      {"a hole crossing itself is left with a warning", args(survey, bowTie), 0,
+       {"trivola: warning: CarveHoles: hole outline 0 crosses itself; its inside is not removed"}, true},
+      // The picture reads the outline file again, quietly.
+      {"a skipped outline point is named once, also with a picture",
+       args(survey, farLinePoint) + " --svg " + TempPath("far_line_point.svg"), 0,
+       {"trivola: warning: outline file line 2: break-line point skipped: coordinates 5e+15 20 1 are not finite or "
+        "beyond 1e15"},
+       true},
       {"polygon mode: crossing outline", args(survey, crossing) + " --mode 1", 1,
-       {"add_segment: error", "trivola: polygon mode: the first break line crosses or touches itself (add_segment: error)"},
+       {"trivola: warning: add_segment: error",
+        "trivola: polygon mode: the first break line crosses or touches itself (add_segment: error)"},
        false},
       {"polygon mode: two points", args(survey, twoPoints) + " --mode 1", 1,
        {"trivola: polygon mode: the first break line has fewer than 3 distinct points"}, false},
@@ -181,6 +193,35 @@ TEST(ProgressTest, ObserverInTheModelHearsEveryPhase) {
   EXPECT_EQ(at, order.size()) << ::testing::PrintToString(stages.seen);
 }
 
+// The notes of a run (reader skips, hole steps, the polygon triangulator) reach the observer
+// installed in the model, and then nothing reaches standard error.
+class Notes : public trivola::NoteObserver {
+ public:
+  void OnNote(const char* text) override { seen.emplace_back(text); }
+  std::vector<std::string> seen;
+};
+
+TEST(NotesTest, ObserverInTheModelHearsEveryNote) {
+  const std::string vertices = WriteFile("v.txt", "1e300 5 1\n" + PointsText(RandomPoints(300, 4, 0, 0, 100)));
+  const std::string bowTie = WriteFile("o.txt", "20 20 1 Hole1\n80 80 1 Hole1\n80 20 1 Hole1\n20 50 1 Hole1\n20 20 1 Hole1\n");
+  const std::string crossing = WriteFile("crossing.txt", "0 0 1 Line1\n2 2 1 Line1\n2 0 1 Line1\n0 2 1 Line1\n0 0 1 Line1\n");
+  const std::string vo = TempPath("vo.txt"), to = TempPath("to.txt");
+  Notes notes;
+  Triangulation.notes = &notes;
+  testing::internal::CaptureStderr();
+  EXPECT_GT(TriangulateIt(vertices.c_str(), bowTie.c_str(), vo.c_str(), "", to.c_str(), 0), 0);
+  EXPECT_EQ(TriangulateIt(vertices.c_str(), crossing.c_str(), vo.c_str(), "", to.c_str(), 1), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  Triangulation.notes = nullptr;
+  EXPECT_EQ(err, "");
+  const std::vector<std::string> expected = {
+      "vertex file line 1: vertex skipped: coordinates 1e+300 5 1 are not finite or beyond 1e15",
+      "CarveHoles: hole outline 0 crosses itself; its inside is not removed",
+      "vertex file line 1: vertex skipped: coordinates 1e+300 5 1 are not finite or beyond 1e15",
+      "add_segment: error"};
+  EXPECT_EQ(notes.seen, expected);
+}
+
 }  // namespace
 }  // namespace trivola_test
 
@@ -209,7 +250,8 @@ TEST(LibraryInterface, DynamicSymbolTableHoldsTheHeaderOnly) {
   if (names.empty()) GTEST_SKIP() << "nm found no symbols in " << TRIVOLA_LIBRARY;
   const std::vector<std::string> classes = {"CVertex",          "CEdge",       "CBreakLine",     "CVertexCollection",
                                             "CEdgeCollection",  "CBoundary",   "CBreakCollection", "CHoleCollection",
-                                            "CRunReport",       "CTriangulation", "CTrivolaApp",  "trivola::ProgressObserver"};
+                                            "CRunReport",       "CTriangulation", "CTrivolaApp",  "trivola::ProgressObserver",
+                                            "trivola::NoteObserver"};
   auto fromHeader = [&](std::string name) {
     for (const char* prefix : {"typeinfo name for ", "typeinfo for ", "vtable for "}) {
       if (name.rfind(prefix, 0) == 0) name = name.substr(std::strlen(prefix));
