@@ -1,9 +1,13 @@
 // The command-line host's behaviour: the modes it accepts, the inputs and outputs it cannot
 // use (named with the system's reason), the warnings of an empty result, the help text, and
 // the progress stages the library reports to an observer.
+#include <fcntl.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 
@@ -160,6 +164,83 @@ TEST_F(HostCli, HelpDocumentsTheFilesModesAndSkirt) {
     if (line.empty() || line.rfind("Exit codes", 0) == 0 || line.rfind("input or the library", 0) == 0) continue;
     EXPECT_NE(readme.find(line, section), std::string::npos) << line;
   }
+}
+
+// Runs the host with standard error on the slave side of a pseudo-terminal (standard output
+// to outFile, no input) and returns what arrived on the terminal and how long the run took.
+struct TerminalRun {
+  int status = -1;
+  std::string terminal;
+  std::chrono::steady_clock::duration took{};
+};
+
+TerminalRun HostOnTerminal(const std::vector<std::string>& args, const std::string& outFile) {
+  TerminalRun run;
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    ADD_FAILURE() << "openpty: " << std::strerror(errno);
+    return run;
+  }
+  const std::string host = std::string(GEO_BIN_DIR) + "/trivola";
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(host.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(slave, 2) < 0) ::_exit(127);
+    ::close(master);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(slave);
+  // Read until the last holder of the slave side (the host) is gone: EIO on Linux.
+  char buf[4096];
+  for (;;) {
+    const ssize_t got = ::read(master, buf, sizeof buf);
+    if (got > 0) {
+      run.terminal.append(buf, static_cast<std::size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  ::close(master);
+  int status = 0;
+  if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  run.took = std::chrono::steady_clock::now() - start;
+  return run;
+}
+
+TEST_F(HostCli, StatusLineOnATerminalOnly) {
+  // Walks from the bottom frame edge make the insertion of 80 000 points last seconds, longer
+  // than the second after which the status line appears.
+  const std::string survey = WriteFile("v.txt", PointsText(RandomPoints(80000, 12, 0, 0, 1000)));
+  const std::string outline = WriteFile("o.txt", "");
+  const std::string out = TempPath("out.txt");
+  const TerminalRun run = HostOnTerminal({survey, outline, vo, to, "--locate", "walk"}, out);
+  ASSERT_EQ(run.status, 0) << run.terminal;
+  EXPECT_EQ(ReadAll(out).rfind("triangles: ", 0), 0u);
+  if (run.took < std::chrono::seconds(2)) GTEST_SKIP() << "the run was too short for a status line";
+  // Each status is drawn over the one before: carriage return, text, rest of the line erased.
+  for (const char* phase : {"\rtrivola: inserting vertices ", "\rtrivola: flip passes ", "\rtrivola: writing "}) {
+    EXPECT_NE(run.terminal.find(phase), std::string::npos) << phase << " in " << ::testing::PrintToString(run.terminal);
+  }
+  EXPECT_NE(run.terminal.find("100%\033[K"), std::string::npos) << ::testing::PrintToString(run.terminal);
+  // The line is erased at the end, and nothing else was said.
+  const std::string erase = "\r\033[K";
+  ASSERT_GE(run.terminal.size(), erase.size());
+  EXPECT_EQ(run.terminal.substr(run.terminal.size() - erase.size()), erase) << ::testing::PrintToString(run.terminal);
+  EXPECT_EQ(run.terminal.find('\n'), std::string::npos) << ::testing::PrintToString(run.terminal);
+
+  // The same run with standard error in a file: no status at all.
+  const HostResult plain = Host(survey + " " + outline + " " + vo + " " + to + " --locate walk");
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.err, "");
 }
 
 // The observer installed in the model hears the phases of a run in order.
