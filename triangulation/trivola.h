@@ -313,6 +313,8 @@ class TRIVOLA_EXPORT CTriangulation : public CObject {
   int trianglesWritten = 0;    // triangles written by the last write (summed over regions)
   int vertexOffset = 0;        // added to every vertex number when appendOutput is true
   bool appendOutput = false;   // writers append to existing files instead of recreating them
+                               // (the per-region mode's later regions; TriangulateIt and
+                               // TrivolaIt clear it, the per-region mode leaves it set)
   double scale = 1000.0;       // model units -> integer grid of the polygon operations
 
   // Set when an output file of the current run could not be opened or written (report.error
