@@ -157,8 +157,8 @@ TEST(ConcurrentImport, TwoProcessesIntoOneJob) {
   const std::string job = dir.File("job.gpkg");
   const std::string a = dir.Write("a.xml", PointsDoc("A", 20000));
   const std::string b = dir.Write("b.xml", PointsDoc("B", 20000));
-  ASSERT_EQ(std::system((sorvan + " convert " + dir.Write("c.xml", PointsDoc("C", 10)) + " " + job +
-                         " --quiet 2>/dev/null").c_str()), 0);
+  ASSERT_EQ(std::system(("'" + sorvan + "' convert '" + dir.Write("c.xml", PointsDoc("C", 10)) + "' '" + job +
+                         "' --quiet 2>/dev/null").c_str()), 0);
   auto start = [&](const std::string& input) {
     const pid_t pid = fork();
     if (pid == 0) {

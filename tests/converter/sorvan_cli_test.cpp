@@ -22,7 +22,7 @@ struct Output {
 
 // Runs the host with args (shell words); standard error is folded into out when asked.
 Output Sorvan(const std::string& args, bool withErrors = false) {
-  std::string command = std::string(GEO_BIN_DIR) + "/sorvan " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
+  std::string command = "'" + std::string(GEO_BIN_DIR) + "/sorvan' " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
   Output o;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return o;
