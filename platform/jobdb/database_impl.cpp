@@ -1025,6 +1025,11 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
     Stmt& s = S(sTinInsert, "INSERT INTO tin_triangles (geom, feature_ref) VALUES (?1, ?2)");
     GMP::Point3DC c[3];
     const int n = tm->GetTriangleCount();
+    // A model whose triangle rows alone would outgrow the redo log is not recorded from the
+    // start (as a feature's segment rows are not).
+    if (recording_ && groupRedo_.size() - txnStart_ + kMinRedoPerTriangle * static_cast<std::size_t>(n) > kMaxRedo) {
+      StopRecording();
+    }
     for (int i = 0; i < n; ++i) {
       tm->GetTriangle(i, c);
       jobdb::gpkg::TriangleBlob(blob_, P(c[0]), P(c[1]), P(c[2]));
