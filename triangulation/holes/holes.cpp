@@ -310,6 +310,24 @@ constexpr double kGridStep = 0.0015;
 // with an error naming the step (BoundHit) instead of turning on.
 long TurnBound(const CTriangulation& model) { return static_cast<long>(model.edges.edges.GetSize()) + 16; }
 
+// The snap's turn about the vertex `out` leaves, counter-clockwise from the half-edge after
+// `out`: the first half-edge leaving it that accept takes; null after a full turn or at a frame
+// edge. A turn whose links do not close ends the run (BoundHit).
+template <class ACCEPT>
+CEdge* SnapTurn(const CTriangulation& model, CEdge* out, ACCEPT accept) {
+  const long bound = TurnBound(model);
+  long guard = 0;
+  CEdge* e = out;
+  do {
+    if (++guard > bound) BoundHit("holes: snap of an outline point", bound);
+    if (e->next == nullptr) return nullptr;
+    if (e != out && accept(e)) return e;
+    CEdge* back = e->next->next;
+    e = back != nullptr ? back->twin : nullptr;
+  } while (e != nullptr && e != out);
+  return nullptr;
+}
+
 struct Carver {
   CTriangulation& model;
   const CVertex* lastCrossing = nullptr;  // the crossing vertex made last on the current chain
@@ -744,6 +762,13 @@ CEdge* CarveTurnAt(CTriangulation& model, CEdge* out, const CVertex& to, CarveTu
   const CVertex& at = *out->origin;
   if (turn == ctStart) return carver.TurnRule(out, at, to, at, to, true);
   if (turn == ctEnd) return carver.TurnRule(out, at, to, to, at, false);
+  if (turn == ctSnap) {
+    return SnapTurn(model, out, [&](const CEdge* e) {
+      const CVertex& u = *e->dest;
+      const CVertex& w = *e->next->dest;
+      return Orient(at, u, to) > 0.0 && Orient(u, w, to) > 0.0 && Orient(w, at, to) > 0.0;
+    });
+  }
   bool reached = false;
   return carver.VertexAhead(out, at, to, nullptr, reached);
 }
@@ -905,23 +930,19 @@ struct OutlineSnap {
       if (h->next != nullptr && Folds(from, {to.x, to.y})) {
         const CVertex* m = Coincident(*h->dest, *q) ? h->dest : h->origin;
         CEdge* out = m == h->origin ? h : h->next;
-        CEdge* e = out;
-        const long bound = TurnBound(model);
-        long guard = 0;
-        do {
-          if (++guard > bound) BoundHit("holes: snap of an outline point", bound);
-          if (e->next == nullptr) break;
+        auto centroid = [m](const CEdge* e) {
           const CVertex* u = e->dest;
           const CVertex* w = e->next->dest;
-          const CVertex c2((m->x + u->x + w->x) / 3.0, (m->y + u->y + w->y) / 3.0, (m->z + u->z + w->z) / 3.0);
-          if (e != out && !Folds(from, {c2.x, c2.y})) {
-            to = c2;
-            diverted.emplace_back(from, to);
-            break;
-          }
-          CEdge* back = e->next->next;
-          e = back != nullptr ? back->twin : nullptr;
-        } while (e != nullptr && e != out);
+          return CVertex((m->x + u->x + w->x) / 3.0, (m->y + u->y + w->y) / 3.0, (m->z + u->z + w->z) / 3.0);
+        };
+        const CEdge* e = SnapTurn(model, out, [&](const CEdge* t) {
+          const CVertex c2 = centroid(t);
+          return !Folds(from, {c2.x, c2.y});
+        });
+        if (e != nullptr) {
+          to = centroid(e);
+          diverted.emplace_back(from, to);
+        }
       }
       q->x = to.x;
       q->y = to.y;
