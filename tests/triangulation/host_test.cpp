@@ -169,6 +169,7 @@ TEST_F(HostCli, HelpDocumentsTheFilesModesAndSkirt) {
 // Runs the host with standard error on the slave side of a pseudo-terminal (standard output
 // to outFile, no input) and returns what arrived on the terminal and how long the run took.
 struct TerminalRun {
+  int openError = 0;  // errno of openpty when no pseudo-terminal was available
   int status = -1;
   std::string terminal;
   std::chrono::steady_clock::duration took{};
@@ -178,7 +179,7 @@ TerminalRun HostOnTerminal(const std::vector<std::string>& args, const std::stri
   TerminalRun run;
   int master = -1, slave = -1;
   if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-    ADD_FAILURE() << "openpty: " << std::strerror(errno);
+    run.openError = errno;
     return run;
   }
   const std::string host = std::string(GEO_BIN_DIR) + "/trivola";
@@ -223,6 +224,7 @@ TEST_F(HostCli, StatusLineOnATerminalOnly) {
   const std::string outline = WriteFile("o.txt", "");
   const std::string out = TempPath("out.txt");
   const TerminalRun run = HostOnTerminal({survey, outline, vo, to, "--locate", "walk"}, out);
+  if (run.openError != 0) GTEST_SKIP() << "no pseudo-terminal: " << std::strerror(run.openError);
   ASSERT_EQ(run.status, 0) << run.terminal;
   EXPECT_EQ(ReadAll(out).rfind("triangles: ", 0), 0u);
   if (run.took < std::chrono::seconds(2)) GTEST_SKIP() << "the run was too short for a status line";
