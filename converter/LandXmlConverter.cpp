@@ -201,7 +201,7 @@ bool LandXmlConverterC::Run(const char* fileName) {
     while (ReadElement(stream, element, &listStream_)) {
       elementLine_ = element.line;
       DispatchElement(element);
-      listStream_.ready = false;
+      listStream_.Settle();
     }
     if (stream.ReadFailed()) {
       throw InputError(InputErrorText("cannot read the input file", fileName, stream.ReadErrno()));
@@ -325,12 +325,30 @@ TextSinkC* LandXmlConverterC::ListStreamC::SinkFor(const ElementC& element) {
     return nullptr;
   }
   tuples.Start(element.tag == "PntList2D", owner_.linearFactor);  // the exact name reads pairs
+  owner_.featureBuilder.BeginList();
+  used = false;
   return this;
 }
 
 void LandXmlConverterC::ListStreamC::Take(std::string_view piece, bool last) {
   tuples.Take(piece, last);
+  owner_.featureBuilder.AppendListPart(tuples.Points());
+  tuples.ClearPoints();
   ready = last;
+}
+
+void LandXmlConverterC::ListStreamC::Drop() {
+  ready = false;
+  owner_.featureBuilder.AbandonList();
+  tuples.Release();
+}
+
+void LandXmlConverterC::ListStreamC::Settle() {
+  if (ready) {
+    if (used) owner_.featureBuilder.EndList(); else owner_.featureBuilder.AbandonList();
+    tuples.Release();
+  }
+  ready = false;
 }
 
 bool LandXmlConverterC::CoordGeomOpen() const {
@@ -531,8 +549,7 @@ bool LandXmlConverterC::HandleLineWorkElement(std::string_view tag, std::string_
       // Point lists of break lines, cross sections and profiles lie outside any CoordGeom.
       if (opening && CoordGeomOpen()) {
         if (listStream_.ready) {
-          featureBuilder.AppendList(listStream_.tuples.Points());
-          listStream_.tuples.Release();
+          listStream_.used = true;  // its segments are in the feature already
         } else {
           featureBuilder.ReadList(tag, text, factor);
         }

@@ -120,19 +120,21 @@ class LandXmlConverterC {
   std::string openAtEnd_;       // innermost element still open when the input ended
   std::int32_t tinSurfaces_ = 0;  // TIN definitions seen in mode 2 (not imported)
   std::vector<std::string> presentSurfaces_;
-  // Point lists of line work are read in pieces (the reader never holds a long one whole);
-  // their tuples wait here for the list's element step.
+  // Point lists of line work are read in pieces (the reader never holds a long one whole):
+  // the feature in hand takes the segments of each piece's tuples as they come, and gives
+  // them back when the pieces were not the list's text, or the list's element step does not
+  // take the list.
   class ListStreamC : public StreamRequestC, public TextSinkC {
    public:
     explicit ListStreamC(LandXmlConverterC& owner) : owner_(owner) {}
     TextSinkC* SinkFor(const ElementC& element) override;
     void Take(std::string_view piece, bool last) override;
-    void Drop() override {
-      ready = false;
-      tuples.Release();
-    }
+    void Drop() override;
+    // After the element step: a streamed list that the step did not take is taken back.
+    void Settle();
     RealTupleListC tuples;
-    bool ready = false;  // tuples holds the list of the element being dispatched
+    bool ready = false;  // the element being dispatched is a list read in pieces, all in
+    bool used = false;   // the element step took it
 
    private:
     LandXmlConverterC& owner_;

@@ -61,6 +61,7 @@ bool FeatureCodeC::Read(std::string_view attributes, std::string_view text) {
 
 void FeatureBuilderC::Reset() {
   pieces.clear();
+  listOpen_ = false;
   polyline = GMP::RefCountPtrC<GMP::Polyline2DC>(new GMP::Polyline2DC());
   area = GMP::RefCountPtrC<GMP::Area2DC>(new GMP::Area2DC());
   code.layerCode.Empty();
@@ -86,19 +87,44 @@ bool FeatureBuilderC::ReadList(std::string_view tag, std::string_view text, doub
 }
 
 bool FeatureBuilderC::AppendList(const std::vector<RealTupleListC::Point>& points) {
-  if (points.empty()) return false;
+  BeginList();
+  AppendListPart(points);
+  listOpen_ = false;
+  return !points.empty();
+}
+
+void FeatureBuilderC::BeginList() {
+  listOpen_ = true;
+  listHasPoint_ = false;
+  listSegments_ = isParcel ? area->GetBoundary().GetSegmentCount() : polyline->GetSegmentCount();
+  listPieces_ = pieces.size();
+}
+
+void FeatureBuilderC::AppendListPart(const std::vector<RealTupleListC::Point>& points) {
   // Heights of list points are dropped.
   const double nan = GMP::GetQuietNAN4Double();
-  GMP::Point3DC previous(points[0].easting, points[0].northing, nan);
   GMP::LineC segment(nullptr);
-  for (std::size_t i = 1; i < points.size(); ++i) {
-    GMP::Point3DC current(points[i].easting, points[i].northing, nan);
-    segment.SetFromPoint(previous);
-    segment.SetToPoint(current);
-    AppendSegment(segment);
-    previous = current;
+  for (const RealTupleListC::Point& p : points) {
+    const GMP::Point3DC current(p.easting, p.northing, nan);
+    if (listHasPoint_) {
+      segment.SetFromPoint(listLast_);
+      segment.SetToPoint(current);
+      AppendSegment(segment);
+    }
+    listLast_ = current;
+    listHasPoint_ = true;
   }
-  return true;
+}
+
+void FeatureBuilderC::AbandonList() {
+  if (!listOpen_) return;
+  listOpen_ = false;
+  if (isParcel) {
+    area->GetBoundary().Truncate(listSegments_);
+  } else {
+    polyline->Truncate(listSegments_);
+  }
+  if (pieces.size() > listPieces_) pieces.resize(listPieces_);
 }
 
 void FeatureBuilderC::AppendSegment(const GMP::SegmentC& segment) {

@@ -68,8 +68,15 @@ class FeatureBuilderC : public ReaderBaseC {
   void StartFeature(std::string_view tag, std::string_view attributes);
   // PntList2D, PntList3D: n tuples give n - 1 line segments (heights dropped).
   bool ReadList(std::string_view tag, std::string_view text, double factor);
-  // The same from the tuples of a list read in pieces; false when there are none.
+  // The same from the tuples of a list; false when there are none.
   bool AppendList(const std::vector<RealTupleListC::Point>& points);
+  // A list read in pieces, its segments appended as its tuples come: BeginList, then
+  // AppendListPart with the tuples of each piece in order. AbandonList takes the list's
+  // segments away again (the pieces were not the list's text after all).
+  void BeginList();
+  void AppendListPart(const std::vector<RealTupleListC::Point>& points);
+  void AbandonList();
+  void EndList() { listOpen_ = false; }
   void AppendSegment(const GMP::SegmentC& segment);
   // A curve as its builder holds it: split into two halves beyond a half circle; a half that
   // could not be created is not appended, and without a first half the curve is dropped.
@@ -99,6 +106,12 @@ class FeatureBuilderC : public ReaderBaseC {
  private:
   void AddToGeometry(const GMP::SegmentC& segment);
   RealTupleListC list_;
+  // The list being appended: its last point, and where the geometry and the held pieces
+  // stood before it.
+  bool listOpen_ = false, listHasPoint_ = false;
+  GMP::Point3DC listLast_;
+  int listSegments_ = 0;
+  std::size_t listPieces_ = 0;
   CurveBuilderC pieceCurve_;  // builds held curves (a builder made later would reset the clock)
   std::string value_;
 };

@@ -50,6 +50,8 @@ class RealTupleListC {
   void Take(std::string_view piece, bool last);
   // The tuples read (cleared by Start; its room is kept up to a few thousand points).
   const std::vector<Point>& Points() const { return points_; }
+  // Forgets the tuples read so far (a list whose points are used piece by piece).
+  void ClearPoints() { points_.clear(); }
   // Gives back the room of a long list once its points are used.
   void Release();
 

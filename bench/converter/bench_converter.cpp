@@ -3,10 +3,14 @@
 // SQLite in one transaction. Surfaces: a generated TIN of 1 000 000 points and about 2 000 000
 // faces in mode 1, against pugixml and one SQLite insert of the triangles. Peak memory is the
 // process's high-water mark after each run (the surface runs go last, largest first matters
-// not: each reports the growth it caused).
+// not: each reports the growth it caused). A huge point list: one plan feature whose PntList2D
+// holds 3 000 000 points (a 69 MB file, a 46 MB element) converted in mode 2 with grouped
+// commits, in a process of its own, so that its peak memory is its own.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -78,6 +82,28 @@ const std::string& SurfaceFile() {
       }
     }
     out << "</Faces>\n</Definition>\n</Surface>\n</Surfaces>\n</LandXML>\n";
+    Generated().push_back(p);
+    return p;
+  }();
+  return path;
+}
+
+constexpr int kListPoints = 3000000;
+
+// The file of make_big_pntlist.py: one PlanFeature, one IrregularLine, one PntList2D.
+const std::string& HugeListFile() {
+  static const std::string path = [] {
+    std::string p = TempPath("huge-list.xml");
+    std::ofstream out(p, std::ios::binary);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LandXML version=\"1.2\">\n"
+           " <Units><Metric linearUnit=\"meter\"/></Units>\n"
+           " <PlanFeatures>\n  <PlanFeature name=\"Long\">\n   <CoordGeom>\n    <IrregularLine>\n     <PntList2D>";
+    char tuple[64];
+    for (int i = 0; i < kListPoints; ++i) {
+      std::snprintf(tuple, sizeof tuple, "%s%.3f %.3f", i ? " " : "", 5000000.0 + i * 0.01, 300000.0 + (i % 1000) * 0.5);
+      out << tuple;
+    }
+    out << "</PntList2D>\n    </IrregularLine>\n   </CoordGeom>\n  </PlanFeature>\n </PlanFeatures>\n</LandXML>\n";
     Generated().push_back(p);
     return p;
   }();
@@ -229,15 +255,41 @@ void BM_SurfaceConverter(benchmark::State& state) {
   Report(state, 2.0 * (kGrid - 1) * (kGrid - 1), "faces/s", rss);
 }
 
+// One conversion in a new process (this program, see main): its own peak memory.
+void BM_HugePointList(benchmark::State& state) {
+  const std::string& file = HugeListFile();
+  long childPeakKb = 0;
+  for (auto _ : state) {
+    const char* args[] = {"bench_converter", "--one-conversion", file.c_str(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, const_cast<char**>(args), environ) != 0) {
+      state.SkipWithError("cannot start the conversion");
+      return;
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("conversion failed");
+      return;
+    }
+    childPeakKb = usage.ru_maxrss;
+  }
+  state.counters["points/s"] = benchmark::Counter(kListPoints, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["peakRssMB"] = static_cast<double>(childPeakKb) / 1024.0;
+}
+
 BENCHMARK(BM_PointsFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 // Argument: 1 grouped commits (the sorvan host), 0 one SQLite commit per object.
 BENCHMARK(BM_PointsConverter)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(1)->Arg(0);
 BENCHMARK(BM_SurfaceConverter)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(1);
 BENCHMARK(BM_SurfaceFloor)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Wall time: the work is done in the child process.
+BENCHMARK(BM_HugePointList)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--one-conversion") return Convert(argv[2], 2, true) == 0 ? 0 : 1;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

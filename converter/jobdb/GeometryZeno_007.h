@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <variant>
 #include <vector>
 
 namespace GMP {
@@ -159,6 +160,7 @@ class CircularArcC : public SegmentC {
   void Densify(std::vector<Point3DC>& out, double maxStepAngle = 0.0872664626) const override;
 
  private:
+  friend class Polyline2DC;  // keeps its arcs as these fields and makes them again
   Point3DC center_;
   double radius_ = 0.0;
   double sweep_ = 0.0;
@@ -175,27 +177,61 @@ class GeometryC : public RefCountC {
   virtual GeometryC* Clone() const = 0;  // a new object with count 0
 };
 
+// One segment of a polyline, by value: a straight line or a circular arc. A polyline keeps its
+// points rather than segment objects, and makes this for the segment asked for.
+class PolylineSegmentC {
+ public:
+  SegmentKindT GetKind() const { return Get().GetKind(); }
+  const Point3DC& GetFromPoint() const { return Get().GetFromPoint(); }
+  const Point3DC& GetToPoint() const { return Get().GetToPoint(); }
+  // The arc, or null for a line.
+  const CircularArcC* GetArc() const { return std::get_if<CircularArcC>(&segment_); }
+  // The segment itself (a LineC or a CircularArcC), valid as long as this object.
+  const SegmentC& Get() const {
+    if (const auto* arc = GetArc()) return *arc;
+    return std::get<LineC>(segment_);
+  }
+  void Densify(std::vector<Point3DC>& out, double maxStepAngle = 0.0872664626) const {
+    Get().Densify(out, maxStepAngle);
+  }
+
+ private:
+  friend class Polyline2DC;
+  explicit PolylineSegmentC(const LineC& line) : segment_(line) {}
+  explicit PolylineSegmentC(const CircularArcC& arc) : segment_(arc) {}
+  std::variant<LineC, CircularArcC> segment_;
+};
+
 // Chain of segments in the plan (segments kept in the order appended; continuity not checked).
+// Stored compactly: the points of each run of segments that join end to start (x and y, and
+// heights only once a point has one), and the arcs apart, so that a line of millions of points
+// takes about 16 bytes a point.
 class Polyline2DC : public GeometryC {
  public:
-  explicit Polyline2DC(const SpatialReferenceC* srs = nullptr) { (void)srs; }
+  explicit Polyline2DC(const SpatialReferenceC* srs = nullptr);
   Polyline2DC(const Polyline2DC& other);
   Polyline2DC& operator=(const Polyline2DC& other);
-  Polyline2DC(Polyline2DC&&) noexcept = default;
-  Polyline2DC& operator=(Polyline2DC&&) noexcept = default;
+  Polyline2DC(Polyline2DC&&) noexcept;
+  Polyline2DC& operator=(Polyline2DC&&) noexcept;
+  ~Polyline2DC() override;
   GeometryKindT GetGeometryKind() const override { return GeometryKindT::polyline; }
   GeometryC* Clone() const override { return new Polyline2DC(*this); }
 
   // Appends a copy of segment. Returns its index (0 or more), or -1 when refused: an empty
   // segment (an end point missing, an arc not created) is refused.
   int AddSegment(const SegmentC& segment);
-  void SetEmpty() { segments_.clear(); }
-  bool IsEmpty() const { return segments_.empty(); }
-  int GetSegmentCount() const { return static_cast<int>(segments_.size()); }
-  const SegmentC& GetSegment(int index) const { return *segments_[static_cast<std::size_t>(index)]; }
+  int AddSegment(const PolylineSegmentC& segment) { return AddSegment(segment.Get()); }
+  void SetEmpty();
+  bool IsEmpty() const { return GetSegmentCount() == 0; }
+  int GetSegmentCount() const;
+  // Keeps the first count segments (all when count is not less than their number).
+  void Truncate(int count);
+  // Segment index (0 <= index < GetSegmentCount()), equal to the one appended.
+  PolylineSegmentC GetSegment(int index) const;
 
  private:
-  std::vector<std::unique_ptr<SegmentC>> segments_;
+  struct Store;
+  std::unique_ptr<Store> store_;
 };
 
 // Plan area whose boundary is a chain of segments (a parcel).
@@ -207,6 +243,7 @@ class Area2DC : public GeometryC {
 
   // Appends a copy of segment to the boundary; same result and refusal as Polyline2DC.
   int AddSegment(const SegmentC& segment) { return boundary_.AddSegment(segment); }
+  int AddSegment(const PolylineSegmentC& segment) { return boundary_.AddSegment(segment); }
   Polyline2DC& GetBoundary() { return boundary_; }
   const Polyline2DC& GetBoundary() const { return boundary_; }
   void SetEmpty() { boundary_.SetEmpty(); }

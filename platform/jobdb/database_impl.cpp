@@ -599,8 +599,15 @@ void DatabaseImpl::Flush() {
 // A transaction whose redo log outgrows kMaxRedo is no longer recorded (see Begin).
 void DatabaseImpl::CheckRedo() {
   if (!recording_ || groupRedo_.size() - txnStart_ <= kMaxRedo) return;
+  StopRecording();
+}
+
+// The active transaction is no longer recorded: its part of the redo log goes, with the room
+// it took (up to kMaxRedo, not kept for the rest of the run).
+void DatabaseImpl::StopRecording() {
   recording_ = false;
   groupRedo_.resize(txnStart_);
+  groupRedo_.shrink_to_fit();
   for (auto& st : stmts_) {
     if (st) st->Record(nullptr, 0);
   }
@@ -877,26 +884,25 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
                 "INSERT INTO feature_segments (feature_ref, seq, kind, from_e, from_n, from_h, to_e, to_n, to_h, "
                 "radius, clockwise, center_e, center_n) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, "
                 "?12, ?13)");
+  // A feature whose segment rows alone would outgrow the redo log is not recorded from the
+  // start (a log grown to its cap first would take twice its size while it grows).
+  const auto segmentCount = static_cast<std::size_t>(pl->GetSegmentCount());
+  if (recording_ && groupRedo_.size() - txnStart_ + kMinRedoPerSegment * segmentCount > kMaxRedo) StopRecording();
   std::vector<std::vector<jobdb::gpkg::XYZ>> pieces;
   std::vector<GMP::Point3DC> dense;
-  // A line's blob is written as its segments go by (no copy of its points is held).
-  std::optional<jobdb::gpkg::MultiLineWriter> line;
-  if (!area) line.emplace(blob_, static_cast<std::size_t>(pl->GetSegmentCount()) + 1);
-  auto addToLine = [&](const GMP::Point3DC& q) {
-    line->Add(P(q));
-    extents_[kLayerLines].Add(q.GetX(), q.GetY());
-  };
+  // A line's blob is made in two passes over its densified shape (see MultiLineShape): the
+  // first, with the segment rows, measures it; the second writes it.
+  jobdb::gpkg::MultiLineShape shape;
   for (int i = 0; i < pl->GetSegmentCount(); ++i) {
-    const GMP::SegmentC& sg = pl->GetSegment(i);
+    const GMP::PolylineSegmentC sg = pl->GetSegment(i);
     const GMP::Point3DC& a = sg.GetFromPoint();
     const GMP::Point3DC& b = sg.GetToPoint();
     seg.Use().Bind(1, o->id_).Bind(2, static_cast<std::int64_t>(i));
     seg.Bind(4, a.GetX()).Bind(5, a.GetY()).Bind(6, a.GetZ()).Bind(7, b.GetX()).Bind(8, b.GetY()).Bind(9, b.GetZ());
-    if (sg.GetKind() == GMP::SegmentKindT::circularArc) {
-      const auto& arc = static_cast<const GMP::CircularArcC&>(sg);
-      seg.Bind(3, std::string_view("arc")).Bind(10, arc.GetRadius());
-      seg.Bind(11, static_cast<std::int64_t>(arc.IsClockwise() ? 1 : 0));
-      seg.Bind(12, arc.GetCenter().GetX()).Bind(13, arc.GetCenter().GetY());
+    if (const GMP::CircularArcC* arc = sg.GetArc()) {
+      seg.Bind(3, std::string_view("arc")).Bind(10, arc->GetRadius());
+      seg.Bind(11, static_cast<std::int64_t>(arc->IsClockwise() ? 1 : 0));
+      seg.Bind(12, arc->GetCenter().GetX()).Bind(13, arc->GetCenter().GetY());
     } else {
       seg.Bind(3, std::string_view("line")).BindNull(10).BindNull(11).BindNull(12).BindNull(13);
     }
@@ -905,18 +911,21 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
       seg.Record(nullptr, 0);
       CheckRedo();
     }
-    // Densified shape: a new run wherever a segment does not start where the last one ended.
-    if (line && (!line->HasRun() || line->Last().x != a.GetX() || line->Last().y != a.GetY())) {
-      line->StartRun(P(a));
-      extents_[kLayerLines].Add(a.GetX(), a.GetY());
-    }
     dense.clear();
     sg.Densify(dense);
-    if (line) {
-      for (const auto& q : dense) addToLine(q);
-    } else {
+    if (area) {
       pieces.push_back({P(a)});
       for (const auto& q : dense) pieces.back().push_back(P(q));
+      continue;
+    }
+    // Densified shape: a new run wherever a segment does not start where the last one ended.
+    if (!shape.HasRun() || shape.Last().x != a.GetX() || shape.Last().y != a.GetY()) {
+      shape.StartRun(P(a));
+      extents_[kLayerLines].Add(a.GetX(), a.GetY());
+    }
+    for (const auto& q : dense) {
+      shape.Add(P(q));
+      extents_[kLayerLines].Add(q.GetX(), q.GetY());
     }
   }
   if (area) {
@@ -929,12 +938,71 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
         .BindBlobInPlace(1, blob_).Bind(2, o->id_).Bind(3, o->featureId_)
         .Bind(4, static_cast<std::int64_t>(pl->GetSegmentCount())).Run();
   } else {
-    line->Finish();
-    S(sLineInsert, "INSERT INTO line_work (geom, feature_ref, feature_id, segments) VALUES (?1, ?2, ?3, ?4)")
-        .BindBlobInPlace(1, blob_).Bind(2, o->id_).Bind(3, o->featureId_)
-        .Bind(4, static_cast<std::int64_t>(pl->GetSegmentCount())).Run();
+    WriteLineWork(o, *pl, shape);
   }
   if (blob_.capacity() > kKeptBlobCapacity) std::string().swap(blob_);  // a huge feature's blob is not kept
+}
+
+// The line_work row of a polyline feature, its blob made from the shape measured. A large
+// blob is not held: the row is inserted with a blob of zeros of its size, which is then
+// written in pieces as the shape is traced again (sqlite3_blob_write). The redo log records
+// values, not such writes: a blob that the transaction's log has room for is bound as a value
+// as usual, and a larger one ends the recording of the transaction (as its log's overflow
+// does, see Begin).
+void DatabaseImpl::WriteLineWork(DbFeatureC* o, const GMP::Polyline2DC& pl, const jobdb::gpkg::MultiLineShape& shape) {
+  const std::size_t bytes = shape.Bytes();
+  bool streamed = bytes >= kStreamedBlob;
+  if (streamed && recording_ && groupRedo_.size() - txnStart_ + bytes <= kMaxRedo) streamed = false;
+  if (streamed && recording_) StopRecording();
+  Stmt& s = S(sLineInsert, "INSERT INTO line_work (geom, feature_ref, feature_id, segments) VALUES (?1, ?2, ?3, ?4)");
+  s.Bind(2, o->id_).Bind(3, o->featureId_).Bind(4, static_cast<std::int64_t>(pl.GetSegmentCount()));
+  jobdb::gpkg::MultiLineWriter writer(shape, blob_);
+  sqlite3_blob* handle = nullptr;
+  struct Closer {
+    sqlite3_blob*& h;
+    ~Closer() { if (h) sqlite3_blob_close(h); }
+  } closer{handle};
+  std::size_t at = 0;
+  auto drain = [&](std::size_t atLeast) {
+    if (!handle || blob_.size() < atLeast || blob_.empty()) return;
+    if (sqlite3_blob_write(handle, blob_.data(), static_cast<int>(blob_.size()), static_cast<int>(at)) != SQLITE_OK) {
+      jobdb::FailSqlite(db_, "write (line_work geometry)");
+    }
+    at += blob_.size();
+    blob_.clear();
+  };
+  if (streamed) {
+    if (bytes > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+      Fail(DbErrorC::kStorage, "job database: " + path_ + ": a line of " + std::to_string(bytes) +
+                                   " bytes is too large for one row");
+    }
+    if (sqlite3_bind_zeroblob64(s.Raw(), 1, bytes) != SQLITE_OK) jobdb::FailSqlite(db_, "bind");
+    s.Run();
+    if (sqlite3_blob_open(db_, "main", "line_work", "geom", sqlite3_last_insert_rowid(db_), 1, &handle) != SQLITE_OK) {
+      handle = nullptr;
+      jobdb::FailSqlite(db_, "open (line_work geometry)");
+    }
+  }
+  std::vector<GMP::Point3DC> dense;
+  for (int i = 0; i < pl.GetSegmentCount(); ++i) {
+    const GMP::PolylineSegmentC sg = pl.GetSegment(i);
+    const GMP::Point3DC& a = sg.GetFromPoint();
+    if (!writer.HasRun() || writer.Last().x != a.GetX() || writer.Last().y != a.GetY()) writer.StartRun(P(a));
+    dense.clear();
+    sg.Densify(dense);
+    for (const auto& q : dense) writer.Add(P(q));
+    drain(kBlobPiece);
+  }
+  if (streamed) {
+    drain(0);
+    if (sqlite3_blob_close(handle) != SQLITE_OK) {
+      handle = nullptr;
+      jobdb::FailSqlite(db_, "write (line_work geometry)");
+    }
+    handle = nullptr;
+  } else {
+    s.BindBlobInPlace(1, blob_).Run();
+  }
 }
 
 DbFeatureC* DatabaseImpl::LoadFeature(std::int64_t id) {

@@ -25,6 +25,10 @@
 #include "converter/jobdb/DataBaseZeno_007.h"
 #include "platform/jobdb/sqlite_util.h"
 
+namespace jobdb::gpkg {
+class MultiLineShape;
+}
+
 namespace ODM::detail {
 
 enum ObjectKindT : std::uint32_t {
@@ -96,6 +100,7 @@ class DatabaseImpl {
   void ExtentsCommitted();
   void ReloadIds();
   void CheckRedo();
+  void StopRecording();
   sqlite3* OpenConnection(int flags) const;
   void CheckJobDatabase(int flags) const;
   static bool IsJobDatabase(sqlite3* db);
@@ -109,6 +114,7 @@ class DatabaseImpl {
   void FlushTechnicalPoint(DbTechnicalPointC* o);
   void FlushFeature(DbFeatureC* o);
   void FlushFeatureGeometry(DbFeatureC* o);
+  void WriteLineWork(DbFeatureC* o, const GMP::Polyline2DC& pl, const jobdb::gpkg::MultiLineShape& shape);
   void FlushCodeGroup(DbCodeGroupC* o);
   void FlushCodeDescriptor(DbCodeDescriptorC* o);
   void FlushCodeInstance(DbCodeInstanceC* o);
@@ -128,6 +134,8 @@ class DatabaseImpl {
   bool checkpointPending_ = false;  // checkpoint taken, its savepoint not opened yet (no write since)
   // Grouped commits (see Begin in database_impl.cpp).
   static constexpr std::size_t kMaxRedo = 32u << 20;
+  // Fewer bytes than the redo log takes for one segment row (a reset and 13 values).
+  static constexpr std::size_t kMinRedoPerSegment = 100;
   bool txnWrote_ = false;      // the active transaction wrote to SQLite
   bool held_ = false;          // an SQLite transaction holds the group
   bool recording_ = false;     // the active transaction's writes go to groupRedo_
@@ -162,6 +170,8 @@ class DatabaseImpl {
   std::vector<std::unique_ptr<jobdb::Stmt>> stmts_;
   std::string blob_;
   static constexpr std::size_t kKeptBlobCapacity = 1u << 20;  // a larger blob_ is given back after use
+  static constexpr std::size_t kStreamedBlob = 1u << 20;  // a line's blob of this size or more is written in pieces
+  static constexpr std::size_t kBlobPiece = 256u << 10;
   // Descriptor searches answered from memory: results by key, and the descriptors kept loaded
   // (one reference each) while the cache is valid. dataVersion_ is SQLite's count of commits
   // by other connections when last seen.

@@ -97,23 +97,146 @@ void CircularArcC::Densify(std::vector<Point3DC>& out, double maxStepAngle) cons
   out.push_back(to_);
 }
 
-Polyline2DC::Polyline2DC(const Polyline2DC& other) : GeometryC(other) {
-  segments_.reserve(other.segments_.size());
-  for (const auto& s : other.segments_) segments_.push_back(s->Clone());
-}
+// Polyline storage. The points are kept run by run: a run is a chain of segments each of
+// which starts where the one before it ended (exactly: equal x, y and height), and it holds
+// its first segment's start and then every segment's end. So segment i starts at point
+// i + r - 1 and ends at point i + r, where r is the number of runs begun at segment i or
+// before. Points sit in blocks of kBlock (a long line grows without copying what it holds),
+// heights in blocks beside them once a point has a height (until then every height is
+// unknown). Arcs keep their centre, radius, sweep and direction apart, by segment index.
+struct Polyline2DC::Store {
+  static constexpr std::size_t kBlock = 4096;
+  struct XY { double x, y; };
+  struct Arc {
+    std::uint32_t segment;
+    bool clockwise;
+    double cx, cy, radius, sweep;
+  };
+  std::vector<std::vector<XY>> xy;
+  std::vector<std::vector<double>> z;  // empty while no point has a height
+  std::size_t points = 0;
+  std::vector<std::uint32_t> runs;     // segment index at which each run begins
+  std::vector<Arc> arcs;               // by segment index
+  std::uint32_t segments = 0;
+
+  static bool Same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+  void Push(const Point3DC& p) {
+    if (xy.empty() || xy.back().size() == kBlock) {
+      xy.emplace_back();
+      if (xy.size() > 1) xy.back().reserve(kBlock);  // the first block grows as a short line needs
+      if (!z.empty()) {
+        z.emplace_back();
+        z.back().reserve(kBlock);
+      }
+    }
+    const bool hasZ = !std::isnan(p.GetZ());
+    if (hasZ && z.empty()) {  // the first height: every earlier point's is unknown
+      for (const auto& block : xy) {
+        z.emplace_back(block.size(), GetQuietNAN4Double());
+        z.back().reserve(block.capacity());
+      }
+    }
+    xy.back().push_back({p.GetX(), p.GetY()});
+    if (!z.empty()) z.back().push_back(p.GetZ());
+    ++points;
+  }
+
+  Point3DC At(std::size_t i) const {
+    const std::size_t b = i / kBlock, k = i % kBlock;
+    const XY& q = xy[b][k];
+    return Point3DC(q.x, q.y, z.empty() ? GetQuietNAN4Double() : z[b][k]);
+  }
+
+  // The last point is p: a segment starting at p continues the run.
+  bool EndsAt(const Point3DC& p) const {
+    if (points == 0) return false;
+    const Point3DC last = At(points - 1);
+    const bool zSame = std::isnan(last.GetZ()) ? std::isnan(p.GetZ()) : Same(last.GetZ(), p.GetZ());
+    return Same(last.GetX(), p.GetX()) && Same(last.GetY(), p.GetY()) && zSame;
+  }
+};
+
+Polyline2DC::Polyline2DC(const SpatialReferenceC*) {}
+
+Polyline2DC::Polyline2DC(const Polyline2DC& other)
+    : GeometryC(other), store_(other.store_ ? std::make_unique<Store>(*other.store_) : nullptr) {}
 
 Polyline2DC& Polyline2DC::operator=(const Polyline2DC& other) {
-  if (this != &other) {
-    Polyline2DC copy(other);
-    segments_ = std::move(copy.segments_);
-  }
+  if (this != &other) store_ = other.store_ ? std::make_unique<Store>(*other.store_) : nullptr;
   return *this;
 }
 
+Polyline2DC::Polyline2DC(Polyline2DC&&) noexcept = default;
+Polyline2DC& Polyline2DC::operator=(Polyline2DC&&) noexcept = default;
+Polyline2DC::~Polyline2DC() = default;
+
+void Polyline2DC::SetEmpty() { store_.reset(); }
+
+int Polyline2DC::GetSegmentCount() const { return store_ ? static_cast<int>(store_->segments) : 0; }
+
 int Polyline2DC::AddSegment(const SegmentC& segment) {
   if (segment.IsEmpty()) return -1;
-  segments_.push_back(segment.Clone());
-  return static_cast<int>(segments_.size() - 1);
+  if (!store_) store_ = std::make_unique<Store>();
+  Store& s = *store_;
+  const std::uint32_t index = s.segments;
+  if (!s.EndsAt(segment.GetFromPoint())) {
+    s.runs.push_back(index);
+    s.Push(segment.GetFromPoint());
+  }
+  s.Push(segment.GetToPoint());
+  if (segment.GetKind() == SegmentKindT::circularArc) {
+    const auto& arc = static_cast<const CircularArcC&>(segment);
+    s.arcs.push_back({index, arc.clockwise_, arc.center_.GetX(), arc.center_.GetY(), arc.radius_, arc.sweep_});
+  }
+  ++s.segments;
+  return static_cast<int>(index);
+}
+
+void Polyline2DC::Truncate(int count) {
+  if (count <= 0) {
+    SetEmpty();
+    return;
+  }
+  if (!store_ || static_cast<std::uint32_t>(count) >= store_->segments) return;
+  Store& s = *store_;
+  const auto n = static_cast<std::uint32_t>(count);
+  // Segment n - 1 ends at point (n - 1) + r, r the runs begun at it or before.
+  const auto runs = static_cast<std::size_t>(std::upper_bound(s.runs.begin(), s.runs.end(), n - 1) - s.runs.begin());
+  s.runs.resize(runs);
+  s.points = n + runs;
+  const std::size_t blocks = (s.points + Store::kBlock - 1) / Store::kBlock;
+  s.xy.resize(blocks);
+  s.xy.back().resize(s.points - (blocks - 1) * Store::kBlock);
+  if (!s.z.empty()) {
+    s.z.resize(blocks);
+    s.z.back().resize(s.xy.back().size());
+  }
+  while (!s.arcs.empty() && s.arcs.back().segment >= n) s.arcs.pop_back();
+  s.segments = n;
+}
+
+PolylineSegmentC Polyline2DC::GetSegment(int index) const {
+  const Store& s = *store_;
+  const auto i = static_cast<std::uint32_t>(index);
+  const auto runsBegun = static_cast<std::size_t>(std::upper_bound(s.runs.begin(), s.runs.end(), i) - s.runs.begin());
+  const std::size_t from = i + runsBegun - 1;
+  if (!s.arcs.empty()) {
+    auto it = std::lower_bound(s.arcs.begin(), s.arcs.end(), i,
+                               [](const Store::Arc& a, std::uint32_t k) { return a.segment < k; });
+    if (it != s.arcs.end() && it->segment == i) {
+      CircularArcC arc;
+      arc.from_ = s.At(from);
+      arc.to_ = s.At(from + 1);
+      arc.center_ = Point3DC(it->cx, it->cy, GetQuietNAN4Double());
+      arc.radius_ = it->radius;
+      arc.sweep_ = it->sweep;
+      arc.clockwise_ = it->clockwise;
+      arc.created_ = true;
+      return PolylineSegmentC(arc);
+    }
+  }
+  return PolylineSegmentC(LineC(s.At(from), s.At(from + 1)));
 }
 
 VertexC::VertexC() : id_(0), x_(GetQuietNAN4Double()), y_(GetQuietNAN4Double()), z_(GetQuietNAN4Double()) {}

@@ -59,60 +59,52 @@ void PointBlob(std::string& o, double x, double y, double z, bool hasZ) {
   if (hasZ) F64(o, z);
 }
 
-namespace {
-constexpr std::size_t kEnvelopeAt = 8;  // after "GP", version, flags and srs_id
-constexpr std::size_t kRunCountAt = kEnvelopeAt + 32 + 5;
-void PutU32(std::string& o, std::size_t at, std::uint32_t v) { std::memcpy(o.data() + at, &v, 4); }
-void PutF64(std::string& o, std::size_t at, double v) { std::memcpy(o.data() + at, &v, 8); }
-}  // namespace
-
-MultiLineWriter::MultiLineWriter(std::string& out, std::size_t expectedPoints) : out_(out) {
+MultiLineShape::MultiLineShape() {
   minx_ = miny_ = std::numeric_limits<double>::infinity();
   maxx_ = maxy_ = -minx_;
-  out_.clear();
-  out_.reserve(kRunCountAt + 4 + 9 + expectedPoints * 16);  // sized once for a long line
-  Header(out_, true);
-  Box().Write(out_);  // the envelope, filled in by Finish
-  U8(out_, 1);
-  U32(out_, 5u);
-  U32(out_, 0u);  // runs, filled in by Finish
 }
 
-void MultiLineWriter::EndRun() {
-  if (runs_ > 0) PutU32(out_, runAt_ + 5, points_);
-}
-
-void MultiLineWriter::StartRun(const XYZ& first) {
-  EndRun();
-  ++runs_;
-  points_ = 0;
-  runAt_ = out_.size();
-  U8(out_, 1);
-  U32(out_, 2u);
-  U32(out_, 0u);  // points, filled in when the run ends
+void MultiLineShape::StartRun(const XYZ& first) {
+  runPoints_.push_back(0);
   Add(first);
 }
 
-void MultiLineWriter::Add(const XYZ& p) {
-  F64(out_, p.x);
-  F64(out_, p.y);
+void MultiLineShape::Add(const XYZ& p) {
+  ++runPoints_.back();
   ++points_;
   last_ = p;
   minx_ = std::min(minx_, p.x); maxx_ = std::max(maxx_, p.x);
   miny_ = std::min(miny_, p.y); maxy_ = std::max(maxy_, p.y);
 }
 
-void MultiLineWriter::Finish() {
-  if (runs_ == 0) {
-    out_.clear();
-    return;
-  }
-  EndRun();
-  PutF64(out_, kEnvelopeAt, minx_);
-  PutF64(out_, kEnvelopeAt + 8, maxx_);
-  PutF64(out_, kEnvelopeAt + 16, miny_);
-  PutF64(out_, kEnvelopeAt + 24, maxy_);
-  PutU32(out_, kRunCountAt, runs_);
+std::size_t MultiLineShape::Bytes() const {
+  if (runPoints_.empty()) return 0;
+  // Header and envelope, the collection (order, type, count), each run's (order, type,
+  // count), 16 bytes a point.
+  return 8 + 32 + 9 + 9 * runPoints_.size() + 16 * points_;
+}
+
+MultiLineWriter::MultiLineWriter(const MultiLineShape& shape, std::string& out) : shape_(shape), out_(out) {
+  out_.clear();
+  if (!shape_.HasRun()) return;
+  Header(out_, true);
+  F64(out_, shape_.minx_); F64(out_, shape_.maxx_); F64(out_, shape_.miny_); F64(out_, shape_.maxy_);
+  U8(out_, 1);
+  U32(out_, 5u);
+  U32(out_, static_cast<std::uint32_t>(shape_.runPoints_.size()));
+}
+
+void MultiLineWriter::StartRun(const XYZ& first) {
+  U8(out_, 1);
+  U32(out_, 2u);
+  U32(out_, shape_.runPoints_[run_++]);
+  Add(first);
+}
+
+void MultiLineWriter::Add(const XYZ& p) {
+  F64(out_, p.x);
+  F64(out_, p.y);
+  last_ = p;
 }
 
 void PolygonBlob(std::string& o, const std::vector<XYZ>& ring) {

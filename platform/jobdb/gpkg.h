@@ -17,25 +17,44 @@ inline constexpr std::int32_t kSrsId = -1;
 
 // POINT (x y) or POINT Z (x y z) when hasZ.
 void PointBlob(std::string& out, double x, double y, double z, bool hasZ);
-// MULTILINESTRING with an xy envelope, written run by run (each at least two points), so that
-// no copy of a long line's points is held: StartRun, Add the run's further points, and Finish
-// (counts and envelope; out is cleared when there is no run).
-class MultiLineWriter {
+// A MULTILINESTRING with an xy envelope is written in two passes over its points, so that no
+// copy of a long line's points is held and its blob can be handed out in pieces. Both passes
+// give the same calls: StartRun with a run's first point, then Add for each further point.
+// MultiLineShape measures (runs and their points, the envelope, the blob's size), and
+// MultiLineWriter then writes the blob of that shape into out, at its end: the caller may take
+// what out holds away at any time (clearing it), the rest follows.
+class MultiLineShape {
  public:
-  MultiLineWriter(std::string& out, std::size_t expectedPoints);
+  MultiLineShape();
   void StartRun(const XYZ& first);
   void Add(const XYZ& point);
-  bool HasRun() const { return runs_ > 0; }
+  bool HasRun() const { return !runPoints_.empty(); }
   const XYZ& Last() const { return last_; }
-  void Finish();
+  // Bytes of the blob (0 when there is no run: no geometry).
+  std::size_t Bytes() const;
 
  private:
-  void EndRun();
-  std::string& out_;
-  std::uint32_t runs_ = 0, points_ = 0;
-  std::size_t runAt_ = 0;
+  friend class MultiLineWriter;
+  std::vector<std::uint32_t> runPoints_;
+  std::size_t points_ = 0;
   XYZ last_{};
   double minx_, miny_, maxx_, maxy_;
+};
+
+class MultiLineWriter {
+ public:
+  // Writes the header (out is cleared first; nothing is written for a shape without runs).
+  MultiLineWriter(const MultiLineShape& shape, std::string& out);
+  void StartRun(const XYZ& first);
+  void Add(const XYZ& point);
+  bool HasRun() const { return run_ > 0; }
+  const XYZ& Last() const { return last_; }
+
+ private:
+  const MultiLineShape& shape_;
+  std::string& out_;
+  std::size_t run_ = 0;
+  XYZ last_{};
 };
 // POLYGON of one ring (closed by the caller), with an xy envelope.
 void PolygonBlob(std::string& out, const std::vector<XYZ>& ring);

@@ -1,7 +1,10 @@
 // Schema of a job database. Layers (GeoPackage feature tables, srs -1, local grid):
 //   points         the technical points: POINT, or POINT Z where the height is known;
 //   line_work      one row per polyline feature: its segments densified (arcs every 5 degrees)
-//                  into a MULTILINESTRING of connected runs, NULL when it has no segment;
+//                  into a MULTILINESTRING of connected runs, NULL when it has no segment. The
+//                  geometry is the last column: a long line's blob is inserted as zeros of its
+//                  size and written in pieces, and SQLite keeps only a trailing blob of zeros
+//                  unexpanded in the record;
 //   parcels        one row per area feature: its boundary densified into a POLYGON;
 //   tin_triangles  one row per triangle of every terrain model: POLYGON Z (a b c a).
 // Plain tables (registered as GeoPackage attribute tables): job, ellipsoids,
@@ -77,8 +80,8 @@ CREATE TABLE feature_segments (
   radius REAL, clockwise INTEGER, center_e REAL, center_n REAL,
   PRIMARY KEY (feature_ref, seq)) WITHOUT ROWID;
 CREATE TABLE line_work (
-  fid INTEGER PRIMARY KEY, geom MULTILINESTRING, feature_ref INTEGER NOT NULL, feature_id TEXT NOT NULL,
-  segments INTEGER NOT NULL);
+  fid INTEGER PRIMARY KEY, feature_ref INTEGER NOT NULL, feature_id TEXT NOT NULL, segments INTEGER NOT NULL,
+  geom MULTILINESTRING);
 CREATE INDEX line_work_feature ON line_work(feature_ref);
 CREATE TABLE parcels (
   fid INTEGER PRIMARY KEY, geom POLYGON, feature_ref INTEGER NOT NULL, feature_id TEXT NOT NULL,

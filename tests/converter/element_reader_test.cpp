@@ -357,7 +357,7 @@ struct ListRead {
 
 void AddSegments(const FeatureBuilderC& builder, std::vector<double>& out) {
   for (int i = 0; i < builder.polyline->GetSegmentCount(); ++i) {
-    const GMP::SegmentC& s = builder.polyline->GetSegment(i);
+    const GMP::PolylineSegmentC s = builder.polyline->GetSegment(i);
     out.insert(out.end(), {s.GetFromPoint().GetX(), s.GetFromPoint().GetY(), s.GetToPoint().GetX(),
                            s.GetToPoint().GetY()});
   }

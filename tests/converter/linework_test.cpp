@@ -92,6 +92,47 @@ TEST(LineWork, PointListsGiveOneSegmentLessThanTuples) {
   }
 }
 
+// A point list longer than one read is taken in pieces, its segments going to the feature as
+// they are read; when the pieces turn out not to be the list's text (a ">" in it, which the
+// whole text would not have been read as a list either), the feature gives them back.
+TEST(LineWork, LongListsReadInPiecesAndTakenBack) {
+  std::string tuples;
+  for (int i = 0; i < 200000; ++i) tuples += std::to_string(1000 + i) + ".25 " + std::to_string(2000 + i % 100) + ".5\n";
+  struct Row {
+    const char* name;
+    const char* container;
+    const char* element;
+    bool gt;
+    int segments;
+  };
+  const Row rows[] = {
+      {"a long list", "PlanFeatures", "PlanFeature", false, 2 + 199999},
+      {"a '>' in a long list", "PlanFeatures", "PlanFeature", true, 2},
+      {"a '>' in a parcel's long list", "Parcels", "Parcel", true, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string list = tuples;
+    if (row.gt) list.insert(list.size() - 1000, " > ");
+    const std::string open = std::string("<") + row.element, close = std::string("</") + row.element + ">";
+    const std::string body = std::string("<") + row.container + ">" + open + " name=\"A\"><CoordGeom>" +
+                             "<IrregularLine><PntList2D>0 0 1 1 2 2</PntList2D></IrregularLine>" +
+                             "<IrregularLine><PntList2D>" + list + "</PntList2D></IrregularLine></CoordGeom>" + close +
+                             open + " name=\"B\"><CoordGeom><IrregularLine><PntList2D>5 5 6 6</PntList2D>" +
+                             "</IrregularLine></CoordGeom>" + close + "</" + row.container + ">";
+    TempDir dir;
+    const std::string file = dir.Write("a.xml", Doc(body));
+    const std::string job = dir.File("job.gpkg");
+    const RunResult run = Convert(job, file.c_str());
+    EXPECT_EQ(run.result, 0) << run.errors;
+    const jobdb::JobSummary summary = jobdb::ReadSummary(job);
+    ASSERT_EQ(summary.featureList.size(), 2u);
+    EXPECT_EQ(summary.featureList[0].id, "A");
+    EXPECT_EQ(summary.featureList[0].segments, row.segments);
+    EXPECT_EQ(summary.featureList[1].segments, 1);
+  }
+}
+
 TEST(LineWork, IdsCodesAndStandaloneLines) {
   Converted c = ConvertLineWork(
       "<CgPoints><CgPoint>1 2 3</CgPoint></CgPoints>"

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
@@ -475,11 +477,146 @@ TEST(Features, PolylineAndAreaKeepExactSegments) {
   ASSERT_EQ(g->GetGeometryKind(), GMP::GeometryKindT::polyline);
   const auto& back = static_cast<const GMP::Polyline2DC&>(*g);
   ASSERT_EQ(back.GetSegmentCount(), 5);
-  const auto& arc = static_cast<const GMP::CircularArcC&>(back.GetSegment(1));
+  const GMP::PolylineSegmentC second = back.GetSegment(1);
+  ASSERT_NE(second.GetArc(), nullptr);
+  const GMP::CircularArcC& arc = *second.GetArc();
   EXPECT_EQ(arc.GetRadius(), 10);
   EXPECT_NEAR(arc.GetCenter().GetX(), 10, 1e-12);
   EXPECT_NEAR(arc.GetCenter().GetY(), 10, 1e-12);
   t.Commit();
+}
+
+// The blob of a line: a MULTILINESTRING (envelope, runs) of the polyline's densified
+// segments, a new run wherever a segment does not start where the last one ended.
+void ExpectLineBlob(const std::string& path, const char* featureId, const GMP::Polyline2DC& pl) {
+  std::vector<std::vector<GMP::Point3DC>> runs;
+  std::vector<GMP::Point3DC> dense;
+  double minx = INFINITY, miny = INFINITY, maxx = -INFINITY, maxy = -INFINITY;
+  for (int i = 0; i < pl.GetSegmentCount(); ++i) {
+    const GMP::PolylineSegmentC s = pl.GetSegment(i);
+    const GMP::Point3DC& a = s.GetFromPoint();
+    if (runs.empty() || runs.back().back().GetX() != a.GetX() || runs.back().back().GetY() != a.GetY()) {
+      runs.push_back({a});
+    }
+    dense.clear();
+    s.Densify(dense);
+    runs.back().insert(runs.back().end(), dense.begin(), dense.end());
+  }
+  for (const auto& run : runs) {
+    for (const auto& q : run) {
+      minx = std::min(minx, q.GetX()); maxx = std::max(maxx, q.GetX());
+      miny = std::min(miny, q.GetY()); maxy = std::max(maxy, q.GetY());
+    }
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT geom, segments FROM line_work WHERE feature_id = ?1", -1, &st, nullptr),
+            SQLITE_OK);
+  sqlite3_bind_text(st, 1, featureId, -1, SQLITE_STATIC);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int64(st, 1), pl.GetSegmentCount());
+  const auto* b = static_cast<const unsigned char*>(sqlite3_column_blob(st, 0));
+  const std::size_t size = static_cast<std::size_t>(sqlite3_column_bytes(st, 0));
+  std::size_t at = 0;
+  auto u32 = [&] { std::uint32_t v; std::memcpy(&v, b + at, 4); at += 4; return v; };
+  auto f64 = [&] { double v; std::memcpy(&v, b + at, 8); at += 8; return v; };
+  std::size_t points = 0;
+  for (const auto& run : runs) points += run.size();
+  ASSERT_EQ(size, 8 + 32 + 9 + 9 * runs.size() + 16 * points);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b), 4), std::string("GP\0\x03", 4));
+  at = 4;
+  EXPECT_EQ(static_cast<std::int32_t>(u32()), -1);
+  EXPECT_EQ(f64(), minx); EXPECT_EQ(f64(), maxx); EXPECT_EQ(f64(), miny); EXPECT_EQ(f64(), maxy);
+  EXPECT_EQ(b[at++], 1);
+  EXPECT_EQ(u32(), 5u);
+  ASSERT_EQ(u32(), runs.size());
+  int wrong = 0;
+  for (const auto& run : runs) {
+    EXPECT_EQ(b[at++], 1);
+    EXPECT_EQ(u32(), 2u);
+    ASSERT_EQ(u32(), run.size());
+    for (const auto& q : run) {
+      const double x = f64(), y = f64();
+      wrong += x != q.GetX() || y != q.GetY();
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+// A line of `count` segments: lines with a gap every 997 and an arc every 31 (a half circle
+// each when halfCircles, so that the blob is large for its segments).
+GMP::Polyline2DC LongLine(int count, bool halfCircles) {
+  GMP::Polyline2DC pl;
+  double x = 0.0;
+  for (int i = 0; i < count; ++i) {
+    if (i % 997 == 0) x += 3.0;
+    const double y0 = halfCircles ? 0.0 : (i % 7) * 0.5, y1 = halfCircles ? 0.0 : ((i + 1) % 7) * 0.5;
+    const GMP::Point3DC a(x, y0, kNaN), b(x + 2.0, y1, kNaN);
+    if (halfCircles || i % 31 == 0) {
+      GMP::CircularArcC arc;
+      EXPECT_EQ(arc.Create(a, b, halfCircles ? 1.0 : 2.5, i % 2 == 0), 0);
+      pl.AddSegment(arc);
+    } else {
+      pl.AddSegment(GMP::LineC(a, b));
+    }
+    x += 2.0;
+  }
+  return pl;
+}
+
+// A line's blob is bound as a value when it is small, or when the grouped transaction's redo
+// log has room for it; else it is inserted as zeros and written in pieces. Each way it is the
+// same MULTILINESTRING, also in a job made before the geometry was line_work's last column.
+TEST(Features, LongLinesBlobsAreWrittenInPiecesAlike) {
+  struct Row {
+    const char* name;
+    bool grouped;
+    int segments;
+    bool halfCircles;
+    bool olderTable;
+  };
+  const Row rows[] = {
+      {"grouped, a short line: a value", true, 40, false, false},
+      {"a commit a transaction, 70 000 segments: in pieces", false, 70000, false, false},
+      {"grouped, 70 000 segments: a value of the redo log", true, 70000, false, false},
+      {"grouped, half circles beyond the redo log: in pieces", true, 50000, true, false},
+      {"an older job, geometry not the last column: in pieces", false, 70000, false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    const std::string path = dir.file("job.gpkg");
+    const GMP::Polyline2DC pl = LongLine(row.segments, row.halfCircles);
+    if (row.olderTable) {
+      { ODM::DbDatabaseC db; db.Open(path.c_str(), 3); }
+      sqlite3* raw = nullptr;
+      ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(raw,
+                             "DROP TABLE line_work; CREATE TABLE line_work (fid INTEGER PRIMARY KEY, "
+                             "geom MULTILINESTRING, feature_ref INTEGER NOT NULL, feature_id TEXT NOT NULL, "
+                             "segments INTEGER NOT NULL)",
+                             nullptr, nullptr, nullptr),
+                SQLITE_OK);
+      sqlite3_close(raw);
+    }
+    {
+      ODM::DbDatabaseC db;
+      db.Open(path.c_str(), 3);
+      if (row.grouped) db.SetSpecificParameter("CommitInterval", L"50");
+      jobdb_test::PrepareJob(db, L"Lines", 0);
+      jobdb_test::WriteFeature(db, L"Before", KerbSegments(), L"", 1.0);
+      jobdb_test::WriteFeature(db, L"Long", pl, L"", 2.0);
+      jobdb_test::WriteFeature(db, L"After", KerbSegments(), L"", 3.0);
+      db.Close();
+    }
+    ExpectLineBlob(path, "Long", pl);
+    ExpectLineBlob(path, "After", KerbSegments());
+    EXPECT_EQ(Scalar(path, "SELECT count(*) FROM feature_segments"), row.segments + 10);
+    EXPECT_EQ(Scalar(path, "SELECT count(*) FROM line_work"), 3);
+  }
 }
 
 // --- surfaces ----------------------------------------------------------------------------------

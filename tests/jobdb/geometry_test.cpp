@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <numbers>
 #include <random>
 
@@ -185,3 +187,147 @@ TEST(RefCount, HeapObjectsAreOwnedByTheirCount) {
 }
 
 }  // namespace
+
+namespace compact {
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Equal coordinates (a missing height equals a missing height) and kind, and for an arc its
+// centre, radius, sweep and direction.
+void ExpectSameSegment(const GMP::SegmentC& want, const GMP::PolylineSegmentC& got) {
+  ASSERT_EQ(got.GetKind(), want.GetKind());
+  for (auto [w, g] : {std::pair{&want.GetFromPoint(), &got.GetFromPoint()},
+                      std::pair{&want.GetToPoint(), &got.GetToPoint()}}) {
+    EXPECT_TRUE(SameBits(w->GetX(), g->GetX())) << w->GetX() << " " << g->GetX();
+    EXPECT_TRUE(SameBits(w->GetY(), g->GetY())) << w->GetY() << " " << g->GetY();
+    EXPECT_TRUE(std::isnan(w->GetZ()) ? std::isnan(g->GetZ()) : SameBits(w->GetZ(), g->GetZ()))
+        << w->GetZ() << " " << g->GetZ();
+    EXPECT_FALSE(g->IsEmpty());
+  }
+  if (want.GetKind() == GMP::SegmentKindT::circularArc) {
+    const auto& w = static_cast<const CircularArcC&>(want);
+    const CircularArcC* g = got.GetArc();
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(SameBits(w.GetRadius(), g->GetRadius()));
+    EXPECT_TRUE(SameBits(w.GetSweep(), g->GetSweep()));
+    EXPECT_TRUE(SameBits(w.GetCenter().GetX(), g->GetCenter().GetX()));
+    EXPECT_TRUE(SameBits(w.GetCenter().GetY(), g->GetCenter().GetY()));
+    EXPECT_EQ(w.IsClockwise(), g->IsClockwise());
+    EXPECT_FALSE(g->IsEmpty());
+  } else {
+    EXPECT_EQ(got.GetArc(), nullptr);
+  }
+  std::vector<Point3DC> a, b;
+  want.Densify(a);
+  got.Densify(b);
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    EXPECT_TRUE(SameBits(a[i].GetX(), b[i].GetX()) && SameBits(a[i].GetY(), b[i].GetY()));
+  }
+}
+
+void ExpectSameSegments(const std::vector<std::unique_ptr<GMP::SegmentC>>& want, const GMP::Polyline2DC& pl,
+                        std::size_t count) {
+  ASSERT_EQ(pl.GetSegmentCount(), static_cast<int>(count));
+  for (std::size_t i = 0; i < count; ++i) {
+    SCOPED_TRACE("segment " + std::to_string(i));
+    ExpectSameSegment(*want[i], pl.GetSegment(static_cast<int>(i)));
+  }
+}
+
+std::unique_ptr<GMP::SegmentC> Line(Point3DC a, Point3DC b) { return std::make_unique<GMP::LineC>(a, b); }
+
+std::unique_ptr<GMP::SegmentC> Arc(Point3DC a, Point3DC b, double r, bool cw) {
+  auto arc = std::make_unique<CircularArcC>();
+  EXPECT_EQ(arc->Create(a, b, r, cw), CircularArcC::kCreated);
+  return arc;
+}
+
+}  // namespace compact
+
+// The polyline keeps points, not segment objects: every segment comes back as appended (the
+// segment objects themselves are the reference), also after a copy, after Truncate and
+// after appending to a truncated line.
+TEST(Polyline, CompactSegmentsEqualTheSegmentsAppended) {
+  using compact::Arc;
+  using compact::Line;
+  const double nan = GMP::GetQuietNAN4Double();
+  struct Row {
+    const char* name;
+    std::vector<std::unique_ptr<GMP::SegmentC>> segments;
+  };
+  std::vector<Row> rows;
+  auto row = [&rows](const char* name) -> std::vector<std::unique_ptr<GMP::SegmentC>>& {
+    rows.push_back({name, {}});
+    return rows.back().segments;
+  };
+  {
+    auto& s = row("a chain of lines");
+    for (int i = 0; i < 5; ++i) s.push_back(Line({i * 1.5, 2.0 * i, nan}, {(i + 1) * 1.5, 2.0 * (i + 1), nan}));
+  }
+  {
+    auto& s = row("lines with gaps and one going back");
+    s.push_back(Line({0, 0, nan}, {1, 0, nan}));
+    s.push_back(Line({5, 5, nan}, {6, 5, nan}));
+    s.push_back(Line({6, 5, nan}, {5, 5, nan}));
+    s.push_back(Line({1, 0, nan}, {0, 0, nan}));
+  }
+  {
+    auto& s = row("arcs between lines, both directions, a half circle");
+    s.push_back(Line({0, 0, 1}, {10, 0, 2}));
+    s.push_back(Arc({10, 0, nan}, {20, 10, nan}, 10, false));
+    s.push_back(Arc({20, 10, nan}, {40, 10, nan}, 10, true));
+    s.push_back(Line({40, 10, nan}, {50, 10, nan}));
+    s.push_back(Arc({60, 0, 3}, {60, 20, 4}, 10, false));  // after a gap
+  }
+  {
+    auto& s = row("heights from the middle on, and a join that differs only in height");
+    s.push_back(Line({0, 0, nan}, {1, 1, nan}));
+    s.push_back(Line({1, 1, nan}, {2, 2, 7.5}));
+    s.push_back(Line({2, 2, 8.5}, {3, 3, nan}));
+    s.push_back(Line({3, 3, nan}, {4, 4, -0.0}));
+    s.push_back(Line({4, 4, 0.0}, {5, 5, 1e300}));
+  }
+  {
+    auto& s = row("signed zeros at a join, equal points, a point of NaN coordinates");
+    s.push_back(Line({0.0, 0.0, nan}, {-0.0, 1.0, nan}));
+    s.push_back(Line({0.0, 1.0, nan}, {0.0, 1.0, nan}));
+    s.push_back(Line({nan, nan, nan}, {2.0, 2.0, nan}));
+  }
+  {
+    auto& s = row("thousands of segments across blocks, gaps, arcs and heights");
+    double x = 0.0;
+    for (int i = 0; i < 12000; ++i) {
+      const double z = i > 6000 ? i * 0.01 : nan;
+      if (i % 997 == 0) x += 3.0;  // a gap now and then
+      if (i % 31 == 0) {
+        s.push_back(Arc({x, 0, z}, {x + 2.0, 0, z}, 1.5, i % 2 == 0));
+      } else {
+        s.push_back(Line({x, 0, z}, {x + 2.0, 0, z}));
+      }
+      x += 2.0;
+    }
+  }
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    GMP::Polyline2DC pl;
+    for (std::size_t i = 0; i < r.segments.size(); ++i) ASSERT_EQ(pl.AddSegment(*r.segments[i]), static_cast<int>(i));
+    compact::ExpectSameSegments(r.segments, pl, r.segments.size());
+    const GMP::Polyline2DC copy(pl);
+    compact::ExpectSameSegments(r.segments, copy, r.segments.size());
+    GMP::Area2DC area;
+    for (int i = 0; i < pl.GetSegmentCount(); ++i) area.AddSegment(pl.GetSegment(i));
+    compact::ExpectSameSegments(r.segments, area.GetBoundary(), r.segments.size());
+    for (std::size_t keep : {r.segments.size() - 1, r.segments.size() / 2, std::size_t{1}}) {
+      SCOPED_TRACE("truncated to " + std::to_string(keep));
+      GMP::Polyline2DC cut(pl);
+      cut.Truncate(static_cast<int>(keep));
+      compact::ExpectSameSegments(r.segments, cut, keep);
+      for (std::size_t i = keep; i < r.segments.size(); ++i) cut.AddSegment(*r.segments[i]);
+      compact::ExpectSameSegments(r.segments, cut, r.segments.size());
+    }
+    GMP::Polyline2DC none(pl);
+    none.Truncate(0);
+    EXPECT_TRUE(none.IsEmpty());
+  }
+}

@@ -331,25 +331,43 @@ TEST_F(BreakLineTest, LineThatCrossesAndRunsBackOverItselfEnds) {
 namespace trivola_test {
 namespace {
 
-// Counts the written triangles that are flat or clockwise as the files hold them (coordinates
-// to 0.001), or that list two vertex lines with the same coordinates.
-int BadWrittenTriangles(const std::string& vertexFile, const std::string& triangleFile) {
+// The written triangles as the files hold them (coordinates to 0.001), corner by corner.
+std::vector<std::array<std::array<double, 2>, 3>> WrittenTriangles(const std::string& vertexFile,
+                                                                  const std::string& triangleFile) {
   std::vector<std::array<double, 2>> v;
   for (const std::string& line : Lines(ReadAll(vertexFile))) {
     double x = 0, y = 0, z = 0;
     if (std::sscanf(line.c_str(), " %lf %lf %lf", &x, &y, &z) == 3) v.push_back({x, y});
   }
-  int bad = 0;
+  std::vector<std::array<std::array<double, 2>, 3>> triangles;
   for (const std::string& line : Lines(ReadAll(triangleFile))) {
     long a = 0, b = 0, c = 0;
     if (std::sscanf(line.c_str(), " %ld %ld %ld", &a, &b, &c) != 3) continue;
-    const auto& p = v[static_cast<size_t>(a)];
-    const auto& q = v[static_cast<size_t>(b)];
-    const auto& r = v[static_cast<size_t>(c)];
-    const double orient = (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]);
-    if (!(orient > 0.0) || p == q || q == r || r == p) ++bad;
+    triangles.push_back({v[static_cast<size_t>(a)], v[static_cast<size_t>(b)], v[static_cast<size_t>(c)]});
+  }
+  return triangles;
+}
+
+double TwiceArea(const std::array<std::array<double, 2>, 3>& t) {
+  const auto& [p, q, r] = t;
+  return (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]);
+}
+
+// Counts the written triangles that are flat or clockwise as the files hold them, or that list
+// two vertex lines with the same coordinates.
+int BadWrittenTriangles(const std::string& vertexFile, const std::string& triangleFile) {
+  int bad = 0;
+  for (const auto& t : WrittenTriangles(vertexFile, triangleFile)) {
+    const auto& [p, q, r] = t;
+    if (!(TwiceArea(t) > 0.0) || p == q || q == r || r == p) ++bad;
   }
   return bad;
+}
+
+double WrittenArea(const std::string& vertexFile, const std::string& triangleFile) {
+  double twice = 0.0;
+  for (const auto& t : WrittenTriangles(vertexFile, triangleFile)) twice += TwiceArea(t);
+  return twice / 2.0;
 }
 
 // The written mesh is the computed one: every vertex goes into the mesh on the 0.001 grid of
@@ -486,6 +504,100 @@ TEST_F(HoleGridTest, CrossingsOfTheCarvingLieOnTheGrid) {
   }
   ASSERT_GT(added, 200);  // the crossings of 72 sides of 6 m
   EXPECT_LT(offGrid * 50, added) << offGrid << " of " << added << " off the grid";
+}
+
+}  // namespace
+}  // namespace trivola_test
+
+
+namespace trivola_test {
+namespace {
+
+// Survey shots with hexagonal holes whose corners lie 0.0002 to 0.0004 beside shots (on every
+// `every`-th hole); the outline file carries one more decimal than the vertex file.
+struct HolesBesideShots {
+  std::string points, holes;
+  double holeArea = 0.0;
+};
+
+HolesBesideShots HexagonalHolesBesideShots(unsigned seed, int every) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<double> u(0.0, 1.0), off(0.0002, 0.0004);
+  HolesBesideShots job;
+  char buf[160];
+  for (int i = 0; i < 3000; ++i) {
+    std::snprintf(buf, sizeof buf, "%.3f %.3f %.3f\n", 512300 + u(gen) * 100, 6123400 + u(gen) * 100, u(gen));
+    job.points += buf;
+  }
+  for (int h = 0; h < 40; ++h) {
+    const double cx = 512310 + (h % 8) * 11.3 + 0.00037 * h, cy = 6123410 + (h / 8) * 17.1 + 0.00041 * h;
+    std::vector<std::array<double, 2>> corners;
+    for (int k = 0; k < 6; ++k) {
+      const double a = k * M_PI / 3 + 0.1 * h;
+      double x = cx + 4.1 * std::cos(a), y = cy + 3.7 * std::sin(a);
+      if (h % every == 0) {  // a shot at the corner, the corner beside it
+        x = std::round(x * 1000) / 1000;
+        y = std::round(y * 1000) / 1000;
+        std::snprintf(buf, sizeof buf, "%.3f %.3f 1.5\n", x, y);
+        job.points += buf;
+        x += (u(gen) < 0.5 ? -1 : 1) * off(gen);
+        y += (u(gen) < 0.5 ? -1 : 1) * off(gen);
+      }
+      std::snprintf(buf, sizeof buf, "%.4f %.4f", x, y);
+      std::sscanf(buf, "%lf %lf", &x, &y);
+      corners.push_back({x, y});
+    }
+    for (int k = 0; k <= 6; ++k) {  // closed by a repeat of the first corner
+      std::snprintf(buf, sizeof buf, "%.4f %.4f 1.0 Hole%d\n", corners[k % 6][0], corners[k % 6][1], h + 1);
+      job.holes += buf;
+      if (k < 6) {
+        const auto& p = corners[static_cast<size_t>(k)];
+        const auto& q = corners[static_cast<size_t>((k + 1) % 6)];
+        job.holeArea += (p[0] * q[1] - q[0] * p[1]) / 2.0;
+      }
+    }
+  }
+  return job;
+}
+
+// The hole points and the crossings of the carving go into the mesh on the files' grid; a hole
+// corner whose grid point is a shot goes through the shot, and a crossing within a grid step of
+// a vertex goes through that vertex. No written triangle is flat, clockwise or has two equal
+// corners (there were 69 to 233 in each job, and up to 18 of the 40 holes were left uncarved),
+// every hole is carved, and the written area is the terrain's less the holes'.
+TEST_F(HoleGridTest, HoleCornersBesideShotsWriteNoFlatTriangle) {
+  for (const int every : {1, 2, 3}) {
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+      SCOPED_TRACE("corners beside shots on every hole " + std::to_string(every) + ", seed " + std::to_string(seed));
+      const HolesBesideShots job = HexagonalHolesBesideShots(seed, every);
+      Load(job.points, "");
+      model.TrivolaIt();
+      WriteResult();
+      const double terrain = WrittenArea(vertexOut, triangleOut);
+      model.Clear();
+
+      Load(job.points, job.holes);
+      testing::internal::CaptureStderr();
+      model.TrivolaIt();
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+      EXPECT_EQ(trivola::ValidateMesh(model), "");
+      WriteResult();
+      EXPECT_EQ(BadWrittenTriangles(vertexOut, triangleOut), 0);
+      // The outlines as carved: merged, and a point on a shot moved into a triangle at it.
+      double carved = 0.0;
+      ASSERT_EQ(model.holes.outlines.GetSize(), 40);
+      for (const CBreakLine* line : model.holes.outlines) {
+        const CVertexList& pts = line->points;
+        for (int k = 0; k + 1 < pts.GetSize(); ++k) {
+          carved += trivola::Orient(*pts[0], *pts[k], *pts[k + 1]) / 2;
+        }
+      }
+      EXPECT_NEAR(carved, job.holeArea, 0.03 * job.holeArea);
+      // (Hole points and crossings lie up to a grid step beside the outline, along 960 m of it.)
+      EXPECT_NEAR(terrain - WrittenArea(vertexOut, triangleOut), carved, 0.15);
+      model.Clear();
+    }
+  }
 }
 
 }  // namespace

@@ -299,6 +299,11 @@ constexpr double kOnLine = 0.00001;  // the collinearity tolerance of the border
 // Twice the smallest area of a triangle with its corners on the 0.001 grid is 0.000001: a
 // smaller orientation of grid points is a flat triangle.
 constexpr double kGridOrient = 0.5e-6;
+// A crossing of the carving nearer a vertex of the two triangles than this goes through the
+// vertex instead (the nearest grid point about it would leave a flat triangle).
+constexpr double kThroughDistance = 0.0025;
+// A little more than the diagonal of one grid cell.
+constexpr double kGridStep = 0.0015;
 
 // The bound of one turn about a vertex: a turn visits each half-edge at most once, so more steps
 // than the mesh has half-edges mean the links about the vertex do not close; the run then ends
@@ -390,7 +395,8 @@ struct Carver {
    on the segment; the half-edges on the left of P->Q next to it are removed and offered to
    the border path.
   */
-  CEdge* MarkingSplit(const CVertex& P, const CVertex& Q, CEdge* c) {
+  CEdge* MarkingSplit(const CVertex& P, const CVertex& Q, CEdge* c, CEdge*& through) {
+    through = nullptr;
     const bool removed = c->removed;
     CVertex* O = c->origin;
     CVertex* D = c->dest;
@@ -399,10 +405,16 @@ struct Carver {
     const CVertex exact = CrossingPoint(P, Q, *O, *D);
     auto* V = new CVertex(exact);
     // On the files' grid, unless that leaves one of the four triangles flat or turned over (a
-    // crossing within a grid step of a vertex or a sliver): the exact point then.
+    // crossing within a grid step of a vertex or a sliver). On the grid the segment then runs
+    // through the vertex near the crossing (GoThrough); else the exact point goes in.
     PlaceOnGrid(*V);
     if (!(Orient(*V, *D, *X) > kGridOrient && Orient(*V, *X, *O) > kGridOrient && Orient(*V, *O, *Y) > kGridOrient &&
           Orient(*V, *Y, *D) > kGridOrient)) {
+      through = GoThrough(P, Q, c, exact);
+      if (through != nullptr) {
+        delete V;
+        return nullptr;
+      }
       *V = exact;
     }
     model.vertices.Append(V);
@@ -415,11 +427,15 @@ struct Carver {
     CEdge* vY = yV->twin;
     for (CEdge* h : {vX, vO, vY, xV, oV, yV}) h->removed = removed;
     // The crossing made before this one on the segment lies on it by construction (on the grid
-    // it may lie beside the line): it is known by identity, not by its coordinates.
+    // it may lie beside the line): it is known by identity, not by its coordinates. A vertex
+    // behind P or beyond Q on the line (of the segment before, nearly in line) is not on it.
+    const double sx = Q.x - P.x, sy = Q.y - P.y, len2 = sx * sx + sy * sy;
     auto onSegment = [&](const CVertex& A) {
       if (&A == lastCrossing) return true;
-      return std::fabs(Orient(P, Q, A)) < kOnLine && std::fabs(Orient(P, Q, exact)) < kOnLine &&
-             std::fabs(Orient(A, exact, P)) < kOnLine && std::fabs(Orient(A, exact, Q)) < kOnLine;
+      const double t = ((A.x - P.x) * sx + (A.y - P.y) * sy) / len2;
+      return t > -1e-9 && t < 1.0 + 1e-9 && std::fabs(Orient(P, Q, A)) < kOnLine &&
+             std::fabs(Orient(P, Q, exact)) < kOnLine && std::fabs(Orient(A, exact, P)) < kOnLine &&
+             std::fabs(Orient(A, exact, Q)) < kOnLine;
     };
     const bool dLeft = Orient(P, Q, *D) > 0.0, oLeft = Orient(P, Q, *O) > 0.0;
     if (onSegment(*X)) {
@@ -498,55 +514,164 @@ struct Carver {
     return edge;
   }
 
-  // A mesh vertex at p: the coincident one, or a copy inserted without flips. A point on an
-  // edge splits that edge and both its triangles; inserting it into one triangle would leave
-  // a flat triangle and the far side unconnected to the point. Returns a half-edge leaving
-  // the vertex; null when p lies outside the frame.
+  // The mesh vertex of hole point p, on the files' grid: the vertex at p's grid point, or a copy
+  // at it inserted without flips. A point on an edge splits that edge and both its triangles;
+  // inserting it into one triangle would leave a flat triangle and the far side unconnected to
+  // the point. Where the grid point would leave a flat triangle (it lies within a grid step of a
+  // vertex placed off the grid), the hole goes through that vertex; where none is near, the
+  // exact point goes in. Returns a half-edge leaving the vertex; null when p lies outside the
+  // frame.
   CEdge* VertexAt(const CVertex& p) {
-    const LocateResult found = Locate(model, p);
+    CVertex g = p;
+    PlaceOnGrid(g);
+    const LocateResult found = Locate(model, g);
     if (found.edge == nullptr) return nullptr;
-    if (found.coincident) return Outgoing(found.edge, p);
-    auto* v = new CVertex(p.x, p.y, p.z, kindData);
-    model.vertices.Append(v);
+    if (found.coincident) return Outgoing(found.edge, g);
+    // The nearest vertex of the located triangle, when it lies within `within` of g.
+    auto nearest = [&](double within) -> CEdge* {
+      CEdge* e = found.edge;
+      CEdge* near = nullptr;
+      for (int k = 0; k < 3 && e != nullptr; ++k, e = e->next) {
+        const double d = std::hypot(e->origin->x - g.x, e->origin->y - g.y);
+        if (d < within) {
+          within = d;
+          near = e;
+        }
+      }
+      return near;
+    };
+    // A vertex on the next grid point (the merge of the outlines truncates them to the grid): the
+    // hole goes through it rather than leave a triangle one grid step wide.
+    if (CEdge* h = nearest(kGridStep)) return h;
+    if (CEdge* h = InsertHolePoint(g, found)) return h;
+    if (CEdge* h = nearest(kThroughDistance)) return h;
+    const LocateResult exact = Locate(model, p);
+    if (exact.edge == nullptr) return nullptr;
+    if (exact.coincident) return Outgoing(exact.edge, p);
+    return InsertHolePoint(p, exact, false);
+  }
+
+  // Inserts a copy of `at` into the located triangle, splitting the side it lies on; with
+  // onlyIfNotFlat, only when no triangle it makes is flat (null, with nothing changed, else).
+  // Returns a half-edge leaving the new vertex.
+  CEdge* InsertHolePoint(const CVertex& at, const LocateResult& found, bool onlyIfNotFlat = true) {
+    auto* v = new CVertex(at.x, at.y, at.z, kindData);
     CEdge* h = nullptr;
-    if (CEdge* yV = SplitSideAt(model, found.edge, v)) h = yV->twin;
-    if (h == nullptr) {
-      h = InsertVertex(model, v, true);
+    if (CEdge* yV = SplitSideAt(model, found.edge, v)) {
+      h = yV->twin;
+      model.vertices.Append(v);
+    } else {
+      const CEdge* e = found.edge;
+      bool fits = e->next != nullptr && e->next->next != nullptr;
+      for (int k = 0; k < 3 && fits && onlyIfNotFlat; ++k, e = e->next) {
+        fits = Orient(*e->origin, *e->dest, at) > kGridOrient;
+      }
+      if (!fits) {
+        delete v;
+        return nullptr;
+      }
+      model.vertices.Append(v);
+      h = InsertVertexAt(model, v, found, true);
       if (h != nullptr) h = h->next;
     }
     v->kind = kindConstraint;
     return h;
   }
 
-  // Forces segment P -> Q with its border marks. False when P or Q lies outside the frame.
-  bool CarveSegment(const CVertex& P, const CVertex& Q) {
-    if (Coincident(P, Q)) return true;
-    CEdge* atP = VertexAt(P);
+  // The crossing of c = O->D (apex X behind, Y ahead) lies within a grid step of O, D or Y:
+  // the segment goes from X through that vertex instead, and the edge from X to it becomes a
+  // border edge (for Y the crossed edge turns to run from X to Y, when the two triangles form a
+  // convex quadrilateral that no carving has touched). Returns a half-edge leaving the vertex;
+  // null when there is none near or the way through it cannot be made.
+  CEdge* GoThrough(const CVertex& P, const CVertex& Q, CEdge* c, const CVertex& exact) {
+    CVertex* O = c->origin;
+    CVertex* D = c->dest;
+    CVertex* X = c->next->dest;
+    CVertex* Y = c->twin->next->dest;
+    CVertex* m = nullptr;
+    double best = kThroughDistance;
+    const double dx = Q.x - P.x, dy = Q.y - P.y, len = std::hypot(dx, dy);
+    // Ahead of X along the segment (an edge nearly along the segment meets its line far from
+    // where it crosses), and within the distance of the line.
+    auto ahead = [&](const CVertex& v) { return ((v.x - X->x) * dx + (v.y - X->y) * dy) / len; };
+    for (CVertex* v : {O, D, Y}) {
+      const double d = std::hypot(v->x - exact.x, v->y - exact.y);
+      if (d < best && ahead(*v) > 0.0 && std::fabs(Orient(P, Q, *v)) / len < kThroughDistance) {
+        best = d;
+        m = v;
+      }
+    }
+    CEdge* t = c->twin;
+    // The two triangles of c form a convex quadrilateral that no carving has touched: c may turn.
+    auto mayTurn = [&]() {
+      for (const CEdge* h : {c, c->next, c->next->next, t, t->next, t->next->next})
+        if (h->removed || h->next == nullptr) return false;
+      return !c->barrier && Orient(*Y, *X, *O) > kGridOrient && Orient(*X, *Y, *D) > kGridOrient;
+    };
+    if (m == nullptr) {
+      // X lies within a grid step of c (a sliver): c turns to run from X to Y, and the segment
+      // starts again from X.
+      if (std::hypot(X->x - exact.x, X->y - exact.y) < kThroughDistance && mayTurn()) {
+        FlipEdge(c);  // now Y->X
+        return t;     // X->Y
+      }
+      return nullptr;
+    }
+    if (m == O) {
+      MarkBorder(*X, *O, c->next->next);  // X->O
+      return c;
+    }
+    if (m == D) {
+      MarkBorder(*X, *D, c->next);  // D->X
+      return c->next;
+    }
+    if (!mayTurn()) return nullptr;
+    FlipEdge(c);  // now Y->X
+    MarkBorder(*X, *Y, c);
+    return c;
+  }
+
+  // Forces segment P -> Q with its border marks. The segment runs between the mesh vertices of
+  // its points (on the files' grid); a restart at a vertex within a grid step of the segment
+  // (GoThrough) goes on from that vertex towards Q. False when P or Q lies outside the frame.
+  bool CarveSegment(const CVertex& hp, const CVertex& hq) {
+    CEdge* atP = VertexAt(hp);
     if (atP == nullptr) return false;
     CVertex* const pVertex = atP->origin;
-    CEdge* atQ = VertexAt(Q);
+    CEdge* atQ = VertexAt(hq);
     if (atQ == nullptr) return false;
     CVertex* qv = atQ->origin;
+    if (qv == pVertex) return true;
     // Q may have gone in on the edge that atP was: that half-edge now leaves Q.
     if (atP->origin != pVertex) atP = LeavingNear(pVertex, atP);
     if (atP == nullptr) return false;
+    const CVertex Q(qv->x, qv->y, hq.z, kindData);
+    CVertex P(pVertex->x, pVertex->y, hp.z, kindData);
     CEdge* fromP = atP;
-    const double dx = Q.x - P.x, dy = Q.y - P.y;
+    const double dx = Q.x - P.x, dy = Q.y - P.y, len2 = dx * dx + dy * dy;
+    auto along = [&](const CVertex& v) { return ((v.x - pVertex->x) * dx + (v.y - pVertex->y) * dy) / len2; };
     double progress = -HUGE_VAL;
     // A segment through a mesh vertex goes on from that vertex, as a break line does; every
     // restart must lie strictly nearer Q, or the segment counts as left out.
+    long turned = 0;  // restarts from the same vertex after a sliver's edge turned
+    CVertex* previous = nullptr;
     for (;;) {
       CVertex* pv = fromP->origin;
       lastCrossing = nullptr;
-      const double at = (pv->x - P.x) * dx + (pv->y - P.y) * dy;
-      if (!(at > progress)) return false;
-      progress = at;
+      const double at = along(*pv);
+      // Each turn of a sliver's edge takes away one edge that the segment crosses.
+      const bool again = pv == previous && ++turned <= TurnBound(model);
+      if (!again && !(at > progress)) return false;
+      progress = std::max(progress, at);
+      previous = pv;
       CEdge* start = TurnRule(fromP, *pv, Q, P, Q, true);
       CEdge* end = TurnRule(Outgoing(atQ, *qv), *qv, *pv, P, Q, false);
       if (start == end) return true;
-      if (start->barrier && OnLine(P, Q, start)) {
-        // An edge runs along the segment to a vertex on it: go on from there.
-        CVertex* next = start->origin == pv ? start->dest : start->origin;
+      CVertex* const other = start->origin == pv ? start->dest : start->origin;
+      if (start->barrier && OnLine(P, Q, start) && along(*other) > at) {
+        // An edge runs along the segment to a vertex on it: go on from there. (An edge of the
+        // segment before, behind P on its line, is the side of a sliver the segment enters.)
+        CVertex* next = other;
         if (next == qv) return true;
         fromP = start->origin == next ? start : start->twin;
         if (fromP == nullptr || fromP->origin != next) return false;
@@ -554,9 +679,10 @@ struct Carver {
       }
       CEdge* out = start;
       CEdge* s = nullptr;
+      CEdge* through = nullptr;
       CEdge* t = start->next;
       if (t != nullptr && t->twin != nullptr && SegmentsCross(P, Q, *t->origin, *t->dest)) {
-        s = MarkingSplit(P, Q, t);
+        s = MarkingSplit(P, Q, t, through);
         if (s != nullptr) out = s->twin;
       }
       while (s != nullptr && s->twin != nullptr) {
@@ -569,9 +695,18 @@ struct Carver {
           chosen = d;
         }
         if (chosen == nullptr) break;
-        s = MarkingSplit(P, Q, chosen);
+        s = MarkingSplit(P, Q, chosen, through);
         if (s == nullptr) break;
         out = s->twin;
+      }
+      if (through != nullptr) {
+        // The segment goes on from the vertex it runs through, towards Q.
+        CVertex* m = through->origin;
+        if (m == qv) return true;
+        const double u = std::clamp(along(*m), 0.0, 1.0);
+        P = CVertex(m->x, m->y, hp.z + u * (hq.z - hp.z), kindData);
+        fromP = through;
+        continue;
       }
       bool reached = false;
       CEdge* ahead = VertexAhead(out, P, Q, qv, reached);
