@@ -949,8 +949,8 @@ class DatabaseImpl::FileOrderRing {
   };
 
  private:
-  // A point of the ring for certain: into the envelope, and the extent once it is known to be
-  // a polygon (the first few points wait; after three the ring is one).
+  // A point of the ring for certain: into the envelope, and into the extent once the ring is
+  // known to be a polygon (the first points wait until four are kept).
   template <class Extent>
   void Take(const jobdb::gpkg::XYZ& q, Extent&& extent) {
     box_.Add(q);
@@ -1081,7 +1081,7 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
     }
     dense.clear();
     sg.Densify(dense);
-    if (area && longRing) {
+    if (longRing) {
       auto add = [this](const jobdb::gpkg::XYZ& q) { extents_[kLayerParcels].Add(q.x, q.y); };
       longRingShape.Measure(P(a), add);
       for (const auto& q : dense) longRingShape.Measure(P(q), add);
@@ -1102,7 +1102,7 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
       extents_[kLayerLines].Add(q.GetX(), q.GetY());
     }
   }
-  if (area && longRing) {
+  if (longRing) {
     longRingShape.EndMeasure([this](const jobdb::gpkg::XYZ& q) { extents_[kLayerParcels].Add(q.x, q.y); });
     WriteLongParcel(o, *pl, longRingShape);
   } else if (area) {
