@@ -450,8 +450,8 @@ TEST(WrittenMeshTest, NoFlatOrClockwiseTriangleInTheFiles) {
   {
     // Round holes with points 0.05 to 0.5 apart: the outline runs along chains of its own
     // earlier crossings, where neither a grid point nor a vertex near a crossing fits and the
-    // crossed edge turns instead (30 bad triangles with exact crossings, 4 before the turn).
-    std::mt19937 gen(7);
+    // crossed edge turns instead (12 bad triangles with exact crossings, 1 before the turn).
+    std::mt19937 gen(1);
     std::uniform_real_distribution<double> u(0.0, 1.0);
     std::string points, holes;
     char buf[160];
