@@ -22,6 +22,8 @@ using jobdb::Stmt;
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
+// Boundaries of more segments are taken in file order (see BoundaryRing).
+constexpr std::size_t kChainedBoundary = 4000;
 
 // Statement numbers of S(); the writes come first (the redo log records those).
 enum : int {
@@ -62,6 +64,7 @@ DatabaseImpl::DatabaseImpl(const std::string& path, int mode) : path_(path), rea
   if (!fresh && !readOnly_) CheckJobDatabase(SQLITE_OPEN_READONLY);
   db_ = OpenConnection(readOnly_ ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
   stmts_.resize(sStmtCount);
+  multi_.resize(sWriteEnd);
   try {
     sqlite3_busy_timeout(db_, 5000);
     if (readOnly_ && !IsJobDatabase(db_)) Fail(DbErrorC::kNotJobDatabase, "job database: not a job database: " + path);
@@ -78,6 +81,7 @@ DatabaseImpl::DatabaseImpl(const std::string& path, int mode) : path_(path), rea
       if (fresh) jobdb::CreateSchema(db_);
     }
   } catch (...) {
+    multi_.clear();
     stmts_.clear();
     sqlite3_close(db_);
     db_ = nullptr;
@@ -125,6 +129,7 @@ DatabaseImpl::~DatabaseImpl() {
   } catch (...) {  // Close reports through CommitPending; a destructor must not throw
   }
   DropAll();
+  multi_.clear();
   stmts_.clear();
   sqlite3_close(db_);
 }
@@ -132,14 +137,51 @@ DatabaseImpl::~DatabaseImpl() {
 Stmt& DatabaseImpl::S(int which, const char* sql) {
   auto& p = stmts_[static_cast<std::size_t>(which)];
   if (!p) p = std::make_unique<Stmt>(db_, sql);
-  // Writes of a grouped transaction are recorded (see Commit): the redo log of its group.
-  if (recording_ && which < sWriteEnd) {
-    p->Record(&groupRedo_, static_cast<std::uint16_t>(which));
-  } else {
-    p->Record(nullptr, 0);
+  // Writes of a grouped transaction are recorded (see Commit): the redo log of its group. The
+  // inserts of points and code instances only go to the log; they run, many rows a statement,
+  // before any other statement does (Drain). A statement that runs at once is therefore taken
+  // through S() after the deferred ones it follows.
+  const bool record = recording_ && which < sWriteEnd;
+  const bool defer = record && Deferred(which);
+  if (defer) {
+    if (pending_ == kNone) pending_ = groupRedo_.size();
+  } else if (pending_ != kNone) {
+    Drain();
   }
+  p->Record(record ? &groupRedo_ : nullptr, static_cast<std::uint16_t>(which), defer);
   return p->Use();
 }
+
+bool DatabaseImpl::Deferred(int which) { return which == sApInsert || which == sTpInsert || which == sInstInsert; }
+
+// The multi-row form of a deferred insert (kBatchRows value lists), made on first use.
+Stmt* DatabaseImpl::Multi(std::uint16_t tag, int& rows) {
+  rows = kBatchRows;
+  if (tag >= multi_.size() || !Deferred(tag) || !stmts_[tag]) return nullptr;
+  auto& m = multi_[tag];
+  if (!m.tried) {
+    m.tried = true;
+    const std::string sql =
+        jobdb::MultiRowInsert(sqlite3_sql(stmts_[tag]->Raw()), stmts_[tag]->ParameterCount(), kBatchRows);
+    if (!sql.empty()) m.stmt = std::make_unique<Stmt>(db_, sql.c_str());
+  }
+  return m.stmt.get();
+}
+
+// Replays recorded writes through the statements of this database.
+struct DatabaseImpl::ReplayerC final : jobdb::ReplayTargetC {
+  ReplayerC(DatabaseImpl& db, bool deferredOnly) : d(db), only(deferredOnly) {}
+  Stmt& Single(std::uint16_t tag) override {
+    auto& p = d.stmts_[tag];
+    if (!p) Fail(DbErrorC::kStorage, "job database: " + d.path_ + ": damaged redo log");
+    p->Record(nullptr, 0);
+    return *p;
+  }
+  Stmt* Batch(std::uint16_t tag, int& rows) override { return d.Multi(tag, rows); }
+  bool Wanted(std::uint16_t tag) override { return !only || Deferred(tag); }
+  DatabaseImpl& d;
+  bool only;
+};
 
 // --- transactions ------------------------------------------------------------------------------
 
@@ -166,6 +208,13 @@ Stmt& DatabaseImpl::S(int which, const char* sql) {
 // is run again in a new SQLite transaction: only the transaction that met the error is lost.
 // A transaction whose redo log outgrows kMaxRedo (a large terrain model) is not recorded and
 // ends its group when it commits (a rollback of it loses its checkpointed work too).
+//
+// The inserts of points and code instances (three rows a coded point) are deferred: they only
+// go to the redo log, and run from it, kBatchRows rows an INSERT, before any other statement
+// runs, when a transaction stops being recorded and when the group commits (Drain). A
+// transaction rolled back before its inserts ran costs no SQL at all; otherwise SQLite returns
+// to the group's savepoint and the log runs again, as for any other write. The redo log is
+// thus the only copy of those values, and a point costs no statement of its own.
 void DatabaseImpl::Begin(DbTransactionC* txn) {
   if (active_ == txn) return;
   if (active_) Fail(DbErrorC::kTransactionActive, "job database: another transaction is active");
@@ -181,6 +230,8 @@ void DatabaseImpl::Begin(DbTransactionC* txn) {
         held_ = true;
         heldSince_ = std::chrono::steady_clock::now();
         groupRedo_.clear();
+        pending_ = kNone;
+        unsynced_ = false;
       }
       CheckDataVersion();
       ReloadIds();
@@ -255,6 +306,9 @@ void DatabaseImpl::Commit(DbTransactionC* txn) {
         } else {
           failure = sqlite3_errmsg(db_);
           groupRedo_.resize(mark);  // this transaction is the one that failed
+          // SQLite may hold its writes: the group goes back to its savepoint and is run again.
+          pending_ = kNone;
+          unsynced_ = true;
         }
       }
     }
@@ -326,11 +380,13 @@ void DatabaseImpl::EndGroup() {
     }
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   }
+  pending_ = kNone;
+  unsynced_ = false;
   if (groupRedo_.empty()) return;
   InvalidateDescriptorCache();
   try {
     S(sBegin, "BEGIN IMMEDIATE").Run();
-    Replay(groupRedo_);
+    Replay(groupRedo_, false);
     WriteExtents();
     S(sCommit, "COMMIT").Run();
     ExtentsCommitted();
@@ -344,28 +400,58 @@ void DatabaseImpl::EndGroup() {
   }
 }
 
-// Runs recorded writes again (the group's, after a rollback to its savepoint or SQLite's own).
-void DatabaseImpl::Replay(std::string_view redo) {
-  auto statement = [](void* self, std::uint16_t tag) -> Stmt& {
-    auto& p = static_cast<DatabaseImpl*>(self)->stmts_[tag];
-    p->Record(nullptr, 0);
-    return *p;
-  };
-  if (!jobdb::ReplayLog(redo, statement, this)) Fail(DbErrorC::kStorage, "job database: " + path_ + ": damaged redo log");
+// Runs recorded writes again (the group's, after a rollback to its savepoint or SQLite's own),
+// or only the deferred ones (Drain).
+void DatabaseImpl::Replay(std::string_view redo, bool deferredOnly) {
+  ReplayerC target(*this, deferredOnly);
+  if (!jobdb::ReplayLog(redo, target)) Fail(DbErrorC::kStorage, "job database: " + path_ + ": damaged redo log");
 }
 
-// The extents and the COMMIT of the held group; false (SQLite's message in hand) on failure.
+// Runs the deferred inserts recorded since pending_. A failure leaves SQLite holding part of
+// them (unsynced_: the group returns to its savepoint before the log runs again).
+void DatabaseImpl::Drain() {
+  if (pending_ == kNone) return;
+  const std::size_t from = pending_;
+  pending_ = kNone;
+  try {
+    Replay(std::string_view(groupRedo_).substr(from), true);
+  } catch (...) {
+    unsynced_ = true;
+    throw;
+  }
+}
+
+// Makes the held group's SQLite transaction hold exactly what the redo log records.
+void DatabaseImpl::SyncGroup() {
+  if (!unsynced_) {
+    Drain();
+    return;
+  }
+  pending_ = kNone;
+  if (sqlite3_exec(db_, "ROLLBACK TO jobdb_group", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    jobdb::FailSqlite(db_, "rollback");
+  }
+  Replay(groupRedo_, false);  // on failure still unsynced_
+  unsynced_ = false;
+}
+
+// The deferred inserts, the extents and the COMMIT of the held group; false (SQLite's message
+// in hand) on failure.
 bool DatabaseImpl::CommitGroup() {
   const bool was = recording_;
   recording_ = false;  // the extents are written again with the group, not recorded
   try {
+    SyncGroup();
     WriteExtents();
   } catch (const DbErrorC&) {
     recording_ = was;
     return false;
   }
   recording_ = was;
-  if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    unsynced_ = true;  // if SQLite still holds the group, it holds the failed commit's writes
+    return false;
+  }
   ExtentsCommitted();
   return true;
 }
@@ -405,22 +491,24 @@ void DatabaseImpl::SqlRollback(bool failed) {
   auto exec = [this](const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; };
   if (Grouped()) {
     // The redo log keeps only what stays of the transaction, whether SQLite still holds the
-    // group or abandoned it (then the whole log is written again).
-    if (!keepAll && txnWrote_) groupRedo_.resize(recording_ ? checkpointRedo_ : txnStart_);
-    if (!sqlite3_get_autocommit(db_)) {
-      // What of the transaction stays: everything (nothing written since its checkpoint), its
-      // work up to the checkpoint (the redo log up to checkpointRedo_), or nothing. The
-      // transaction's writes are the end of the group's redo log, from txnStart_ on.
-      if (!keepAll && txnWrote_) {
-        bool ok = exec("ROLLBACK TO jobdb_group");
-        if (ok) {
-          try {
-            Replay(groupRedo_);
-          } catch (const DbErrorC&) {
-            ok = false;
-          }
-        }
-        if (!ok) exec("ROLLBACK");  // the group is written again from its redo log
+    // group or abandoned it (then the whole log is written again). What of the transaction
+    // stays: everything (nothing written since its checkpoint), its work up to the checkpoint
+    // (the redo log up to checkpointRedo_), or nothing. The transaction's writes are the end of
+    // the group's redo log, from txnStart_ on.
+    if (!keepAll && txnWrote_) {
+      const std::size_t cut = recording_ ? checkpointRedo_ : txnStart_;
+      // SQLite holds the writes past the cut unless all of them are deferred ones that did not
+      // run yet (from pending_ on): then taking them out of the log undoes them.
+      const bool ran = unsynced_ || !recording_ || (groupRedo_.size() > cut && (pending_ == kNone || pending_ > cut));
+      groupRedo_.resize(cut);
+      if (pending_ != kNone && pending_ >= cut) pending_ = kNone;
+      if (ran) unsynced_ = true;
+    }
+    if (!sqlite3_get_autocommit(db_) && unsynced_) {
+      try {
+        SyncGroup();
+      } catch (const DbErrorC&) {
+        exec("ROLLBACK");  // the group is written again from its redo log
       }
     }
     if (failed || sqlite3_get_autocommit(db_)) EndGroup();
@@ -605,6 +693,7 @@ void DatabaseImpl::CheckRedo() {
 // The active transaction is no longer recorded: its part of the redo log goes, with the room
 // it took (up to kMaxRedo, not kept for the rest of the run).
 void DatabaseImpl::StopRecording() {
+  Drain();  // the transaction goes on in SQLite alone: what it deferred runs first
   recording_ = false;
   groupRedo_.resize(txnStart_);
   groupRedo_.shrink_to_fit();
@@ -764,7 +853,8 @@ double Area2(const std::vector<jobdb::gpkg::XYZ>& r) {
 // The ring drawn for an area: parcel boundaries list their lines in any order and direction,
 // so the densified segments are chained end to start (a segment is reversed where its end
 // meets the chain) into rings; the largest one, closed, is the polygon's ring. Boundaries of
-// more than 4000 segments are taken in file order (the chaining is quadratic).
+// more than kChainedBoundary segments are taken in file order (the chaining is quadratic; see
+// FileOrderRing, which makes that ring without holding it).
 std::vector<jobdb::gpkg::XYZ> BoundaryRing(std::vector<std::vector<jobdb::gpkg::XYZ>>& pieces) {
   std::vector<jobdb::gpkg::XYZ> best;
   auto close = [](std::vector<jobdb::gpkg::XYZ>& r) {
@@ -778,7 +868,7 @@ std::vector<jobdb::gpkg::XYZ> BoundaryRing(std::vector<std::vector<jobdb::gpkg::
       if (r.empty() || !Near(r.back(), q)) r.push_back(q);
     }
   };
-  if (pieces.size() > 4000) {
+  if (pieces.size() > kChainedBoundary) {
     for (const auto& pc : pieces) append(best, pc, false);
     close(best);
     return best;
@@ -808,6 +898,76 @@ std::vector<jobdb::gpkg::XYZ> BoundaryRing(std::vector<std::vector<jobdb::gpkg::
 }
 
 }  // namespace
+
+// The ring BoundaryRing makes of a long boundary, in two passes over its densified segments
+// (their points in file order): Measure each point and EndMeasure, then a Writer writes the
+// same points. A point near the last one kept is dropped; at the end the ring is closed (the
+// first point again after the last, or in place of a last one near it). The ring is a polygon
+// when it has at least 4 points; the points reach the layer's extent as the ring's do.
+class DatabaseImpl::FileOrderRing {
+ public:
+  template <class Extent>
+  void Measure(const jobdb::gpkg::XYZ& q, Extent&& extent) {
+    if (kept_ > 0 && Near(last_, q)) return;
+    if (kept_ > 0) Take(last_, extent); else first_ = q;
+    last_ = q;
+    ++kept_;
+  }
+  template <class Extent>
+  void EndMeasure(Extent&& extent) {
+    appendFirst_ = kept_ >= 3 && !Near(first_, last_);
+    replaceLast_ = !appendFirst_ && kept_ >= 2 && Near(first_, last_);
+    const std::size_t count = kept_ + (appendFirst_ ? 1 : 0);
+    if (count < 4) return;  // no polygon: nothing reaches the extent
+    if (!replaceLast_ && kept_ > 0) Take(last_, extent);
+    for (const auto& q : held_) extent(q);
+    held_.clear();
+    polygon_ = true;
+  }
+  std::uint32_t Count() const { return static_cast<std::uint32_t>(kept_ + (appendFirst_ ? 1 : 0)); }
+  // Bytes of the polygon's blob; 0 when the ring is no polygon.
+  std::size_t Bytes() const { return polygon_ ? jobdb::gpkg::PolygonBytes(Count()) : 0; }
+  const jobdb::gpkg::Envelope& Box() const { return box_; }
+
+  class Writer {
+   public:
+    explicit Writer(const FileOrderRing& ring) : ring_(ring) {}
+    void Add(const jobdb::gpkg::XYZ& q, std::string& out) {
+      if (kept_ > 0 && Near(last_, q)) return;
+      last_ = q;
+      ++kept_;
+      jobdb::gpkg::AddXY(out, kept_ == ring_.kept_ && ring_.replaceLast_ ? ring_.first_ : q);
+    }
+    void Finish(std::string& out) {
+      if (ring_.appendFirst_) jobdb::gpkg::AddXY(out, ring_.first_);
+    }
+
+   private:
+    const FileOrderRing& ring_;
+    std::size_t kept_ = 0;
+    jobdb::gpkg::XYZ last_{};
+  };
+
+ private:
+  // A point of the ring for certain: into the envelope, and the extent once it is known to be
+  // a polygon (the first few points wait; after three the ring is one).
+  template <class Extent>
+  void Take(const jobdb::gpkg::XYZ& q, Extent&& extent) {
+    box_.Add(q);
+    if (kept_ >= 4) {
+      for (const auto& h : held_) extent(h);
+      held_.clear();
+      extent(q);
+    } else {
+      held_.push_back(q);
+    }
+  }
+  std::size_t kept_ = 0;
+  jobdb::gpkg::XYZ first_{}, last_{};
+  bool appendFirst_ = false, replaceLast_ = false, polygon_ = false;
+  jobdb::gpkg::Envelope box_;
+  std::vector<jobdb::gpkg::XYZ> held_;
+};
 
 void DatabaseImpl::FlushFeature(DbFeatureC* o) {
   const std::int32_t kind = o->geometryLoaded_ ? KindOf(o->geometry_) : o->storedGeometryKind_;
@@ -865,6 +1025,11 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
     Stmt& s = S(sTinInsert, "INSERT INTO tin_triangles (geom, feature_ref) VALUES (?1, ?2)");
     GMP::Point3DC c[3];
     const int n = tm->GetTriangleCount();
+    // A model whose triangle rows alone would outgrow the redo log is not recorded from the
+    // start (as a feature's segment rows are not).
+    if (recording_ && groupRedo_.size() - txnStart_ + kMinRedoPerTriangle * static_cast<std::size_t>(n) > kMaxRedo) {
+      StopRecording();
+    }
     for (int i = 0; i < n; ++i) {
       tm->GetTriangle(i, c);
       jobdb::gpkg::TriangleBlob(blob_, P(c[0]), P(c[1]), P(c[2]));
@@ -893,6 +1058,9 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
   // A line's blob is made in two passes over its densified shape (see MultiLineShape): the
   // first, with the segment rows, measures it; the second writes it.
   jobdb::gpkg::MultiLineShape shape;
+  // So is the ring of a long boundary (taken in file order).
+  const bool longRing = area && segmentCount > kChainedBoundary;
+  FileOrderRing longRingShape;
   for (int i = 0; i < pl->GetSegmentCount(); ++i) {
     const GMP::PolylineSegmentC sg = pl->GetSegment(i);
     const GMP::Point3DC& a = sg.GetFromPoint();
@@ -913,6 +1081,12 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
     }
     dense.clear();
     sg.Densify(dense);
+    if (area && longRing) {
+      auto add = [this](const jobdb::gpkg::XYZ& q) { extents_[kLayerParcels].Add(q.x, q.y); };
+      longRingShape.Measure(P(a), add);
+      for (const auto& q : dense) longRingShape.Measure(P(q), add);
+      continue;
+    }
     if (area) {
       pieces.push_back({P(a)});
       for (const auto& q : dense) pieces.back().push_back(P(q));
@@ -928,7 +1102,10 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
       extents_[kLayerLines].Add(q.GetX(), q.GetY());
     }
   }
-  if (area) {
+  if (area && longRing) {
+    longRingShape.EndMeasure([this](const jobdb::gpkg::XYZ& q) { extents_[kLayerParcels].Add(q.x, q.y); });
+    WriteLongParcel(o, *pl, longRingShape);
+  } else if (area) {
     const std::vector<jobdb::gpkg::XYZ> ring = BoundaryRing(pieces);
     if (ring.size() >= 4) jobdb::gpkg::PolygonBlob(blob_, ring); else blob_.clear();
     if (ring.size() >= 4) {
@@ -943,46 +1120,80 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
   if (blob_.capacity() > kKeptBlobCapacity) std::string().swap(blob_);  // a huge feature's blob is not kept
 }
 
-// The line_work row of a polyline feature, its blob made from the shape measured. A large
-// blob is not held: the row is inserted with a blob of zeros of its size, which is then
-// written in pieces as the shape is traced again (sqlite3_blob_write). The redo log records
-// values, not such writes: a blob that the transaction's log has room for is bound as a value
-// as usual, and a larger one ends the recording of the transaction (as its log's overflow
-// does, see Begin).
+// A large geometry blob is not held: its row is inserted with a blob of zeros of its size,
+// which is then written in pieces as the shape is traced again (sqlite3_blob_write). The redo
+// log records values, not such writes: a blob that the transaction's log has room for is bound
+// as a value as usual, and a larger one ends the recording of the transaction (as its log's
+// overflow does, see Begin). True when the blob of `bytes` bytes is to be written in pieces.
+bool DatabaseImpl::BlobInPieces(std::size_t bytes) {
+  if (bytes < kStreamedBlob) return false;
+  if (recording_ && groupRedo_.size() - txnStart_ + bytes <= kMaxRedo) return false;
+  if (bytes > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    Fail(DbErrorC::kStorage, "job database: " + path_ + ": a geometry of " + std::to_string(bytes) +
+                                 " bytes is too large for one row");
+  }
+  if (recording_) StopRecording();
+  return true;
+}
+
+// The geometry blob of a row being inserted: held in blob_ and bound as a value, or (inPieces)
+// inserted as zeros and written from blob_ whenever it holds a piece.
+class DatabaseImpl::BlobOut {
+ public:
+  BlobOut(DatabaseImpl& db, Stmt& insert, const char* table, std::size_t bytes, bool inPieces)
+      : db_(db), insert_(insert), table_(table) {
+    if (!inPieces) return;
+    if (sqlite3_bind_zeroblob64(insert_.Raw(), 1, bytes) != SQLITE_OK) jobdb::FailSqlite(db_.db_, "bind");
+    insert_.Run();
+    if (sqlite3_blob_open(db_.db_, "main", table, "geom", sqlite3_last_insert_rowid(db_.db_), 1, &handle_) !=
+        SQLITE_OK) {
+      sqlite3_blob_close(handle_);
+      handle_ = nullptr;
+      jobdb::FailSqlite(db_.db_, (std::string("open (") + table + " geometry)").c_str());
+    }
+  }
+  ~BlobOut() {
+    if (handle_) sqlite3_blob_close(handle_);
+  }
+  BlobOut(const BlobOut&) = delete;
+  BlobOut& operator=(const BlobOut&) = delete;
+  // Writes what blob_ holds once it is a piece (in pieces only).
+  void Drain(std::size_t atLeast = kBlobPiece) {
+    std::string& b = db_.blob_;
+    if (!handle_ || b.empty() || b.size() < atLeast) return;
+    if (sqlite3_blob_write(handle_, b.data(), static_cast<int>(b.size()), static_cast<int>(at_)) != SQLITE_OK) Fail();
+    at_ += b.size();
+    b.clear();
+  }
+  // The row is in: its blob written to the end, or bound as a value and the row inserted.
+  void Finish() {
+    if (!handle_) {
+      insert_.BindBlobInPlace(1, db_.blob_).Run();
+      return;
+    }
+    Drain(0);
+    sqlite3_blob* h = handle_;
+    handle_ = nullptr;
+    if (sqlite3_blob_close(h) != SQLITE_OK) Fail();
+  }
+
+ private:
+  [[noreturn]] void Fail() { jobdb::FailSqlite(db_.db_, (std::string("write (") + table_ + " geometry)").c_str()); }
+  DatabaseImpl& db_;
+  Stmt& insert_;
+  const char* table_;
+  sqlite3_blob* handle_ = nullptr;
+  std::size_t at_ = 0;
+};
+
+// The line_work row of a polyline feature, its blob made from the shape measured.
 void DatabaseImpl::WriteLineWork(DbFeatureC* o, const GMP::Polyline2DC& pl, const jobdb::gpkg::MultiLineShape& shape) {
   const std::size_t bytes = shape.Bytes();
-  bool streamed = bytes >= kStreamedBlob;
-  if (streamed && recording_ && groupRedo_.size() - txnStart_ + bytes <= kMaxRedo) streamed = false;
-  if (streamed && recording_) StopRecording();
+  const bool inPieces = BlobInPieces(bytes);
   Stmt& s = S(sLineInsert, "INSERT INTO line_work (geom, feature_ref, feature_id, segments) VALUES (?1, ?2, ?3, ?4)");
   s.Bind(2, o->id_).Bind(3, o->featureId_).Bind(4, static_cast<std::int64_t>(pl.GetSegmentCount()));
   jobdb::gpkg::MultiLineWriter writer(shape, blob_);
-  sqlite3_blob* handle = nullptr;
-  struct Closer {
-    sqlite3_blob*& h;
-    ~Closer() { if (h) sqlite3_blob_close(h); }
-  } closer{handle};
-  std::size_t at = 0;
-  auto drain = [&](std::size_t atLeast) {
-    if (!handle || blob_.size() < atLeast || blob_.empty()) return;
-    if (sqlite3_blob_write(handle, blob_.data(), static_cast<int>(blob_.size()), static_cast<int>(at)) != SQLITE_OK) {
-      jobdb::FailSqlite(db_, "write (line_work geometry)");
-    }
-    at += blob_.size();
-    blob_.clear();
-  };
-  if (streamed) {
-    if (bytes > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-      Fail(DbErrorC::kStorage, "job database: " + path_ + ": a line of " + std::to_string(bytes) +
-                                   " bytes is too large for one row");
-    }
-    if (sqlite3_bind_zeroblob64(s.Raw(), 1, bytes) != SQLITE_OK) jobdb::FailSqlite(db_, "bind");
-    s.Run();
-    if (sqlite3_blob_open(db_, "main", "line_work", "geom", sqlite3_last_insert_rowid(db_), 1, &handle) != SQLITE_OK) {
-      handle = nullptr;
-      jobdb::FailSqlite(db_, "open (line_work geometry)");
-    }
-  }
+  BlobOut out(*this, s, "line_work", bytes, inPieces);
   std::vector<GMP::Point3DC> dense;
   for (int i = 0; i < pl.GetSegmentCount(); ++i) {
     const GMP::PolylineSegmentC sg = pl.GetSegment(i);
@@ -991,18 +1202,35 @@ void DatabaseImpl::WriteLineWork(DbFeatureC* o, const GMP::Polyline2DC& pl, cons
     dense.clear();
     sg.Densify(dense);
     for (const auto& q : dense) writer.Add(P(q));
-    drain(kBlobPiece);
+    out.Drain();
   }
-  if (streamed) {
-    drain(0);
-    if (sqlite3_blob_close(handle) != SQLITE_OK) {
-      handle = nullptr;
-      jobdb::FailSqlite(db_, "write (line_work geometry)");
+  out.Finish();
+}
+
+// The parcels row of an area whose boundary is taken in file order (BoundaryRing's way for a
+// long one), its ring measured and then written without being held.
+void DatabaseImpl::WriteLongParcel(DbFeatureC* o, const GMP::Polyline2DC& pl, const FileOrderRing& ring) {
+  const std::size_t bytes = ring.Bytes();
+  const bool inPieces = BlobInPieces(bytes);
+  Stmt& s = S(sParcelInsert, "INSERT INTO parcels (geom, feature_ref, feature_id, segments) VALUES (?1, ?2, ?3, ?4)");
+  s.Bind(2, o->id_).Bind(3, o->featureId_).Bind(4, static_cast<std::int64_t>(pl.GetSegmentCount()));
+  blob_.clear();
+  if (bytes > 0) jobdb::gpkg::PolygonStart(blob_, ring.Box(), ring.Count());
+  BlobOut out(*this, s, "parcels", bytes, inPieces);
+  if (bytes > 0) {
+    FileOrderRing::Writer writer(ring);
+    std::vector<GMP::Point3DC> dense;
+    for (int i = 0; i < pl.GetSegmentCount(); ++i) {
+      const GMP::PolylineSegmentC sg = pl.GetSegment(i);
+      writer.Add(P(sg.GetFromPoint()), blob_);
+      dense.clear();
+      sg.Densify(dense);
+      for (const auto& q : dense) writer.Add(P(q), blob_);
+      out.Drain();
     }
-    handle = nullptr;
-  } else {
-    s.BindBlobInPlace(1, blob_).Run();
+    writer.Finish(blob_);
   }
+  out.Finish();
 }
 
 DbFeatureC* DatabaseImpl::LoadFeature(std::int64_t id) {
