@@ -454,7 +454,16 @@ struct Carver {
           }
         }
       }
-      if (!placed) *V = exact;
+      if (!placed) {
+        // No grid point fits: the crossed edge turns, when it may, so that the way from X no
+        // longer crosses it, and the segment starts again from X.
+        through = TurnAway(c);
+        if (through != nullptr) {
+          delete V;
+          return nullptr;
+        }
+        *V = exact;
+      }
     }
     model.vertices.Append(V);
     CEdge* yV = SplitEdge(model, c, V);
@@ -640,20 +649,10 @@ struct Carver {
         m = v;
       }
     }
-    CEdge* t = c->twin;
-    // The two triangles of c form a convex quadrilateral that no carving has touched: c may turn.
-    auto mayTurn = [&]() {
-      for (const CEdge* h : {c, c->next, c->next->next, t, t->next, t->next->next})
-        if (h->removed || h->next == nullptr) return false;
-      return !c->barrier && Orient(*Y, *X, *O) > kGridOrient && Orient(*X, *Y, *D) > kGridOrient;
-    };
     if (m == nullptr) {
       // X lies within a grid step of c (a sliver): c turns to run from X to Y, and the segment
       // starts again from X.
-      if (std::hypot(X->x - exact.x, X->y - exact.y) < kThroughDistance && mayTurn()) {
-        FlipEdge(c);  // now Y->X
-        return t;     // X->Y
-      }
+      if (std::hypot(X->x - exact.x, X->y - exact.y) < kThroughDistance) return TurnAway(c);
       return nullptr;
     }
     if (m == O) {
@@ -664,10 +663,32 @@ struct Carver {
       MarkBorder(*X, *D, c->next);  // D->X
       return c->next;
     }
-    if (!mayTurn()) return nullptr;
+    if (!MayTurn(c)) return nullptr;
     FlipEdge(c);  // now Y->X
     MarkBorder(*X, *Y, c);
     return c;
+  }
+
+  // The two triangles of c form a convex quadrilateral that no carving has touched: c may turn.
+  static bool MayTurn(const CEdge* c) {
+    const CEdge* t = c->twin;
+    if (t == nullptr || c->barrier || c->next == nullptr || t->next == nullptr) return false;
+    for (const CEdge* h : std::initializer_list<const CEdge*>{c, t, c->next, t->next, c->next->next, t->next->next})
+      if (h == nullptr || h->removed || h->next == nullptr) return false;
+    const CVertex& O = *c->origin;
+    const CVertex& D = *c->dest;
+    const CVertex& X = *c->next->dest;
+    const CVertex& Y = *t->next->dest;
+    return Orient(Y, X, O) > kGridOrient && Orient(X, Y, D) > kGridOrient;
+  }
+
+  // Turns c = O->D (apex X) to run from X to the far apex when it may; returns the half-edge
+  // X->Y then (the segment starts again from X), else null.
+  static CEdge* TurnAway(CEdge* c) {
+    if (!MayTurn(c)) return nullptr;
+    CEdge* t = c->twin;
+    FlipEdge(c);  // now Y->X
+    return t;     // X->Y
   }
 
   // Forces segment P -> Q with its border marks. The segment runs between the mesh vertices of
