@@ -273,6 +273,12 @@ class HashSlotsC {
   void Put(std::size_t at, std::uint64_t hash, std::uint32_t index) {
     slots_[at] = (hash >> 32) << 32 | (static_cast<std::uint64_t>(index) + 1);
   }
+  // Puts a key known to be absent.
+  void Insert(std::uint64_t hash, std::uint32_t index) {
+    std::size_t k = static_cast<std::size_t>((hash >> 32) >> shift_);
+    while (slots_[k] != 0) k = (k + 1) & mask_;
+    Put(k, hash, index);
+  }
   void Prefetch(std::uint64_t hash) const {
     __builtin_prefetch(slots_.data() + ((hash >> 32) >> shift_));
   }
@@ -347,8 +353,16 @@ struct TerrainModelC::Impl {
   static std::uint64_t HashV(const VertexC& v) {
     return Mix(Bits(v.GetX()) ^ Mix(Bits(v.GetY()) ^ Mix(Bits(v.GetZ()))));
   }
-  // The index of the vertex, added when new; room for it is reserved by the caller.
-  std::uint32_t Vertex(const VertexC& v, std::uint64_t hash) {
+  // Triangles with a corner that is new are new themselves. Their slot in the index is taken
+  // a few triangles later, when the line prefetched for it has arrived, instead of waiting
+  // for it now; until then a lookup compares them here.
+  static constexpr int kPending = 8;
+  std::uint64_t pendingHash[kPending] = {};
+  std::uint32_t pendingIndex[kPending] = {};
+  int pendingCount = 0;
+
+  // The index of the vertex, added when new (fresh set); room for it is reserved by the caller.
+  std::uint32_t Vertex(const VertexC& v, std::uint64_t hash, bool& fresh) {
     const double x = v.GetX(), y = v.GetY(), z = v.GetZ();
     std::size_t at = 0;
     const std::uint32_t found = vindex.Find(hash, [&](std::uint32_t i) {
@@ -359,6 +373,7 @@ struct TerrainModelC::Impl {
     const auto index = static_cast<std::uint32_t>(verts.size());
     verts.push_back({x, y, z});
     vindex.Put(at, hash, index);
+    fresh = true;
     return index;
   }
   static void Sorted(const std::uint32_t* t, std::uint32_t s[3]) {
@@ -368,20 +383,38 @@ struct TerrainModelC::Impl {
     if (s[0] > s[1]) std::swap(s[0], s[1]);
   }
   std::size_t Count() const { return tris.size() / 3; }
-  // Adds the triple unless present; false when it was there.
-  bool AddTri(const std::uint32_t t[3]) {
+  bool SameTri(std::uint32_t i, const std::uint32_t srt[3]) const {
+    std::uint32_t o[3];
+    Sorted(&tris[3 * static_cast<std::size_t>(i)], o);
+    return o[0] == srt[0] && o[1] == srt[1] && o[2] == srt[2];
+  }
+  void InsertPending() {
+    for (int k = 0; k < pendingCount; ++k) tindex.Insert(pendingHash[k], pendingIndex[k]);
+    pendingCount = 0;
+  }
+  // Adds the triple unless present (fresh: one of its vertices is new, so it is not); false
+  // when it was there.
+  bool AddTri(const std::uint32_t t[3], bool fresh) {
     std::uint32_t srt[3];
     Sorted(t, srt);
     const std::uint64_t hash = Mix((static_cast<std::uint64_t>(srt[0]) << 32 | srt[1]) ^ Mix(srt[2]));
     tindex.Reserve(Count());
+    const auto index = static_cast<std::uint32_t>(Count());
+    if (fresh) {
+      if (pendingCount == kPending) InsertPending();
+      tindex.Prefetch(hash);
+      pendingHash[pendingCount] = hash;
+      pendingIndex[pendingCount] = index;
+      ++pendingCount;
+      tris.insert(tris.end(), t, t + 3);
+      return true;
+    }
+    for (int k = 0; k < pendingCount; ++k) {
+      if (pendingHash[k] == hash && SameTri(pendingIndex[k], srt)) return false;
+    }
     std::size_t at = 0;
-    const std::uint32_t found = tindex.Find(hash, [&](std::uint32_t i) {
-      std::uint32_t o[3];
-      Sorted(&tris[3 * static_cast<std::size_t>(i)], o);
-      return o[0] == srt[0] && o[1] == srt[1] && o[2] == srt[2];
-    }, at);
-    if (found != HashSlotsC::kMissing) return false;
-    tindex.Put(at, hash, static_cast<std::uint32_t>(Count()));
+    if (tindex.Find(hash, [&](std::uint32_t i) { return SameTri(i, srt); }, at) != HashSlotsC::kMissing) return false;
+    tindex.Put(at, hash, index);
     tris.insert(tris.end(), t, t + 3);
     return true;
   }
@@ -423,10 +456,11 @@ int TerrainModelC::AddTriangle(const TriangleC& triangle) {
       impl_->vindex.Prefetch(hash[k]);
     }
   }
+  bool fresh = false;
   for (int k = 0; k < 3; ++k) {
-    if (!known[k]) t[k] = impl_->Vertex(*corners[k], hash[k]);
+    if (!known[k]) t[k] = impl_->Vertex(*corners[k], hash[k], fresh);
   }
-  if (!impl_->AddTri(t)) return kDuplicate;
+  if (!impl_->AddTri(t, fresh)) return kDuplicate;
   impl_->Remember(corners, t);
   return kAdded;
 }

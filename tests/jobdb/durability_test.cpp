@@ -121,6 +121,49 @@ TEST(Durability, ARollbackInAGroupWritesTheGroupAgainExactly) {
   EXPECT_EQ(Count(path, "SELECT count(*) FROM abstract_points WHERE point_id IN ('y', 'z')"), 1);
 }
 
+// A group large enough that its inserts, which run from the redo log when the group ends,
+// fill SQLite's page cache and write pages before the COMMIT. The disk fills then: with the
+// fault transient, the group is written again and every point is kept; with it persistent,
+// nothing more can be written, the error says so, and what the first group wrote is kept.
+TEST(Durability, AFullDiskWhileALargeGroupIsWrittenKeepsWhatWasCommitted) {
+  for (FaultyVfs::Mode mode : {FaultyVfs::Mode::Transient, FaultyVfs::Mode::Persistent}) {
+    const bool transient = mode == FaultyVfs::Mode::Transient;
+    SCOPED_TRACE(transient ? "transient" : "persistent");
+    TempDir dir;
+    const std::string path = dir.file("job.gpkg");
+    FaultyVfs vfs;
+    std::string message;
+    {
+      ODM::DbDatabaseC db;
+      db.Open(path.c_str(), 3);
+      db.SetSpecificParameter("CommitInterval", L"100000000");
+      jobdb_test::PrepareJob(db, L"Large", 0);
+      for (int i = 0; i < 10; ++i) Write(db, i);
+      db.CommitPending();
+      for (int i = 10; i < 30000; ++i) Write(db, i);
+      vfs.Arm(mode, 0);
+      try {
+        db.CommitPending();
+      } catch (const ODM::DbErrorC& e) {
+        message = e.GetErrorString();
+      }
+      vfs.Disarm();
+      db.Close();
+    }
+    EXPECT_GE(vfs.Failures(), 1);
+    EXPECT_EQ(message.empty(), transient) << message;
+    if (!transient) {
+      EXPECT_NE(message.find("could not be written"), std::string::npos) << message;
+    }
+    for (int i : {0, 9}) EXPECT_TRUE(Kept(path, i)) << Point(i);
+    for (int i : {10, 15000, 29999}) EXPECT_EQ(Kept(path, i), transient) << Point(i);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM abstract_points"), transient ? 30000 : 10);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM points"), transient ? 30000 : 10);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM code_instances"), transient ? 30000 : 10);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check <> 'ok'"), 0);
+  }
+}
+
 // Writes fail on a full disk. Points 1-5 are written and their group ended; 6-9 follow; then
 // the disk fills before point 10, whose commit (with grouping: after the interval, so that its
 // commit ends the group) meets the error. Each row: grouped or not, the fault transient (one
