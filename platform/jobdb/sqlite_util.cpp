@@ -119,9 +119,16 @@ struct HeldC {
   std::vector<std::int64_t> bits;
 };
 
+// The row id parameter of a tag (see ReplayTargetC::RowId).
+struct RowIdC {
+  int param = 0;
+  std::int64_t* max = nullptr;
+};
+
 // Binds the values of one use, from p up to the next use (p ends after them), their parameter
-// numbers moved by offset.
-bool BindUse(Stmt& s, std::string_view log, std::size_t& p, int offset, HeldC* held) {
+// numbers moved by offset. nextIdNull: a row id that is the next one binds NULL.
+bool BindUse(Stmt& s, std::string_view log, std::size_t& p, int offset, HeldC* held, const RowIdC& rowId,
+             bool nextIdNull) {
   EntryC e{};
   while (p < log.size() && log[p] != 'U') {
     if (!ReadEntry(log, p, e)) return false;
@@ -130,6 +137,14 @@ bool BindUse(Stmt& s, std::string_view log, std::size_t& p, int offset, HeldC* h
     if (e.type == 'I' || e.type == 'R') {
       if (e.payload.size() != sizeof bits) return false;
       std::memcpy(&bits, e.payload.data(), sizeof bits);
+    }
+    if (e.type == 'I' && e.k == rowId.param && rowId.max) {
+      const bool next = nextIdNull && *rowId.max < std::numeric_limits<std::int64_t>::max() && bits == *rowId.max + 1;
+      *rowId.max = std::max(*rowId.max, bits);
+      if (next) {
+        e.type = 'N';
+        bits = 0;
+      }
     }
     if (held) {
       const auto at = static_cast<std::size_t>(i - 1);
@@ -173,17 +188,24 @@ bool ReplayLog(std::string_view log, ReplayTargetC& target) {
     int rows, parameters;
     std::vector<UseC> uses;
     HeldC held;
+    RowIdC rowId;
   };
   std::vector<BatchC> batches;
   std::vector<Stmt*> used;
   auto note = [&used](Stmt& s) {
     if (std::find(used.begin(), used.end(), &s) == used.end()) used.push_back(&s);
   };
+  auto rowIdOf = [&target](std::uint16_t tag) {
+    RowIdC r;
+    r.param = target.RowId(tag, r.max);
+    if (r.param == 0) r.max = nullptr;
+    return r;
+  };
   auto single = [&](std::uint16_t tag, std::size_t from) {
     Stmt& s = target.Single(tag);
     note(s);
     s.Use();
-    if (!BindUse(s, log, from, 0, nullptr)) return false;
+    if (!BindUse(s, log, from, 0, nullptr, rowIdOf(tag), false)) return false;
     s.Run();
     return true;
   };
@@ -221,7 +243,7 @@ bool ReplayLog(std::string_view log, ReplayTargetC& target) {
       Stmt* multi = target.Batch(e.k, rows);
       if (rows < 2) multi = nullptr;
       const int n = multi ? target.Single(e.k).ParameterCount() : 0;
-      batches.push_back(BatchC{e.k, multi, rows, n, {}, {}});
+      batches.push_back(BatchC{e.k, multi, rows, n, {}, {}, rowIdOf(e.k)});
       batch = &batches.back();
       if (multi) {
         batch->held.type.assign(static_cast<std::size_t>(multi->ParameterCount()), 0);
@@ -237,7 +259,7 @@ bool ReplayLog(std::string_view log, ReplayTargetC& target) {
       continue;
     }
     const int row = static_cast<int>(batch->uses.size());
-    ok = BindUse(*batch->multi, log, p, row * batch->parameters, &batch->held);
+    ok = BindUse(*batch->multi, log, p, row * batch->parameters, &batch->held, batch->rowId, true);
     batch->uses.push_back(UseC{from});
     if (ok && row + 1 == batch->rows) {
       batch->multi->Run();

@@ -128,6 +128,11 @@ class ReplayTargetC {
   virtual Stmt& Single(std::uint16_t tag) = 0;
   virtual Stmt* Batch(std::uint16_t tag, int& rows) = 0;  // null: no multi-row form
   virtual bool Wanted(std::uint16_t) { return true; }
+  // The parameter of a tag that takes the row's id (0: none), and where the largest id of its
+  // table is kept up to date while the record runs: a row of the multi-row form whose id is
+  // the next one takes NULL instead, for which SQLite makes that id itself without searching
+  // the table for it.
+  virtual int RowId(std::uint16_t, std::int64_t*&) { return 0; }
 
  protected:
   ~ReplayTargetC() = default;
