@@ -280,6 +280,14 @@ bool LandXmlStreamC::ReadChunk(std::string& chunk, TextSinkC* sink) {
       if (!more) break;
       continue;
     }
+    // Runs of characters that cannot change the state are passed in a tight loop.
+    if (state == State::Text) {
+      i = SkipUntil(i, '<', '>');
+      if (i == end_) continue;
+    } else if (state == State::Quote) {
+      i = SkipUntil(i, quote, '<');
+      if (i == end_) continue;
+    }
     char c = buf_[i];
     switch (state) {
       case State::Text:
@@ -336,6 +344,13 @@ bool LandXmlStreamC::ReadChunk(std::string& chunk, TextSinkC* sink) {
     cutLines_.push_back(chunkLine_ + static_cast<std::uint32_t>(std::count(chunk.begin(), before, '\n')));
   }
   return true;
+}
+
+std::size_t LandXmlStreamC::SkipUntil(std::size_t i, char a, char b) const {
+  const char* p = buf_.data() + i;
+  const char* const end = buf_.data() + end_;
+  while (p != end && *p != a && *p != b) ++p;
+  return static_cast<std::size_t>(p - buf_.data());
 }
 
 void LandXmlStreamC::SeekBackOverLastChunk() {

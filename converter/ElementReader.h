@@ -72,6 +72,8 @@ class LandXmlStreamC {
   bool Refill(std::size_t& keepFrom);  // false at the end of the input
   void DropReadChunks();
   bool FillRaw();                      // raw bytes from the file; false at its end
+  // The first of buf_[i, end_) that is a or b; end_ when none is.
+  std::size_t SkipUntil(std::size_t i, char a, char b) const;
   void DetectEncoding();
 
   std::size_t readSize_ = std::size_t{1} << 20;

@@ -1,6 +1,7 @@
 // Surfaces (see SurfaceReader.h).
 #include "converter/SurfaceReader.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "converter/ElementReader.h"
@@ -10,49 +11,110 @@
 namespace sorvan {
 namespace {
 
-std::size_t Hash(std::int32_t id) {
-  std::uint64_t x = static_cast<std::uint32_t>(id);
-  x *= 0x9E3779B97F4A7C15ull;
-  return static_cast<std::size_t>(x >> 32);
+constexpr std::size_t kFirstSize = 1024;
+
+// Home slot of an id in the hash (a multiplicative hash's top bits).
+std::size_t Home(std::int32_t id, std::size_t mask) {
+  const std::uint64_t x = static_cast<std::uint32_t>(id) * 0x9E3779B97F4A7C15ull;
+  return static_cast<std::size_t>(x >> 32) & mask;
 }
+
+std::uint64_t Slot(std::int32_t id, std::size_t index) {
+  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(id)) << 32 | (static_cast<std::uint64_t>(index) + 1);
+}
+
+std::int32_t SlotId(std::uint64_t slot) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(slot >> 32)); }
 
 }  // namespace
 
 void VertexSetC::Clear() {
   vertices_.clear();
-  std::fill(slots_.begin(), slots_.end(), 0);
+  hashed_ = false;
+  base_ = 0;
+  direct_.clear();
+  slots_.clear();
 }
 
-void VertexSetC::Grow() {
-  std::size_t size = slots_.empty() ? 1024 : slots_.size() * 2;
+bool VertexSetC::Cover(std::int64_t id) {
+  const auto size = static_cast<std::int64_t>(direct_.size());
+  const auto limit = static_cast<std::int64_t>(4 * (vertices_.size() + 1) + kFirstSize);
+  if (size == 0) {
+    direct_.assign(kFirstSize, 0);
+    base_ = id;
+    return true;
+  }
+  const std::int64_t end = base_ + size;
+  if (id >= base_ && id < end) return true;
+  // Grown by doubling towards the id (or just to it when doubling passes the limit), so that
+  // ids in rising or falling order cost amortised O(1).
+  std::int64_t lo = base_, hi = end;
+  if (id >= end) {
+    hi = std::max(id + 1, end + size);
+    if (hi - lo > limit) hi = id + 1;
+  } else {
+    lo = std::min(id, base_ - size);
+    if (hi - lo > limit) lo = id;
+  }
+  if (hi - lo > limit) return false;
+  std::vector<std::uint32_t> grown(static_cast<std::size_t>(hi - lo), 0);
+  std::copy(direct_.begin(), direct_.end(), grown.begin() + static_cast<std::ptrdiff_t>(base_ - lo));
+  direct_.swap(grown);
+  base_ = lo;
+  return true;
+}
+
+void VertexSetC::ToHash() {
+  hashed_ = true;
+  std::vector<std::uint32_t>().swap(direct_);
+  GrowHash();
+}
+
+void VertexSetC::GrowHash() {
+  std::size_t size = kFirstSize;
+  while ((vertices_.size() + 1) * 2 > size) size *= 2;
   slots_.assign(size, 0);
   for (std::size_t i = 0; i < vertices_.size(); ++i) {
-    std::size_t at = Hash(vertices_[i].GetID()) & (size - 1);
+    std::size_t at = Home(vertices_[i].GetID(), size - 1);
     while (slots_[at] != 0) at = (at + 1) & (size - 1);
-    slots_[at] = static_cast<std::int32_t>(i + 1);
+    slots_[at] = Slot(vertices_[i].GetID(), i);
   }
 }
 
 bool VertexSetC::Insert(const GMP::VertexC& vertex) {
-  if ((vertices_.size() + 1) * 2 > slots_.size()) Grow();
-  std::size_t mask = slots_.size() - 1;
-  std::size_t at = Hash(vertex.GetID()) & mask;
+  const std::int32_t id = vertex.GetID();
+  if (!hashed_) {
+    if (Cover(id)) {
+      std::uint32_t& cell = direct_[static_cast<std::size_t>(id - base_)];
+      if (cell != 0) return false;
+      vertices_.push_back(vertex);
+      cell = static_cast<std::uint32_t>(vertices_.size());
+      return true;
+    }
+    ToHash();
+  }
+  if ((vertices_.size() + 1) * 2 > slots_.size()) GrowHash();
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t at = Home(id, mask);
   while (slots_[at] != 0) {
-    if (vertices_[static_cast<std::size_t>(slots_[at] - 1)].GetID() == vertex.GetID()) return false;
+    if (SlotId(slots_[at]) == id) return false;
     at = (at + 1) & mask;
   }
+  slots_[at] = Slot(id, vertices_.size());
   vertices_.push_back(vertex);
-  slots_[at] = static_cast<std::int32_t>(vertices_.size());
   return true;
 }
 
 const GMP::VertexC* VertexSetC::Find(std::int32_t id) const {
-  if (slots_.empty()) return nullptr;
-  std::size_t mask = slots_.size() - 1;
-  std::size_t at = Hash(id) & mask;
+  if (!hashed_) {
+    const std::int64_t at = id - base_;
+    if (at < 0 || at >= static_cast<std::int64_t>(direct_.size())) return nullptr;
+    const std::uint32_t cell = direct_[static_cast<std::size_t>(at)];
+    return cell != 0 ? &vertices_[cell - 1] : nullptr;
+  }
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t at = Home(id, mask);
   while (slots_[at] != 0) {
-    const GMP::VertexC& v = vertices_[static_cast<std::size_t>(slots_[at] - 1)];
-    if (v.GetID() == id) return &v;
+    if (SlotId(slots_[at]) == id) return &vertices_[static_cast<std::uint32_t>(slots_[at]) - 1];
     at = (at + 1) & mask;
   }
   return nullptr;

@@ -13,7 +13,10 @@
 namespace sorvan {
 
 // The vertex set of a definition: vertices by signed 32-bit id, the first of an id kept.
-// Open addressing over a vector, so that a million points cost no allocation each.
+// While the ids are dense (files number their points 1, 2, 3 ...), a table indexed by the id
+// finds a vertex in one step and in file order, so that the lookups of neighbouring faces hit
+// memory touched a moment ago; once they are not (the table would hold more than four slots
+// a vertex), an open-addressing hash takes over. No allocation per vertex either way.
 class VertexSetC {
  public:
   void Clear();
@@ -23,9 +26,15 @@ class VertexSetC {
   std::size_t Size() const { return vertices_.size(); }
 
  private:
-  void Grow();
+  // Makes room in the dense table for id; false when the table would no longer be dense.
+  bool Cover(std::int64_t id);
+  void ToHash();
+  void GrowHash();
   std::vector<GMP::VertexC> vertices_;
-  std::vector<std::int32_t> slots_;  // index into vertices_ + 1; 0 is free
+  bool hashed_ = false;
+  std::int64_t base_ = 0;               // the id of direct_[0]
+  std::vector<std::uint32_t> direct_;  // index into vertices_ + 1 by id - base_; 0 is free
+  std::vector<std::uint64_t> slots_;   // hashed: id << 32 | index + 1; 0 is free
 };
 
 class SurfaceReaderC : public ReaderBaseC {

@@ -119,7 +119,11 @@ class DatabaseImpl {
   void FlushTechnicalPoint(DbTechnicalPointC* o);
   void FlushFeature(DbFeatureC* o);
   void FlushFeatureGeometry(DbFeatureC* o);
+  class FileOrderRing;
+  class BlobOut;
+  bool BlobInPieces(std::size_t bytes);
   void WriteLineWork(DbFeatureC* o, const GMP::Polyline2DC& pl, const jobdb::gpkg::MultiLineShape& shape);
+  void WriteLongParcel(DbFeatureC* o, const GMP::Polyline2DC& pl, const FileOrderRing& ring);
   void FlushCodeGroup(DbCodeGroupC* o);
   void FlushCodeDescriptor(DbCodeDescriptorC* o);
   void FlushCodeInstance(DbCodeInstanceC* o);
@@ -141,6 +145,8 @@ class DatabaseImpl {
   static constexpr std::size_t kMaxRedo = 32u << 20;
   // Fewer bytes than the redo log takes for one segment row (a reset and 13 values).
   static constexpr std::size_t kMinRedoPerSegment = 100;
+  // Fewer bytes than the redo log takes for one triangle row (a reset, its blob and the feature).
+  static constexpr std::size_t kMinRedoPerTriangle = 120;
   bool txnWrote_ = false;      // the active transaction wrote to SQLite
   bool held_ = false;          // an SQLite transaction holds the group
   bool recording_ = false;     // the active transaction's writes go to groupRedo_

@@ -1,5 +1,7 @@
 // GMP geometry: reference counting, segments, polylines, areas and the terrain model.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -243,14 +245,99 @@ VertexC::VertexC() : id_(0), x_(GetQuietNAN4Double()), y_(GetQuietNAN4Double()),
 
 // Terrain model storage: distinct vertices in a vector with an open-addressing index over
 // their exact coordinates, triangles as vertex-index triples with an open-addressing set over
-// the sorted triples (the duplicate test). Both tables hold index + 1 (0 = empty slot) and
-// grow at half load, so adding stays O(1) with about 40 bytes per vertex and 20 per triangle.
+// the sorted triples (the duplicate test). A slot holds the upper 32 bits of its key's hash
+// over index + 1 (0 = empty): a probe compares hashes and reads the vertex or triangle only
+// when they agree, and the home slot is the hash's top bits, so that growing walks the old
+// table in order and fills the new one almost in order, without reading vertices or
+// triangles again. Tables grow at half load: adding stays O(1) with at most 56 bytes per
+// vertex and 44 per triangle.
+namespace {
+class HashSlotsC {
+ public:
+  static constexpr std::uint32_t kMissing = 0;
+  // The slot where a key of this hash is or would go: same(index) says whether the stored
+  // element index is the key. Returns the stored index + 1, or 0 with at set to the free slot.
+  template <class Same>
+  std::uint32_t Find(std::uint64_t hash, Same&& same, std::size_t& at) const {
+    const std::uint64_t tag = hash >> 32;
+    std::size_t k = static_cast<std::size_t>(tag >> shift_);
+    for (;;) {
+      const std::uint64_t s = slots_[k];
+      if (s == 0) break;
+      if ((s >> 32) == tag && same(static_cast<std::uint32_t>(s) - 1)) return static_cast<std::uint32_t>(s);
+      k = (k + 1) & mask_;
+    }
+    at = k;
+    return kMissing;
+  }
+  void Put(std::size_t at, std::uint64_t hash, std::uint32_t index) {
+    slots_[at] = (hash >> 32) << 32 | (static_cast<std::uint64_t>(index) + 1);
+  }
+  // Puts a key known to be absent.
+  void Insert(std::uint64_t hash, std::uint32_t index) {
+    std::size_t k = static_cast<std::size_t>((hash >> 32) >> shift_);
+    while (slots_[k] != 0) k = (k + 1) & mask_;
+    Put(k, hash, index);
+  }
+  void Prefetch(std::uint64_t hash) const {
+    __builtin_prefetch(slots_.data() + ((hash >> 32) >> shift_));
+  }
+  // Room for one more of count elements at half load.
+  void Reserve(std::size_t count) {
+    if ((count + 1) * 2 <= slots_.size()) return;
+    const std::size_t size = slots_.empty() ? 1024 : slots_.size() * 2;
+    std::vector<std::uint64_t> grown(size, 0);
+    const unsigned bits = static_cast<unsigned>(std::countr_zero(size));
+    const unsigned shift = 32 - bits;
+    const std::size_t mask = size - 1;
+    for (const std::uint64_t s : slots_) {
+      if (s == 0) continue;
+      std::size_t k = static_cast<std::size_t>((s >> 32) >> shift);
+      while (grown[k] != 0) k = (k + 1) & mask;
+      grown[k] = s;
+    }
+    slots_.swap(grown);
+    shift_ = shift;
+    mask_ = mask;
+  }
+
+ private:
+  std::vector<std::uint64_t> slots_;
+  unsigned shift_ = 32;
+  std::size_t mask_ = 0;
+};
+}  // namespace
+
 struct TerrainModelC::Impl {
   struct V { double x, y, z; };
   std::vector<V> verts;
-  std::vector<std::uint32_t> vslots;
+  HashSlotsC vindex;
   std::vector<std::uint32_t> tris;  // 3 per triangle
-  std::vector<std::uint32_t> tslots;
+  HashSlotsC tindex;
+  // The corners of the last two triangles added (as coordinate bits): neighbouring faces
+  // share corners, and a corner found here costs no trip to the index.
+  struct Corner {
+    std::uint64_t x = ~std::uint64_t{0}, y = ~std::uint64_t{0}, z = ~std::uint64_t{0};  // a NaN: matches no vertex
+    std::uint32_t index = 0;
+  };
+  Corner recent[6];
+
+  bool Recent(const VertexC& v, std::uint32_t& index) const {
+    const std::uint64_t x = Bits(v.GetX()), y = Bits(v.GetY()), z = Bits(v.GetZ());
+    for (const Corner& c : recent) {
+      if (c.x == x && c.y == y && c.z == z) {
+        index = c.index;
+        return true;
+      }
+    }
+    return false;
+  }
+  void Remember(const VertexC* const v[3], const std::uint32_t t[3]) {
+    for (int k = 0; k < 3; ++k) {
+      recent[k] = recent[k + 3];
+      recent[k + 3] = {Bits(v[k]->GetX()), Bits(v[k]->GetY()), Bits(v[k]->GetZ()), t[k]};
+    }
+  }
 
   static std::uint64_t Mix(std::uint64_t h) {
     h ^= h >> 30; h *= 0xbf58476d1ce4e5b9ULL;
@@ -263,34 +350,31 @@ struct TerrainModelC::Impl {
     std::memcpy(&b, &d, sizeof b);
     return b;
   }
-  static std::uint64_t HashV(double x, double y, double z) {
-    return Mix(Bits(x) ^ Mix(Bits(y) ^ Mix(Bits(z))));
+  static std::uint64_t HashV(const VertexC& v) {
+    return Mix(Bits(v.GetX()) ^ Mix(Bits(v.GetY()) ^ Mix(Bits(v.GetZ()))));
   }
-  static bool Same(const V& v, double x, double y, double z) {
-    return Bits(v.x) == Bits(x) && Bits(v.y) == Bits(y) && Bits(v.z) == Bits(z);
-  }
-  void GrowV() {
-    std::vector<std::uint32_t> s(vslots.empty() ? 1024 : vslots.size() * 2, 0);
-    const std::size_t mask = s.size() - 1;
-    for (std::size_t i = 0; i < verts.size(); ++i) {
-      std::size_t k = HashV(verts[i].x, verts[i].y, verts[i].z) & mask;
-      while (s[k]) k = (k + 1) & mask;
-      s[k] = static_cast<std::uint32_t>(i + 1);
-    }
-    vslots.swap(s);
-  }
-  std::uint32_t Vertex(double x, double y, double z) {
-    if ((verts.size() + 1) * 2 > vslots.size()) GrowV();
-    const std::size_t mask = vslots.size() - 1;
-    std::size_t k = HashV(x, y, z) & mask;
-    while (vslots[k]) {
-      const std::uint32_t i = vslots[k] - 1;
-      if (Same(verts[i], x, y, z)) return i;
-      k = (k + 1) & mask;
-    }
+  // Triangles with a corner that is new are new themselves. Their slot in the index is taken
+  // a few triangles later, when the line prefetched for it has arrived, instead of waiting
+  // for it now; until then a lookup compares them here.
+  static constexpr int kPending = 8;
+  std::uint64_t pendingHash[kPending] = {};
+  std::uint32_t pendingIndex[kPending] = {};
+  int pendingCount = 0;
+
+  // The index of the vertex, added when new (fresh set); room for it is reserved by the caller.
+  std::uint32_t Vertex(const VertexC& v, std::uint64_t hash, bool& fresh) {
+    const double x = v.GetX(), y = v.GetY(), z = v.GetZ();
+    std::size_t at = 0;
+    const std::uint32_t found = vindex.Find(hash, [&](std::uint32_t i) {
+      const V& o = verts[i];
+      return Bits(o.x) == Bits(x) && Bits(o.y) == Bits(y) && Bits(o.z) == Bits(z);
+    }, at);
+    if (found != HashSlotsC::kMissing) return found - 1;
+    const auto index = static_cast<std::uint32_t>(verts.size());
     verts.push_back({x, y, z});
-    vslots[k] = static_cast<std::uint32_t>(verts.size());
-    return static_cast<std::uint32_t>(verts.size() - 1);
+    vindex.Put(at, hash, index);
+    fresh = true;
+    return index;
   }
   static void Sorted(const std::uint32_t* t, std::uint32_t s[3]) {
     s[0] = t[0]; s[1] = t[1]; s[2] = t[2];
@@ -298,37 +382,40 @@ struct TerrainModelC::Impl {
     if (s[1] > s[2]) std::swap(s[1], s[2]);
     if (s[0] > s[1]) std::swap(s[0], s[1]);
   }
-  static std::uint64_t HashT(const std::uint32_t s[3]) {
-    return Mix((static_cast<std::uint64_t>(s[0]) << 32 | s[1]) ^ Mix(s[2]));
-  }
   std::size_t Count() const { return tris.size() / 3; }
-  void GrowT() {
-    std::vector<std::uint32_t> s(tslots.empty() ? 1024 : tslots.size() * 2, 0);
-    const std::size_t mask = s.size() - 1;
-    for (std::size_t i = 0; i < Count(); ++i) {
-      std::uint32_t srt[3];
-      Sorted(&tris[3 * i], srt);
-      std::size_t k = HashT(srt) & mask;
-      while (s[k]) k = (k + 1) & mask;
-      s[k] = static_cast<std::uint32_t>(i + 1);
-    }
-    tslots.swap(s);
+  bool SameTri(std::uint32_t i, const std::uint32_t srt[3]) const {
+    std::uint32_t o[3];
+    Sorted(&tris[3 * static_cast<std::size_t>(i)], o);
+    return o[0] == srt[0] && o[1] == srt[1] && o[2] == srt[2];
   }
-  // Adds the triple unless present; false when it was there.
-  bool AddTri(const std::uint32_t t[3]) {
-    if ((Count() + 1) * 2 > tslots.size()) GrowT();
+  void InsertPending() {
+    for (int k = 0; k < pendingCount; ++k) tindex.Insert(pendingHash[k], pendingIndex[k]);
+    pendingCount = 0;
+  }
+  // Adds the triple unless present (fresh: one of its vertices is new, so it is not); false
+  // when it was there.
+  bool AddTri(const std::uint32_t t[3], bool fresh) {
     std::uint32_t srt[3];
     Sorted(t, srt);
-    const std::size_t mask = tslots.size() - 1;
-    std::size_t k = HashT(srt) & mask;
-    while (tslots[k]) {
-      std::uint32_t o[3];
-      Sorted(&tris[3 * (tslots[k] - 1)], o);
-      if (o[0] == srt[0] && o[1] == srt[1] && o[2] == srt[2]) return false;
-      k = (k + 1) & mask;
+    const std::uint64_t hash = Mix((static_cast<std::uint64_t>(srt[0]) << 32 | srt[1]) ^ Mix(srt[2]));
+    tindex.Reserve(Count());
+    const auto index = static_cast<std::uint32_t>(Count());
+    if (fresh) {
+      if (pendingCount == kPending) InsertPending();
+      tindex.Prefetch(hash);
+      pendingHash[pendingCount] = hash;
+      pendingIndex[pendingCount] = index;
+      ++pendingCount;
+      tris.insert(tris.end(), t, t + 3);
+      return true;
     }
+    for (int k = 0; k < pendingCount; ++k) {
+      if (pendingHash[k] == hash && SameTri(pendingIndex[k], srt)) return false;
+    }
+    std::size_t at = 0;
+    if (tindex.Find(hash, [&](std::uint32_t i) { return SameTri(i, srt); }, at) != HashSlotsC::kMissing) return false;
+    tindex.Put(at, hash, index);
     tris.insert(tris.end(), t, t + 3);
-    tslots[k] = static_cast<std::uint32_t>(Count());
     return true;
   }
 };
@@ -355,10 +442,27 @@ int TerrainModelC::AddTriangle(const TriangleC& triangle) {
   if (std::fabs(cross) <= 1e-12 * longest) return kZeroArea;
   // Index the vertices only once the triangle is known to be acceptable but for duplicates;
   // a refused duplicate leaves no new vertex behind because its vertices all exist already.
-  const std::uint32_t t[3] = {impl_->Vertex(a.GetX(), a.GetY(), a.GetZ()),
-                              impl_->Vertex(b.GetX(), b.GetY(), b.GetZ()),
-                              impl_->Vertex(c.GetX(), c.GetY(), c.GetZ())};
-  return impl_->AddTri(t) ? kAdded : kDuplicate;
+  const VertexC* const corners[3] = {&a, &b, &c};
+  std::uint32_t t[3];
+  bool known[3];
+  std::uint64_t hash[3] = {};
+  impl_->vindex.Reserve(impl_->verts.size() + 2);
+  // The home slots of the corners not seen just before are fetched together, not one miss
+  // after the other.
+  for (int k = 0; k < 3; ++k) {
+    known[k] = impl_->Recent(*corners[k], t[k]);
+    if (!known[k]) {
+      hash[k] = Impl::HashV(*corners[k]);
+      impl_->vindex.Prefetch(hash[k]);
+    }
+  }
+  bool fresh = false;
+  for (int k = 0; k < 3; ++k) {
+    if (!known[k]) t[k] = impl_->Vertex(*corners[k], hash[k], fresh);
+  }
+  if (!impl_->AddTri(t, fresh)) return kDuplicate;
+  impl_->Remember(corners, t);
+  return kAdded;
 }
 
 int TerrainModelC::GetTriangleCount() const { return static_cast<int>(impl_->Count()); }

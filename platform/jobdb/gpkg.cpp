@@ -30,23 +30,6 @@ void Header(std::string& o, bool envelope) {
   U32(o, static_cast<std::uint32_t>(kSrsId));
 }
 
-struct Box {
-  double minx = std::numeric_limits<double>::infinity(), miny = minx, maxx = -minx, maxy = -minx;
-  void Add(const std::vector<XYZ>& pts) {
-    for (const XYZ& p : pts) {
-      minx = std::min(minx, p.x); maxx = std::max(maxx, p.x);
-      miny = std::min(miny, p.y); maxy = std::max(maxy, p.y);
-    }
-  }
-  void Write(std::string& o) const { F64(o, minx); F64(o, maxx); F64(o, miny); F64(o, maxy); }
-};
-
-void Envelope(std::string& o, const std::vector<XYZ>& pts) {
-  Box box;
-  box.Add(pts);
-  box.Write(o);
-}
-
 }  // namespace
 
 void PointBlob(std::string& o, double x, double y, double z, bool hasZ) {
@@ -107,25 +90,52 @@ void MultiLineWriter::Add(const XYZ& p) {
   last_ = p;
 }
 
-void PolygonBlob(std::string& o, const std::vector<XYZ>& ring) {
+void PolygonStart(std::string& o, const Envelope& box, std::uint32_t points) {
   o.clear();
   Header(o, true);
-  Envelope(o, ring);
+  F64(o, box.minx); F64(o, box.maxx); F64(o, box.miny); F64(o, box.maxy);
   U8(o, 1);
   U32(o, 3u);
   U32(o, 1u);
-  U32(o, static_cast<std::uint32_t>(ring.size()));
-  for (const XYZ& p : ring) { F64(o, p.x); F64(o, p.y); }
+  U32(o, points);
+}
+
+void AddXY(std::string& o, const XYZ& p) {
+  F64(o, p.x);
+  F64(o, p.y);
+}
+
+void PolygonBlob(std::string& o, const std::vector<XYZ>& ring) {
+  Envelope box;
+  for (const XYZ& p : ring) box.Add(p);
+  PolygonStart(o, box, static_cast<std::uint32_t>(ring.size()));
+  for (const XYZ& p : ring) AddXY(o, p);
 }
 
 void TriangleBlob(std::string& o, const XYZ& a, const XYZ& b, const XYZ& c) {
-  o.clear();
-  Header(o, false);
-  U8(o, 1);
-  U32(o, 1003u);
-  U32(o, 1u);
-  U32(o, 4u);
-  for (const XYZ* p : {&a, &b, &c, &a}) { F64(o, p->x); F64(o, p->y); F64(o, p->z); }
+  // Written in place at its fixed size (millions of them go by for one terrain model): the
+  // header, byte order, type POLYGON Z, one ring of four points (a b c a).
+  constexpr std::size_t kHead = 8 + 1 + 4 + 4 + 4;
+  o.resize(kHead + 4 * 24);
+  char* p = o.data();
+  const std::int32_t srs = kSrsId;
+  const std::uint32_t type = 1003u, rings = 1u, points = 4u;
+  p[0] = 'G';
+  p[1] = 'P';
+  p[2] = 0;     // version 1
+  p[3] = 0x01;  // little endian, no envelope
+  std::memcpy(p + 4, &srs, 4);
+  p[8] = 1;
+  std::memcpy(p + 9, &type, 4);
+  std::memcpy(p + 13, &rings, 4);
+  std::memcpy(p + 17, &points, 4);
+  p += kHead;
+  for (const XYZ* q : {&a, &b, &c, &a}) {
+    std::memcpy(p, &q->x, 8);
+    std::memcpy(p + 8, &q->y, 8);
+    std::memcpy(p + 16, &q->z, 8);
+    p += 24;
+  }
 }
 
 bool ReadTriangleBlob(const void* data, int size, XYZ corners[3]) {

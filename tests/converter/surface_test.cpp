@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
+#include <map>
+#include <vector>
 
 #include "conversion.h"
+#include "converter/SurfaceReader.h"
 
 namespace sorvan {
 namespace {
@@ -132,6 +136,68 @@ TEST(Surfaces, CoordinatesTakeTheLinearUnitAndOgrinfoSeesThem) {
   if (out.empty()) GTEST_SKIP() << "ogrinfo is not installed";
   EXPECT_NE(out.find("Feature Count: 2"), std::string::npos) << out;
   EXPECT_NE(out.find("Extent: (0.000000, 0.000000) - (3.048000, 3.048000)"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace sorvan
+
+namespace sorvan {
+namespace {
+
+// The vertex set against a plain map, for numberings that keep it dense, make it sparse on
+// the way (the hash takes over with what it holds) or never let it be dense.
+TEST(VertexSet, FindsEveryIdOnceWhateverTheNumbering) {
+  struct Row {
+    const char* name;
+    std::vector<std::int32_t> ids;
+  };
+  auto range = [](std::int32_t from, std::int32_t step, int count) {
+    std::vector<std::int32_t> ids;
+    for (int k = 0; k < count; ++k) ids.push_back(from + step * k);
+    return ids;
+  };
+  auto join = [](std::vector<std::int32_t> a, const std::vector<std::int32_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  const std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  const Row rows[] = {
+      {"rising from 1", range(1, 1, 5000)},
+      {"falling", range(5000, -1, 5000)},
+      {"negative and rising through 0", range(-2500, 1, 5000)},
+      {"every third", range(7, 3, 3000)},
+      {"dense, then one far away, then dense again", join(join(range(1, 1, 3000), {1000000000}), range(3001, 1, 3000))},
+      {"wide steps from the start", range(0, 1 << 20, 1500)},
+      {"the ends of the range", {kMin, kMax, 0, kMin + 1, kMax - 1}},
+      {"repeats keep the first", join(range(1, 1, 2000), join(range(1, 1, 2000), range(1500, 1, 2000)))},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    VertexSetC set;
+    std::map<std::int32_t, double> expected;  // id -> x of the first vertex of the id
+    for (std::size_t k = 0; k < row.ids.size(); ++k) {
+      GMP::VertexC v;
+      v.SetID(row.ids[k]);
+      v.SetX(static_cast<double>(k));
+      EXPECT_EQ(set.Insert(v), expected.emplace(row.ids[k], static_cast<double>(k)).second) << row.ids[k];
+    }
+    EXPECT_EQ(set.Size(), expected.size());
+    for (const auto& [id, x] : expected) {
+      const GMP::VertexC* found = set.Find(id);
+      ASSERT_NE(found, nullptr) << id;
+      EXPECT_EQ(found->GetID(), id);
+      EXPECT_EQ(found->GetX(), x);
+    }
+    for (std::int32_t absent : {-3000, 0, 5001, 999999999, kMin + 2, kMax - 2}) {
+      if (expected.count(absent) == 0) {
+        EXPECT_EQ(set.Find(absent), nullptr) << absent;
+      }
+    }
+    set.Clear();
+    EXPECT_EQ(set.Size(), 0u);
+    EXPECT_EQ(set.Find(row.ids.front()), nullptr);
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "triangulation/holes.h"
 #include "triangulation/holes/hole_steps.h"
 #include "triangulation/mesh.h"
+#include "triangulation/notes.h"
 #include "triangulation/predicates.h"
 #include "triangulation/progress.h"
 
@@ -172,7 +173,7 @@ RegionSet UniteGroup(std::vector<MergePiece>& pieces, const std::vector<int>& me
   const int code = BooleanOp(left, opUnion, right, united);
   Free(right);
   if (code != pcOk) {
-    std::fprintf(stderr, "MergeHoles: union with hole outlines %d to %d failed (code %d); carved on their own\n",
+    ReportNote("MergeHoles: union with hole outlines %d to %d failed (code %d); carved on their own",
                  pieces[static_cast<size_t>(members[mid])].outline,
                  pieces[static_cast<size_t>(members[last - 1])].outline, code);
     for (size_t k = mid; k < last; ++k) keptOutlines.push_back(pieces[static_cast<size_t>(members[k])].outline);
@@ -199,7 +200,7 @@ void MergeHoles(CTriangulation& model) {
     if ((i == 0 && n < 2) || (i > 0 && n <= 2)) continue;  // contributes nothing
     Contour* c = OutlineContour(line->points, 0, n - 1, scale, ox, oy);
     if (c == nullptr) {
-      std::fprintf(stderr, "MergeHoles: hole outline %d lies outside the grid range; carved on its own\n", i);
+      ReportNote(model, "MergeHoles: hole outline %d lies outside the grid range; carved on its own", i);
       keptOutlines.push_back(i);
       continue;
     }
@@ -266,7 +267,7 @@ void ClipFirstHole(CTriangulation& model) {
     Contour* k = OutlineContour(clip, 0, clip.GetSize(), scale, 0.0, 0.0);
     Contour* h = OutlineContour(pts, 0, pts.GetSize() - 1, scale, 0.0, 0.0);
     if (k == nullptr || h == nullptr) {
-      std::fputs("ClipFirstHole: an outline lies outside the grid range; the first hole is not clipped\n", stderr);
+      ReportNote(model, "ClipFirstHole: an outline lies outside the grid range; the first hole is not clipped");
       FreeContour(k);
       FreeContour(h);
       return;
@@ -276,7 +277,7 @@ void ClipFirstHole(CTriangulation& model) {
     Free(ks);
     Free(hs);
     if (code != pcOk) {
-      std::fprintf(stderr, "ClipFirstHole: clipping failed (code %d); the first hole is not clipped\n", code);
+      ReportNote(model, "ClipFirstHole: clipping failed (code %d); the first hole is not clipped", code);
       return;
     }
     if (r.head == nullptr) return;
@@ -308,6 +309,24 @@ constexpr double kGridStep = 0.0015;
 // than the mesh has half-edges mean the links about the vertex do not close; the run then ends
 // with an error naming the step (BoundHit) instead of turning on.
 long TurnBound(const CTriangulation& model) { return static_cast<long>(model.edges.edges.GetSize()) + 16; }
+
+// The snap's turn about the vertex `out` leaves, counter-clockwise from the half-edge after
+// `out`: the first half-edge leaving it that accept takes; null after a full turn or at a frame
+// edge. A turn whose links do not close ends the run (BoundHit).
+template <class ACCEPT>
+CEdge* SnapTurn(const CTriangulation& model, CEdge* out, ACCEPT accept) {
+  const long bound = TurnBound(model);
+  long guard = 0;
+  CEdge* e = out;
+  do {
+    if (++guard > bound) BoundHit("holes: snap of an outline point", bound);
+    if (e->next == nullptr) return nullptr;
+    if (e != out && accept(e)) return e;
+    CEdge* back = e->next->next;
+    e = back != nullptr ? back->twin : nullptr;
+  } while (e != nullptr && e != out);
+  return nullptr;
+}
 
 struct Carver {
   CTriangulation& model;
@@ -405,16 +424,46 @@ struct Carver {
     auto* V = new CVertex(exact);
     // On the files' grid, unless that leaves one of the four triangles flat or turned over (a
     // crossing within a grid step of a vertex or a sliver). On the grid the segment then runs
-    // through the vertex near the crossing (GoThrough); else the exact point goes in.
+    // through the vertex near the crossing (GoThrough), or the crossing takes a grid point about
+    // it that fits; else the exact point goes in.
     PlaceOnGrid(*V);
-    if (!(Orient(*V, *D, *X) > kGridOrient && Orient(*V, *X, *O) > kGridOrient && Orient(*V, *O, *Y) > kGridOrient &&
-          Orient(*V, *Y, *D) > kGridOrient)) {
+    auto fits = [&](const CVertex& v) {
+      return Orient(v, *D, *X) > kGridOrient && Orient(v, *X, *O) > kGridOrient && Orient(v, *O, *Y) > kGridOrient &&
+             Orient(v, *Y, *D) > kGridOrient;
+    };
+    if (!fits(*V)) {
       through = GoThrough(P, Q, c, exact);
       if (through != nullptr) {
         delete V;
         return nullptr;
       }
-      *V = exact;
+      // (The chain then stays within 0.003 of the segment.)
+      const CVertex centre = *V;
+      double best = HUGE_VAL;
+      bool placed = false;
+      for (int i = -2; i <= 2; ++i) {
+        for (int j = -2; j <= 2; ++j) {
+          CVertex g = centre;
+          g.x = OnGrid(centre.x + i * 0.001);
+          g.y = OnGrid(centre.y + j * 0.001);
+          const double d = std::hypot(g.x - exact.x, g.y - exact.y);
+          if (d < best && fits(g)) {
+            best = d;
+            *V = g;
+            placed = true;
+          }
+        }
+      }
+      if (!placed) {
+        // No grid point fits: the crossed edge turns, when it may, so that the way from X no
+        // longer crosses it, and the segment starts again from X.
+        through = TurnAway(c);
+        if (through != nullptr) {
+          delete V;
+          return nullptr;
+        }
+        *V = exact;
+      }
     }
     model.vertices.Append(V);
     CEdge* yV = SplitEdge(model, c, V);
@@ -600,20 +649,10 @@ struct Carver {
         m = v;
       }
     }
-    CEdge* t = c->twin;
-    // The two triangles of c form a convex quadrilateral that no carving has touched: c may turn.
-    auto mayTurn = [&]() {
-      for (const CEdge* h : {c, c->next, c->next->next, t, t->next, t->next->next})
-        if (h->removed || h->next == nullptr) return false;
-      return !c->barrier && Orient(*Y, *X, *O) > kGridOrient && Orient(*X, *Y, *D) > kGridOrient;
-    };
     if (m == nullptr) {
       // X lies within a grid step of c (a sliver): c turns to run from X to Y, and the segment
       // starts again from X.
-      if (std::hypot(X->x - exact.x, X->y - exact.y) < kThroughDistance && mayTurn()) {
-        FlipEdge(c);  // now Y->X
-        return t;     // X->Y
-      }
+      if (std::hypot(X->x - exact.x, X->y - exact.y) < kThroughDistance) return TurnAway(c);
       return nullptr;
     }
     if (m == O) {
@@ -624,10 +663,32 @@ struct Carver {
       MarkBorder(*X, *D, c->next);  // D->X
       return c->next;
     }
-    if (!mayTurn()) return nullptr;
+    if (!MayTurn(c)) return nullptr;
     FlipEdge(c);  // now Y->X
     MarkBorder(*X, *Y, c);
     return c;
+  }
+
+  // The two triangles of c form a convex quadrilateral that no carving has touched: c may turn.
+  static bool MayTurn(const CEdge* c) {
+    const CEdge* t = c->twin;
+    if (t == nullptr || c->barrier || c->next == nullptr || t->next == nullptr) return false;
+    for (const CEdge* h : std::initializer_list<const CEdge*>{c, t, c->next, t->next, c->next->next, t->next->next})
+      if (h == nullptr || h->removed || h->next == nullptr) return false;
+    const CVertex& O = *c->origin;
+    const CVertex& D = *c->dest;
+    const CVertex& X = *c->next->dest;
+    const CVertex& Y = *t->next->dest;
+    return Orient(Y, X, O) > kGridOrient && Orient(X, Y, D) > kGridOrient;
+  }
+
+  // Turns c = O->D (apex X) to run from X to the far apex when it may; returns the half-edge
+  // X->Y then (the segment starts again from X), else null.
+  static CEdge* TurnAway(CEdge* c) {
+    if (!MayTurn(c)) return nullptr;
+    CEdge* t = c->twin;
+    FlipEdge(c);  // now Y->X
+    return t;     // X->Y
   }
 
   // Forces segment P -> Q with its border marks. The segment runs between the mesh vertices of
@@ -722,6 +783,13 @@ CEdge* CarveTurnAt(CTriangulation& model, CEdge* out, const CVertex& to, CarveTu
   const CVertex& at = *out->origin;
   if (turn == ctStart) return carver.TurnRule(out, at, to, at, to, true);
   if (turn == ctEnd) return carver.TurnRule(out, at, to, to, at, false);
+  if (turn == ctSnap) {
+    return SnapTurn(model, out, [&](const CEdge* e) {
+      const CVertex& u = *e->dest;
+      const CVertex& w = *e->next->dest;
+      return Orient(at, u, to) > 0.0 && Orient(u, w, to) > 0.0 && Orient(w, at, to) > 0.0;
+    });
+  }
   bool reached = false;
   return carver.VertexAhead(out, at, to, nullptr, reached);
 }
@@ -883,23 +951,19 @@ struct OutlineSnap {
       if (h->next != nullptr && Folds(from, {to.x, to.y})) {
         const CVertex* m = Coincident(*h->dest, *q) ? h->dest : h->origin;
         CEdge* out = m == h->origin ? h : h->next;
-        CEdge* e = out;
-        const long bound = TurnBound(model);
-        long guard = 0;
-        do {
-          if (++guard > bound) BoundHit("holes: snap of an outline point", bound);
-          if (e->next == nullptr) break;
+        auto centroid = [m](const CEdge* e) {
           const CVertex* u = e->dest;
           const CVertex* w = e->next->dest;
-          const CVertex c2((m->x + u->x + w->x) / 3.0, (m->y + u->y + w->y) / 3.0, (m->z + u->z + w->z) / 3.0);
-          if (e != out && !Folds(from, {c2.x, c2.y})) {
-            to = c2;
-            diverted.emplace_back(from, to);
-            break;
-          }
-          CEdge* back = e->next->next;
-          e = back != nullptr ? back->twin : nullptr;
-        } while (e != nullptr && e != out);
+          return CVertex((m->x + u->x + w->x) / 3.0, (m->y + u->y + w->y) / 3.0, (m->z + u->z + w->z) / 3.0);
+        };
+        const CEdge* e = SnapTurn(model, out, [&](const CEdge* t) {
+          const CVertex c2 = centroid(t);
+          return !Folds(from, {c2.x, c2.y});
+        });
+        if (e != nullptr) {
+          to = centroid(e);
+          diverted.emplace_back(from, to);
+        }
       }
       q->x = to.x;
       q->y = to.y;
@@ -955,7 +1019,7 @@ void CarveHoles(CTriangulation& model) {
     // segments going out is the outside of its segments coming back, and the flood removed
     // the whole terrain from there.
     if (std::fabs(sum) < kCollinear) {
-      std::fprintf(stderr, "CarveHoles: hole outline %d encloses no area; it carves nothing\n", o);
+      ReportNote(model, "CarveHoles: hole outline %d encloses no area; it carves nothing", o);
       continue;
     }
     if (sum < 0.0) {
@@ -978,7 +1042,7 @@ void CarveHoles(CTriangulation& model) {
     if (complete && closed && simple) {
       FloodRemove(model);
     } else {
-      std::fprintf(stderr, "CarveHoles: hole outline %d %s; its inside is not removed\n", o,
+      ReportNote(model, "CarveHoles: hole outline %d %s; its inside is not removed", o,
                    !complete ? "has a point outside the frame"
                    : !closed ? "does not close in the mesh"
                              : "crosses itself");
