@@ -49,6 +49,13 @@ enum : int {
   sMaxId, sStmtCount = sMaxId + kKindCount
 };
 
+// The largest id of each kind's table.
+const char* const kMaxId[kKindCount] = {
+    "SELECT 1", "SELECT max(id) FROM ellipsoids", "SELECT max(id) FROM transformation_sets",
+    "SELECT max(id) FROM abstract_points", "SELECT max(fid) FROM points", "SELECT max(id) FROM features",
+    "SELECT max(id) FROM code_groups", "SELECT max(id) FROM code_descriptors",
+    "SELECT max(id) FROM code_instances"};
+
 }  // namespace
 
 DatabaseImpl::DatabaseImpl(const std::string& path, int mode) : path_(path), readOnly_(mode == kOpenReadOnly) {
@@ -170,7 +177,14 @@ Stmt* DatabaseImpl::Multi(std::uint16_t tag, int& rows) {
 
 // Replays recorded writes through the statements of this database.
 struct DatabaseImpl::ReplayerC final : jobdb::ReplayTargetC {
-  ReplayerC(DatabaseImpl& db, bool deferredOnly) : d(db), only(deferredOnly) {}
+  ReplayerC(DatabaseImpl& db, bool deferredOnly) : d(db), only(deferredOnly) {
+    // The largest id of each table the deferred inserts go to, as SQLite holds it now.
+    for (std::size_t t = 0; t < std::size(kTables); ++t) {
+      Stmt& s = d.S(sMaxId + kTables[t], kMaxId[kTables[t]]);
+      max[t] = s.Step() ? s.Int(0) : 0;
+      s.Use();
+    }
+  }
   Stmt& Single(std::uint16_t tag) override {
     auto& p = d.stmts_[tag];
     if (!p) Fail(DbErrorC::kStorage, "job database: " + d.path_ + ": damaged redo log");
@@ -179,8 +193,19 @@ struct DatabaseImpl::ReplayerC final : jobdb::ReplayTargetC {
   }
   Stmt* Batch(std::uint16_t tag, int& rows) override { return d.Multi(tag, rows); }
   bool Wanted(std::uint16_t tag) override { return !only || Deferred(tag); }
+  // The id is the last parameter of each of these inserts.
+  int RowId(std::uint16_t tag, std::int64_t*& largest) override {
+    switch (tag) {
+      case sApInsert: largest = &max[0]; return 3;
+      case sTpInsert: largest = &max[1]; return 16;
+      case sInstInsert: largest = &max[2]; return 5;
+      default: return 0;
+    }
+  }
+  static constexpr int kTables[] = {kAbstractPoint, kTechnicalPoint, kCodeInstance};
   DatabaseImpl& d;
   bool only;
+  std::int64_t max[std::size(kTables)] = {};
 };
 
 // --- transactions ------------------------------------------------------------------------------
@@ -254,11 +279,6 @@ void DatabaseImpl::Begin(DbTransactionC* txn) {
 // last read (or never read): inside the write transaction, under its lock.
 void DatabaseImpl::ReloadIds() {
   if (dataVersion_ == idsVersion_) return;
-  static const char* const kMaxId[kKindCount] = {
-      "SELECT 1", "SELECT max(id) FROM ellipsoids", "SELECT max(id) FROM transformation_sets",
-      "SELECT max(id) FROM abstract_points", "SELECT max(fid) FROM points", "SELECT max(id) FROM features",
-      "SELECT max(id) FROM code_groups", "SELECT max(id) FROM code_descriptors",
-      "SELECT max(id) FROM code_instances"};
   for (std::size_t k = 0; k < kKindCount; ++k) {
     Stmt& s = S(sMaxId + static_cast<int>(k), kMaxId[k]);
     const std::int64_t stored = (s.Step() ? s.Int(0) : 0) + 1;

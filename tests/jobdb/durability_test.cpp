@@ -121,6 +121,50 @@ TEST(Durability, ARollbackInAGroupWritesTheGroupAgainExactly) {
   EXPECT_EQ(Count(path, "SELECT count(*) FROM abstract_points WHERE point_id IN ('y', 'z')"), 1);
 }
 
+// Ids that rolled-back transactions took are not given again, and the rows written after them
+// keep the ids their references name: many points in a group (their inserts run many rows a
+// statement), with unused ids before, between and after them, with and without grouping. The
+// points between the rollbacks have no code, so that nothing (no descriptor search) runs their
+// inserts before the group ends.
+TEST(Durability, IdsLeftUnusedKeepEveryReference) {
+  for (const wchar_t* interval : {L"0", L"100000"}) {
+    SCOPED_TRACE(interval[0] == L'0' ? "one SQLite transaction each" : "grouped commits");
+    TempDir dir;
+    const std::string path = dir.file("job.gpkg");
+    {
+      ODM::DbDatabaseC db;
+      db.Open(path.c_str(), 3);
+      db.SetSpecificParameter("CommitInterval", interval);
+      jobdb_test::PrepareJob(db, L"Gaps", 0);
+      auto rolledBack = [&db](int points) {
+        ODM::DbTransactionC t(db);
+        t.Begin(true, false);
+        for (int k = 0; k < points; ++k) ODM::DbAbstractPointC::CreateAbstractPoint(db)->SetPointId(L"gone");
+        t.Rollback();
+      };
+      auto uncoded = [&db](int i) {
+        const std::wstring id = L"P" + std::to_wstring(i);
+        jobdb_test::WritePoint(db, id.c_str(), 100.0 + i, 200.0 + i, 1.0, L"", L"", i);
+      };
+      rolledBack(1);
+      for (int i = 0; i < 100; ++i) {
+        uncoded(i);
+        if (i == 40) rolledBack(3);
+        if (i == 70) rolledBack(1);
+      }
+      rolledBack(2);
+      for (int i = 100; i < 140; ++i) Write(db, i);
+    }
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM abstract_points WHERE point_id = 'gone'"), 0);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM abstract_points"), 140);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM points p JOIN abstract_points a ON a.id = p.abstract_point_id "
+                          "AND a.point_id = p.point_id"), 140);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM code_instances c JOIN abstract_points a ON a.id = c.owner_id"), 40);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM code_instances c JOIN code_descriptors d ON d.id = c.descriptor_id"),
+              40);
+  }
+}
+
 // A group large enough that its inserts, which run from the redo log when the group ends,
 // fill SQLite's page cache and write pages before the COMMIT. The disk fills then: with the
 // fault transient, the group is written again and every point is kept; with it persistent,
