@@ -4,6 +4,7 @@
 // Tokens are separated by blanks (space or tab); a line without any token is empty and is
 // skipped by every reader, so a line of blanks makes no vertex and no outline point.
 #include "triangulation/files.h"
+#include "triangulation/notes.h"
 #include "triangulation/pool.h"
 #include "triangulation/progress.h"
 
@@ -137,8 +138,7 @@ bool UsableCoordinates(double x, double y, double z) {
 
 SkipNotes::~SkipNotes() {
   if (count_ > kShown) {
-    std::fprintf(stderr, "trivola: warning: %s: %ld more %s skipped for their coordinates\n", file_,
-                 count_ - kShown, whats_);
+    ReportNote("%s: %ld more %s skipped for their coordinates", file_, count_ - kShown, whats_);
   }
 }
 
@@ -149,8 +149,8 @@ void SkipNotes::Note(long line, double x, double y, double z) {
   for (int i = 0; i < 3; ++i) {
     *std::to_chars(numbers[i], numbers[i] + sizeof numbers[i] - 1, values[i]).ptr = '\0';
   }
-  std::fprintf(stderr, "trivola: warning: %s line %ld: %s skipped: coordinates %s %s %s are not finite or beyond 1e15\n",
-               file_, line, what_, numbers[0], numbers[1], numbers[2]);
+  ReportNote("%s line %ld: %s skipped: coordinates %s %s %s are not finite or beyond 1e15", file_, line, what_,
+             numbers[0], numbers[1], numbers[2]);
 }
 
 bool IsInsidePolygon(const CVertex& p, const CVertexList& polygon) {

@@ -32,8 +32,8 @@ void WriteTriangleLine(CArchive& ar, long a, long b, long c);
 // Every coordinate is finite and at most kMaxCoordinate in magnitude.
 bool UsableCoordinates(double x, double y, double z);
 
-// The lines on standard error about the points a reader skips for their coordinates: the
-// first few each with its line, then how many more.
+// The notes (ReportNote) about the points a reader skips for their coordinates: the first
+// few each with its line, then how many more.
 class SkipNotes {
  public:
   SkipNotes(const char* file, const char* what, const char* whats) : file_(file), what_(what), whats_(whats) {}

@@ -263,8 +263,12 @@ extern "C" int TRIVOLA_API TriangulateIt(const char* vertexFile, const char* out
   model.MemberSerialize(CTriangulation::mtBoundary, outline, CString());
   model.MemberSerialize(CTriangulation::mtBreakLines, outline, CString());
   model.MemberSerialize(CTriangulation::mtVertices, CString(vertexFile), CString());
+  // Nothing of an earlier run's output state reaches this run's writers: a per-region run
+  // leaves appendOutput set (its regions append to each other's files), and a job in any mode
+  // after it writes its files from their start.
   model.vertexOffset = 0;
   model.vertices.writtenCount = 0;
+  model.appendOutput = false;
 
   const CString vertexName(vertexOut);
   const CString triangleName(triangleOut);

@@ -54,6 +54,17 @@ class TRIVOLA_EXPORT ProgressObserver {
   virtual void OnProgress(const char* stage, long done, long total) = 0;
 };
 
+// Receiver of the notes a run makes on its way: a record a reader skipped, a hole outline
+// left uncarved or carved on its own, a hole a per-region job skipped, the polygon
+// triangulator's diagnostics. Install one in CTriangulation::notes; without one the library
+// writes each note and a newline to standard error.
+class TRIVOLA_EXPORT NoteObserver {
+ public:
+  virtual ~NoteObserver() = default;
+  // text is one line without its newline, valid during the call.
+  virtual void OnNote(const char* text) = 0;
+};
+
 }  // namespace trivola
 
 // Vertex kinds. There is no kind 3; only kindSkirt is ever tested.
@@ -238,8 +249,8 @@ struct TRIVOLA_EXPORT CRunReport {
 };
 
 // Largest coordinate magnitude a vertex or outline point may have. Beyond it the margins and
-// predicates of the mesh lose all meaning, so the readers skip such points (with a line on
-// standard error) as they skip non-finite ones.
+// predicates of the mesh lose all meaning, so the readers skip such points (with a note, see
+// NoteObserver) as they skip non-finite ones.
 inline constexpr double kMaxCoordinate = 1e15;
 
 // Callback of Draw: receives the address of the first element of a 2- or 3-element array.
@@ -302,6 +313,8 @@ class TRIVOLA_EXPORT CTriangulation : public CObject {
   int trianglesWritten = 0;    // triangles written by the last write (summed over regions)
   int vertexOffset = 0;        // added to every vertex number when appendOutput is true
   bool appendOutput = false;   // writers append to existing files instead of recreating them
+                               // (the per-region mode's later regions; TriangulateIt and
+                               // TrivolaIt clear it, the per-region mode leaves it set)
   double scale = 1000.0;       // model units -> integer grid of the polygon operations
 
   // Set when an output file of the current run could not be opened or written (report.error
@@ -310,6 +323,7 @@ class TRIVOLA_EXPORT CTriangulation : public CObject {
   bool outputFailed = false;
   CRunReport report;
   trivola::ProgressObserver* progress = nullptr;  // a setting: not owned; Clear leaves it
+  trivola::NoteObserver* notes = nullptr;         // a setting: not owned; Clear leaves it
 
   LocateMode locateMode = lmFast;  // a setting: Clear and TriangulateIt leave it as it is
 };

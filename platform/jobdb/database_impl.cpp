@@ -22,6 +22,8 @@ using jobdb::Stmt;
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
+// Boundaries of more segments are taken in file order (see BoundaryRing).
+constexpr std::size_t kChainedBoundary = 4000;
 
 // Statement numbers of S(); the writes come first (the redo log records those).
 enum : int {
@@ -764,7 +766,8 @@ double Area2(const std::vector<jobdb::gpkg::XYZ>& r) {
 // The ring drawn for an area: parcel boundaries list their lines in any order and direction,
 // so the densified segments are chained end to start (a segment is reversed where its end
 // meets the chain) into rings; the largest one, closed, is the polygon's ring. Boundaries of
-// more than 4000 segments are taken in file order (the chaining is quadratic).
+// more than kChainedBoundary segments are taken in file order (the chaining is quadratic; see
+// FileOrderRing, which makes that ring without holding it).
 std::vector<jobdb::gpkg::XYZ> BoundaryRing(std::vector<std::vector<jobdb::gpkg::XYZ>>& pieces) {
   std::vector<jobdb::gpkg::XYZ> best;
   auto close = [](std::vector<jobdb::gpkg::XYZ>& r) {
@@ -778,7 +781,7 @@ std::vector<jobdb::gpkg::XYZ> BoundaryRing(std::vector<std::vector<jobdb::gpkg::
       if (r.empty() || !Near(r.back(), q)) r.push_back(q);
     }
   };
-  if (pieces.size() > 4000) {
+  if (pieces.size() > kChainedBoundary) {
     for (const auto& pc : pieces) append(best, pc, false);
     close(best);
     return best;
@@ -808,6 +811,76 @@ std::vector<jobdb::gpkg::XYZ> BoundaryRing(std::vector<std::vector<jobdb::gpkg::
 }
 
 }  // namespace
+
+// The ring BoundaryRing makes of a long boundary, in two passes over its densified segments
+// (their points in file order): Measure each point and EndMeasure, then a Writer writes the
+// same points. A point near the last one kept is dropped; at the end the ring is closed (the
+// first point again after the last, or in place of a last one near it). The ring is a polygon
+// when it has at least 4 points; the points reach the layer's extent as the ring's do.
+class DatabaseImpl::FileOrderRing {
+ public:
+  template <class Extent>
+  void Measure(const jobdb::gpkg::XYZ& q, Extent&& extent) {
+    if (kept_ > 0 && Near(last_, q)) return;
+    if (kept_ > 0) Take(last_, extent); else first_ = q;
+    last_ = q;
+    ++kept_;
+  }
+  template <class Extent>
+  void EndMeasure(Extent&& extent) {
+    appendFirst_ = kept_ >= 3 && !Near(first_, last_);
+    replaceLast_ = !appendFirst_ && kept_ >= 2 && Near(first_, last_);
+    const std::size_t count = kept_ + (appendFirst_ ? 1 : 0);
+    if (count < 4) return;  // no polygon: nothing reaches the extent
+    if (!replaceLast_ && kept_ > 0) Take(last_, extent);
+    for (const auto& q : held_) extent(q);
+    held_.clear();
+    polygon_ = true;
+  }
+  std::uint32_t Count() const { return static_cast<std::uint32_t>(kept_ + (appendFirst_ ? 1 : 0)); }
+  // Bytes of the polygon's blob; 0 when the ring is no polygon.
+  std::size_t Bytes() const { return polygon_ ? jobdb::gpkg::PolygonBytes(Count()) : 0; }
+  const jobdb::gpkg::Envelope& Box() const { return box_; }
+
+  class Writer {
+   public:
+    explicit Writer(const FileOrderRing& ring) : ring_(ring) {}
+    void Add(const jobdb::gpkg::XYZ& q, std::string& out) {
+      if (kept_ > 0 && Near(last_, q)) return;
+      last_ = q;
+      ++kept_;
+      jobdb::gpkg::AddXY(out, kept_ == ring_.kept_ && ring_.replaceLast_ ? ring_.first_ : q);
+    }
+    void Finish(std::string& out) {
+      if (ring_.appendFirst_) jobdb::gpkg::AddXY(out, ring_.first_);
+    }
+
+   private:
+    const FileOrderRing& ring_;
+    std::size_t kept_ = 0;
+    jobdb::gpkg::XYZ last_{};
+  };
+
+ private:
+  // A point of the ring for certain: into the envelope, and the extent once it is known to be
+  // a polygon (the first few points wait; after three the ring is one).
+  template <class Extent>
+  void Take(const jobdb::gpkg::XYZ& q, Extent&& extent) {
+    box_.Add(q);
+    if (kept_ >= 4) {
+      for (const auto& h : held_) extent(h);
+      held_.clear();
+      extent(q);
+    } else {
+      held_.push_back(q);
+    }
+  }
+  std::size_t kept_ = 0;
+  jobdb::gpkg::XYZ first_{}, last_{};
+  bool appendFirst_ = false, replaceLast_ = false, polygon_ = false;
+  jobdb::gpkg::Envelope box_;
+  std::vector<jobdb::gpkg::XYZ> held_;
+};
 
 void DatabaseImpl::FlushFeature(DbFeatureC* o) {
   const std::int32_t kind = o->geometryLoaded_ ? KindOf(o->geometry_) : o->storedGeometryKind_;
@@ -898,6 +971,9 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
   // A line's blob is made in two passes over its densified shape (see MultiLineShape): the
   // first, with the segment rows, measures it; the second writes it.
   jobdb::gpkg::MultiLineShape shape;
+  // So is the ring of a long boundary (taken in file order).
+  const bool longRing = area && segmentCount > kChainedBoundary;
+  FileOrderRing longRingShape;
   for (int i = 0; i < pl->GetSegmentCount(); ++i) {
     const GMP::PolylineSegmentC sg = pl->GetSegment(i);
     const GMP::Point3DC& a = sg.GetFromPoint();
@@ -918,6 +994,12 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
     }
     dense.clear();
     sg.Densify(dense);
+    if (area && longRing) {
+      auto add = [this](const jobdb::gpkg::XYZ& q) { extents_[kLayerParcels].Add(q.x, q.y); };
+      longRingShape.Measure(P(a), add);
+      for (const auto& q : dense) longRingShape.Measure(P(q), add);
+      continue;
+    }
     if (area) {
       pieces.push_back({P(a)});
       for (const auto& q : dense) pieces.back().push_back(P(q));
@@ -933,7 +1015,10 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
       extents_[kLayerLines].Add(q.GetX(), q.GetY());
     }
   }
-  if (area) {
+  if (area && longRing) {
+    longRingShape.EndMeasure([this](const jobdb::gpkg::XYZ& q) { extents_[kLayerParcels].Add(q.x, q.y); });
+    WriteLongParcel(o, *pl, longRingShape);
+  } else if (area) {
     const std::vector<jobdb::gpkg::XYZ> ring = BoundaryRing(pieces);
     if (ring.size() >= 4) jobdb::gpkg::PolygonBlob(blob_, ring); else blob_.clear();
     if (ring.size() >= 4) {
@@ -948,46 +1033,80 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
   if (blob_.capacity() > kKeptBlobCapacity) std::string().swap(blob_);  // a huge feature's blob is not kept
 }
 
-// The line_work row of a polyline feature, its blob made from the shape measured. A large
-// blob is not held: the row is inserted with a blob of zeros of its size, which is then
-// written in pieces as the shape is traced again (sqlite3_blob_write). The redo log records
-// values, not such writes: a blob that the transaction's log has room for is bound as a value
-// as usual, and a larger one ends the recording of the transaction (as its log's overflow
-// does, see Begin).
+// A large geometry blob is not held: its row is inserted with a blob of zeros of its size,
+// which is then written in pieces as the shape is traced again (sqlite3_blob_write). The redo
+// log records values, not such writes: a blob that the transaction's log has room for is bound
+// as a value as usual, and a larger one ends the recording of the transaction (as its log's
+// overflow does, see Begin). True when the blob of `bytes` bytes is to be written in pieces.
+bool DatabaseImpl::BlobInPieces(std::size_t bytes) {
+  if (bytes < kStreamedBlob) return false;
+  if (recording_ && groupRedo_.size() - txnStart_ + bytes <= kMaxRedo) return false;
+  if (bytes > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    Fail(DbErrorC::kStorage, "job database: " + path_ + ": a geometry of " + std::to_string(bytes) +
+                                 " bytes is too large for one row");
+  }
+  if (recording_) StopRecording();
+  return true;
+}
+
+// The geometry blob of a row being inserted: held in blob_ and bound as a value, or (inPieces)
+// inserted as zeros and written from blob_ whenever it holds a piece.
+class DatabaseImpl::BlobOut {
+ public:
+  BlobOut(DatabaseImpl& db, Stmt& insert, const char* table, std::size_t bytes, bool inPieces)
+      : db_(db), insert_(insert), table_(table) {
+    if (!inPieces) return;
+    if (sqlite3_bind_zeroblob64(insert_.Raw(), 1, bytes) != SQLITE_OK) jobdb::FailSqlite(db_.db_, "bind");
+    insert_.Run();
+    if (sqlite3_blob_open(db_.db_, "main", table, "geom", sqlite3_last_insert_rowid(db_.db_), 1, &handle_) !=
+        SQLITE_OK) {
+      sqlite3_blob_close(handle_);
+      handle_ = nullptr;
+      jobdb::FailSqlite(db_.db_, (std::string("open (") + table + " geometry)").c_str());
+    }
+  }
+  ~BlobOut() {
+    if (handle_) sqlite3_blob_close(handle_);
+  }
+  BlobOut(const BlobOut&) = delete;
+  BlobOut& operator=(const BlobOut&) = delete;
+  // Writes what blob_ holds once it is a piece (in pieces only).
+  void Drain(std::size_t atLeast = kBlobPiece) {
+    std::string& b = db_.blob_;
+    if (!handle_ || b.empty() || b.size() < atLeast) return;
+    if (sqlite3_blob_write(handle_, b.data(), static_cast<int>(b.size()), static_cast<int>(at_)) != SQLITE_OK) Fail();
+    at_ += b.size();
+    b.clear();
+  }
+  // The row is in: its blob written to the end, or bound as a value and the row inserted.
+  void Finish() {
+    if (!handle_) {
+      insert_.BindBlobInPlace(1, db_.blob_).Run();
+      return;
+    }
+    Drain(0);
+    sqlite3_blob* h = handle_;
+    handle_ = nullptr;
+    if (sqlite3_blob_close(h) != SQLITE_OK) Fail();
+  }
+
+ private:
+  [[noreturn]] void Fail() { jobdb::FailSqlite(db_.db_, (std::string("write (") + table_ + " geometry)").c_str()); }
+  DatabaseImpl& db_;
+  Stmt& insert_;
+  const char* table_;
+  sqlite3_blob* handle_ = nullptr;
+  std::size_t at_ = 0;
+};
+
+// The line_work row of a polyline feature, its blob made from the shape measured.
 void DatabaseImpl::WriteLineWork(DbFeatureC* o, const GMP::Polyline2DC& pl, const jobdb::gpkg::MultiLineShape& shape) {
   const std::size_t bytes = shape.Bytes();
-  bool streamed = bytes >= kStreamedBlob;
-  if (streamed && recording_ && groupRedo_.size() - txnStart_ + bytes <= kMaxRedo) streamed = false;
-  if (streamed && recording_) StopRecording();
+  const bool inPieces = BlobInPieces(bytes);
   Stmt& s = S(sLineInsert, "INSERT INTO line_work (geom, feature_ref, feature_id, segments) VALUES (?1, ?2, ?3, ?4)");
   s.Bind(2, o->id_).Bind(3, o->featureId_).Bind(4, static_cast<std::int64_t>(pl.GetSegmentCount()));
   jobdb::gpkg::MultiLineWriter writer(shape, blob_);
-  sqlite3_blob* handle = nullptr;
-  struct Closer {
-    sqlite3_blob*& h;
-    ~Closer() { if (h) sqlite3_blob_close(h); }
-  } closer{handle};
-  std::size_t at = 0;
-  auto drain = [&](std::size_t atLeast) {
-    if (!handle || blob_.size() < atLeast || blob_.empty()) return;
-    if (sqlite3_blob_write(handle, blob_.data(), static_cast<int>(blob_.size()), static_cast<int>(at)) != SQLITE_OK) {
-      jobdb::FailSqlite(db_, "write (line_work geometry)");
-    }
-    at += blob_.size();
-    blob_.clear();
-  };
-  if (streamed) {
-    if (bytes > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-      Fail(DbErrorC::kStorage, "job database: " + path_ + ": a line of " + std::to_string(bytes) +
-                                   " bytes is too large for one row");
-    }
-    if (sqlite3_bind_zeroblob64(s.Raw(), 1, bytes) != SQLITE_OK) jobdb::FailSqlite(db_, "bind");
-    s.Run();
-    if (sqlite3_blob_open(db_, "main", "line_work", "geom", sqlite3_last_insert_rowid(db_), 1, &handle) != SQLITE_OK) {
-      handle = nullptr;
-      jobdb::FailSqlite(db_, "open (line_work geometry)");
-    }
-  }
+  BlobOut out(*this, s, "line_work", bytes, inPieces);
   std::vector<GMP::Point3DC> dense;
   for (int i = 0; i < pl.GetSegmentCount(); ++i) {
     const GMP::PolylineSegmentC sg = pl.GetSegment(i);
@@ -996,18 +1115,35 @@ void DatabaseImpl::WriteLineWork(DbFeatureC* o, const GMP::Polyline2DC& pl, cons
     dense.clear();
     sg.Densify(dense);
     for (const auto& q : dense) writer.Add(P(q));
-    drain(kBlobPiece);
+    out.Drain();
   }
-  if (streamed) {
-    drain(0);
-    if (sqlite3_blob_close(handle) != SQLITE_OK) {
-      handle = nullptr;
-      jobdb::FailSqlite(db_, "write (line_work geometry)");
+  out.Finish();
+}
+
+// The parcels row of an area whose boundary is taken in file order (BoundaryRing's way for a
+// long one), its ring measured and then written without being held.
+void DatabaseImpl::WriteLongParcel(DbFeatureC* o, const GMP::Polyline2DC& pl, const FileOrderRing& ring) {
+  const std::size_t bytes = ring.Bytes();
+  const bool inPieces = BlobInPieces(bytes);
+  Stmt& s = S(sParcelInsert, "INSERT INTO parcels (geom, feature_ref, feature_id, segments) VALUES (?1, ?2, ?3, ?4)");
+  s.Bind(2, o->id_).Bind(3, o->featureId_).Bind(4, static_cast<std::int64_t>(pl.GetSegmentCount()));
+  blob_.clear();
+  if (bytes > 0) jobdb::gpkg::PolygonStart(blob_, ring.Box(), ring.Count());
+  BlobOut out(*this, s, "parcels", bytes, inPieces);
+  if (bytes > 0) {
+    FileOrderRing::Writer writer(ring);
+    std::vector<GMP::Point3DC> dense;
+    for (int i = 0; i < pl.GetSegmentCount(); ++i) {
+      const GMP::PolylineSegmentC sg = pl.GetSegment(i);
+      writer.Add(P(sg.GetFromPoint()), blob_);
+      dense.clear();
+      sg.Densify(dense);
+      for (const auto& q : dense) writer.Add(P(q), blob_);
+      out.Drain();
     }
-    handle = nullptr;
-  } else {
-    s.BindBlobInPlace(1, blob_).Run();
+    writer.Finish(blob_);
   }
+  out.Finish();
 }
 
 DbFeatureC* DatabaseImpl::LoadFeature(std::int64_t id) {

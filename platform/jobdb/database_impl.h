@@ -114,7 +114,11 @@ class DatabaseImpl {
   void FlushTechnicalPoint(DbTechnicalPointC* o);
   void FlushFeature(DbFeatureC* o);
   void FlushFeatureGeometry(DbFeatureC* o);
+  class FileOrderRing;
+  class BlobOut;
+  bool BlobInPieces(std::size_t bytes);
   void WriteLineWork(DbFeatureC* o, const GMP::Polyline2DC& pl, const jobdb::gpkg::MultiLineShape& shape);
+  void WriteLongParcel(DbFeatureC* o, const GMP::Polyline2DC& pl, const FileOrderRing& ring);
   void FlushCodeGroup(DbCodeGroupC* o);
   void FlushCodeDescriptor(DbCodeDescriptorC* o);
   void FlushCodeInstance(DbCodeInstanceC* o);

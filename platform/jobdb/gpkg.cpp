@@ -30,23 +30,6 @@ void Header(std::string& o, bool envelope) {
   U32(o, static_cast<std::uint32_t>(kSrsId));
 }
 
-struct Box {
-  double minx = std::numeric_limits<double>::infinity(), miny = minx, maxx = -minx, maxy = -minx;
-  void Add(const std::vector<XYZ>& pts) {
-    for (const XYZ& p : pts) {
-      minx = std::min(minx, p.x); maxx = std::max(maxx, p.x);
-      miny = std::min(miny, p.y); maxy = std::max(maxy, p.y);
-    }
-  }
-  void Write(std::string& o) const { F64(o, minx); F64(o, maxx); F64(o, miny); F64(o, maxy); }
-};
-
-void Envelope(std::string& o, const std::vector<XYZ>& pts) {
-  Box box;
-  box.Add(pts);
-  box.Write(o);
-}
-
 }  // namespace
 
 void PointBlob(std::string& o, double x, double y, double z, bool hasZ) {
@@ -107,15 +90,26 @@ void MultiLineWriter::Add(const XYZ& p) {
   last_ = p;
 }
 
-void PolygonBlob(std::string& o, const std::vector<XYZ>& ring) {
+void PolygonStart(std::string& o, const Envelope& box, std::uint32_t points) {
   o.clear();
   Header(o, true);
-  Envelope(o, ring);
+  F64(o, box.minx); F64(o, box.maxx); F64(o, box.miny); F64(o, box.maxy);
   U8(o, 1);
   U32(o, 3u);
   U32(o, 1u);
-  U32(o, static_cast<std::uint32_t>(ring.size()));
-  for (const XYZ& p : ring) { F64(o, p.x); F64(o, p.y); }
+  U32(o, points);
+}
+
+void AddXY(std::string& o, const XYZ& p) {
+  F64(o, p.x);
+  F64(o, p.y);
+}
+
+void PolygonBlob(std::string& o, const std::vector<XYZ>& ring) {
+  Envelope box;
+  for (const XYZ& p : ring) box.Add(p);
+  PolygonStart(o, box, static_cast<std::uint32_t>(ring.size()));
+  for (const XYZ& p : ring) AddXY(o, p);
 }
 
 void TriangleBlob(std::string& o, const XYZ& a, const XYZ& b, const XYZ& c) {

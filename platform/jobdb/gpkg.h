@@ -2,7 +2,9 @@
 // and their reading back. Internal to platform/jobdb.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -56,8 +58,21 @@ class MultiLineWriter {
   std::size_t run_ = 0;
   XYZ last_{};
 };
+// The xy extent of points.
+struct Envelope {
+  double minx = std::numeric_limits<double>::infinity(), miny = minx, maxx = -minx, maxy = -minx;
+  void Add(const XYZ& p) {
+    minx = std::min(minx, p.x); maxx = std::max(maxx, p.x);
+    miny = std::min(miny, p.y); maxy = std::max(maxy, p.y);
+  }
+};
 // POLYGON of one ring (closed by the caller), with an xy envelope.
 void PolygonBlob(std::string& out, const std::vector<XYZ>& ring);
+// The same written piece by piece: PolygonStart (out cleared first) with the ring's envelope
+// and number of points, then AddXY for each point. PolygonBytes is the blob's size.
+void PolygonStart(std::string& out, const Envelope& box, std::uint32_t points);
+void AddXY(std::string& out, const XYZ& p);
+inline std::size_t PolygonBytes(std::uint32_t points) { return 8 + 32 + 13 + 16 * static_cast<std::size_t>(points); }
 // POLYGON Z of the triangle a, b, c (ring a b c a), without envelope.
 void TriangleBlob(std::string& out, const XYZ& a, const XYZ& b, const XYZ& c);
 // Corners of a triangle written by TriangleBlob; false when the blob is not one.

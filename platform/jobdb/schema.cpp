@@ -5,7 +5,8 @@
 //                  geometry is the last column: a long line's blob is inserted as zeros of its
 //                  size and written in pieces, and SQLite keeps only a trailing blob of zeros
 //                  unexpanded in the record;
-//   parcels        one row per area feature: its boundary densified into a POLYGON;
+//   parcels        one row per area feature: its boundary densified into a POLYGON (the
+//                  geometry last, as in line_work);
 //   tin_triangles  one row per triangle of every terrain model: POLYGON Z (a b c a).
 // Plain tables (registered as GeoPackage attribute tables): job, ellipsoids,
 // transformation_sets, abstract_points, features, feature_segments (the exact segments:
@@ -84,8 +85,8 @@ CREATE TABLE line_work (
   geom MULTILINESTRING);
 CREATE INDEX line_work_feature ON line_work(feature_ref);
 CREATE TABLE parcels (
-  fid INTEGER PRIMARY KEY, geom POLYGON, feature_ref INTEGER NOT NULL, feature_id TEXT NOT NULL,
-  segments INTEGER NOT NULL);
+  fid INTEGER PRIMARY KEY, feature_ref INTEGER NOT NULL, feature_id TEXT NOT NULL, segments INTEGER NOT NULL,
+  geom POLYGON);
 CREATE INDEX parcels_feature ON parcels(feature_ref);
 CREATE TABLE tin_triangles (
   fid INTEGER PRIMARY KEY, geom POLYGON, feature_ref INTEGER NOT NULL);

@@ -619,6 +619,132 @@ TEST(Features, LongLinesBlobsAreWrittenInPiecesAlike) {
   }
 }
 
+// The polygon of a long area boundary (more than 4000 segments): its densified points in file
+// order, a point within 1e-6 of the last one kept dropped, the ring closed by the first point
+// (after the last, or in place of a last one near it); no polygon under 4 points.
+std::vector<std::array<double, 2>> FileOrderRing(const GMP::Polyline2DC& pl) {
+  std::vector<std::array<double, 2>> r;
+  auto near = [](const std::array<double, 2>& a, const std::array<double, 2>& b) {
+    return std::fabs(a[0] - b[0]) <= 1e-6 && std::fabs(a[1] - b[1]) <= 1e-6;
+  };
+  auto add = [&](const GMP::Point3DC& q) {
+    const std::array<double, 2> p{q.GetX(), q.GetY()};
+    if (r.empty() || !near(r.back(), p)) r.push_back(p);
+  };
+  std::vector<GMP::Point3DC> dense;
+  for (int i = 0; i < pl.GetSegmentCount(); ++i) {
+    const GMP::PolylineSegmentC s = pl.GetSegment(i);
+    add(s.GetFromPoint());
+    dense.clear();
+    s.Densify(dense);
+    for (const auto& q : dense) add(q);
+  }
+  if (r.size() >= 3 && !near(r.front(), r.back())) r.push_back(r.front());
+  if (r.size() >= 2 && near(r.front(), r.back())) r.back() = r.front();
+  if (r.size() < 4) r.clear();
+  return r;
+}
+
+// A long boundary's polygon is made without holding its ring (and written in pieces when it is
+// large): the same polygon, envelope and layer extent as the rule above gives.
+TEST(Features, LongBoundariesTakeTheirRingInFileOrder) {
+  struct Row {
+    const char* name;
+    bool grouped;
+    int segments;
+    double closeBy;  // the last point's distance from the first (-1: an open boundary)
+    bool degenerate;
+  };
+  const Row rows[] = {
+      {"closed exactly", false, 5000, 0.0, false},
+      {"ends 1e-7 from its start: the start in its place", true, 5000, 1e-7, false},
+      {"open: closed by its start", false, 5000, -1.0, false},
+      {"70 000 segments with arcs, in pieces", false, 70000, 0.0, false},
+      {"70 000 segments with arcs, grouped: a value of the redo log", true, 70000, 0.0, false},
+      {"every point within 1e-6: no polygon", false, 5000, 0.0, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    GMP::Area2DC area;
+    const int n = row.segments;
+    auto at = [&](int i) {
+      if (row.degenerate) return GMP::Point3DC(5.0 + (i % 3) * 1e-7, 5.0, kNaN);
+      if (i == n) {
+        if (row.closeBy < 0) return GMP::Point3DC(-10.0, 0.0, kNaN);
+        return GMP::Point3DC(1000.0 + row.closeBy, 0.0, kNaN);
+      }
+      const double t = 2.0 * std::numbers::pi * i / n;
+      return GMP::Point3DC(1000.0 * std::cos(t), 1000.0 * std::sin(t), kNaN);
+    };
+    for (int i = 0; i < n; ++i) {
+      const GMP::Point3DC a = at(i), b = at(i + 1);
+      if (!row.degenerate && i % 17 == 0) {
+        GMP::CircularArcC arc;
+        ASSERT_EQ(arc.Create(a, b, 400.0, i % 2 == 0), 0);
+        area.AddSegment(arc);
+      } else {
+        area.AddSegment(GMP::LineC(a, b));
+      }
+      // Now and then a segment shorter than 1e-6 (its end is dropped as near the last point).
+      if (i % 13 == 0) area.AddSegment(GMP::LineC(b, GMP::Point3DC(b.GetX() + 1e-7, b.GetY(), kNaN)));
+    }
+    TempDir dir;
+    const std::string path = dir.file("job.gpkg");
+    {
+      ODM::DbDatabaseC db;
+      db.Open(path.c_str(), 3);
+      if (row.grouped) db.SetSpecificParameter("CommitInterval", L"50");
+      jobdb_test::PrepareJob(db, L"Parcels", 0);
+      jobdb_test::WriteFeature(db, L"Lot", area, L"", 1.0);
+      db.Close();
+    }
+    const std::vector<std::array<double, 2>> ring = FileOrderRing(area.GetBoundary());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT geom, segments FROM parcels", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int64(st, 1), area.GetBoundary().GetSegmentCount());
+    const auto* b = static_cast<const unsigned char*>(sqlite3_column_blob(st, 0));
+    const std::size_t size = static_cast<std::size_t>(sqlite3_column_bytes(st, 0));
+    double minx = INFINITY, miny = INFINITY, maxx = -INFINITY, maxy = -INFINITY;
+    for (const auto& p : ring) {
+      minx = std::min(minx, p[0]); maxx = std::max(maxx, p[0]);
+      miny = std::min(miny, p[1]); maxy = std::max(maxy, p[1]);
+    }
+    if (ring.empty()) {
+      EXPECT_EQ(b, nullptr);
+      EXPECT_EQ(Scalar(path, "SELECT count(*) FROM gpkg_contents WHERE table_name = 'parcels' AND min_x IS NULL"), 1);
+    } else {
+      ASSERT_EQ(size, 8 + 32 + 13 + 16 * ring.size());
+      std::size_t p = 8;
+      auto f64 = [&] { double v; std::memcpy(&v, b + p, 8); p += 8; return v; };
+      EXPECT_EQ(f64(), minx); EXPECT_EQ(f64(), maxx); EXPECT_EQ(f64(), miny); EXPECT_EQ(f64(), maxy);
+      std::uint32_t count;
+      std::memcpy(&count, b + p + 9, 4);
+      EXPECT_EQ(count, ring.size());
+      p += 13;
+      int wrong = 0;
+      for (const auto& q : ring) {
+        const double x = f64(), y = f64();
+        wrong += x != q[0] || y != q[1];
+      }
+      EXPECT_EQ(wrong, 0);
+      sqlite3_stmt* e = nullptr;
+      ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT min_x, max_x, min_y, max_y FROM gpkg_contents WHERE table_name = 'parcels'",
+                                   -1, &e, nullptr), SQLITE_OK);
+      ASSERT_EQ(sqlite3_step(e), SQLITE_ROW);
+      EXPECT_EQ(sqlite3_column_double(e, 0), minx);
+      EXPECT_EQ(sqlite3_column_double(e, 1), maxx);
+      EXPECT_EQ(sqlite3_column_double(e, 2), miny);
+      EXPECT_EQ(sqlite3_column_double(e, 3), maxy);
+      sqlite3_finalize(e);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
+}
+
 // --- surfaces ----------------------------------------------------------------------------------
 
 TEST(Surfaces, ModelHeldByDatabaseAndDuplicateSurfaceTolerated) {

@@ -16,6 +16,11 @@
 namespace trivola::seidel {
 namespace {
 
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 double TwiceArea(const std::vector<Point>& p) {
   double a = 0;
   for (size_t i = 0; i < p.size(); ++i) a += p[i].x * p[(i + 1) % p.size()].y - p[(i + 1) % p.size()].x * p[i].y;
@@ -146,6 +151,39 @@ TEST_F(PolygonJob, OutputsAreCreatedAfterAPerRegionRun) {
   EXPECT_EQ(Run("0 0 1 Line1\n10 0 2 Line1\n10 10 3 Line1\n0 10 4 Line1\n0 0 1 Line1\n"), 2);
   EXPECT_EQ(Vertices().size(), 4u);
   EXPECT_TRUE(Triangulation.report.error.IsEmpty()) << Triangulation.report.error;
+  Triangulation.appendOutput = false;
+}
+
+TEST_F(PolygonJob, ARealPerRegionJobBeforeLeavesTheNextJobsOutputsAlone) {
+  auto runFiles = [&](const char* vertices, const char* outline, int mode) {
+    return TriangulateIt(Path(vertices).c_str(), Path(outline).c_str(), Path("vo.txt").c_str(), "",
+                         Path("to.txt").c_str(), mode);
+  };
+  auto outputs = [&] { return ReadAll(Path("vo.txt")) + "|" + ReadAll(Path("to.txt")); };
+  {
+    std::ofstream grid(Path("nv.txt"));
+    for (int i = 0; i < 49; ++i) grid << (i % 7) * 10 + (i * 37 % 11) * 0.1 << ' ' << (i / 7) * 10 + (i * 53 % 13) * 0.1 << " 1\n";
+  }
+  std::ofstream(Path("no.txt")) << "";
+  ASSERT_GT(runFiles("nv.txt", "no.txt", 0), 0);
+  const std::string normal = outputs();
+  // Two regions (the hole cuts the outline in two), appended one after the other.
+  std::ofstream(Path("rv.txt")) << "5 5 1\n50 50 1\n";
+  std::ofstream(Path("ro.txt")) << "0 0 10 Line1\n100 0 10 Line1\n100 40 10 Line1\n0 40 10 Line1\n"
+                                   "0 0 BORDER\n100 0 BORDER\n100 40 BORDER\n0 40 BORDER\n"
+                                   "40 -10 0 HoleJ1\n60 -10 0 HoleJ1\n60 50 0 HoleJ1\n40 50 0 HoleJ1\n";
+  ASSERT_GT(runFiles("rv.txt", "ro.txt", 0), 2);
+  EXPECT_TRUE(Triangulation.appendOutput);  // the per-region mode leaves it set
+  // Each polygon job writes its own files from their start.
+  EXPECT_EQ(Run("0 0 1 Line1\n10 0 2 Line1\n10 10 3 Line1\n0 10 4 Line1\n0.05 0.05 5 Line1\n0 0 1 Line1\n"), 3);
+  EXPECT_EQ(Vertices().size(), 5u);
+  EXPECT_EQ(Run("0 0 1 Line1\n10 0 2 Line1\n10 10 3 Line1\n0 10 4 Line1\n"), 2);
+  EXPECT_EQ(Vertices().size(), 4u);
+  EXPECT_TRUE(Triangulation.report.error.IsEmpty()) << Triangulation.report.error;
+  // So does a normal job after a per-region one.
+  ASSERT_GT(runFiles("rv.txt", "ro.txt", 0), 2);
+  ASSERT_GT(runFiles("nv.txt", "no.txt", 0), 0);
+  EXPECT_EQ(outputs(), normal);
   Triangulation.appendOutput = false;
 }
 

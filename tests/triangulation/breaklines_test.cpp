@@ -372,8 +372,9 @@ double WrittenArea(const std::string& vertexFile, const std::string& triangleFil
 
 // The written mesh is the computed one: every vertex goes into the mesh on the 0.001 grid of
 // the files, so no written triangle is flat or clockwise, on the bundled survey (kerbs of
-// collinear shots), with break lines crossing each other and passing beside shots, and with
-// shots repeated within the grid step.
+// collinear shots), with break lines crossing each other and passing beside shots, with
+// shots repeated within the grid step, and with overlapping star-shaped holes (1 before the
+// crossings of the carving took a grid point about the nearest one).
 TEST(WrittenMeshTest, NoFlatOrClockwiseTriangleInTheFiles) {
   const std::string dir = std::string(GEO_TEST_DATA) + "/samples/";
   struct Job {
@@ -418,6 +419,33 @@ TEST(WrittenMeshTest, NoFlatOrClockwiseTriangleInTheFiles) {
       }
     }
     jobs.push_back({"repeated shots", WriteFile("repeated_v.txt", points), WriteFile("repeated_o.txt", "")});
+  }
+  {
+    // Overlapping star-shaped holes: the merged outlines cross shots' triangles next to slivers,
+    // where the nearest grid point of a crossing would turn a triangle over.
+    std::mt19937 gen(2);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::string points, holes;
+    char buf[160];
+    for (int i = 0; i < 4000; ++i) {
+      std::snprintf(buf, sizeof buf, "%.3f %.3f %.3f\n", 512300 + u(gen) * 200, 6123400 + u(gen) * 200, u(gen) * 3);
+      points += buf;
+    }
+    for (int h = 0; h < 60; ++h) {
+      const double cx = 512315 + u(gen) * 170, cy = 6123415 + u(gen) * 170, r = 2 + u(gen) * 7;
+      const int n = 5 + static_cast<int>(u(gen) * 10);
+      std::vector<std::array<double, 2>> star;
+      for (int k = 0; k < n; ++k) {
+        const double a = 2 * M_PI * k / n, f = 0.4 + 0.6 * u(gen);
+        star.push_back({cx + r * f * std::cos(a), cy + r * f * std::sin(a)});
+      }
+      for (int k = 0; k <= n; ++k) {
+        std::snprintf(buf, sizeof buf, "%.4f %.4f 1.0 Hole%d\n", star[static_cast<size_t>(k % n)][0],
+                      star[static_cast<size_t>(k % n)][1], h + 1);
+        holes += buf;
+      }
+    }
+    jobs.push_back({"star holes", WriteFile("stars_v.txt", points), WriteFile("stars_o.txt", holes)});
   }
   for (const Job& job : jobs) {
     SCOPED_TRACE(job.name);

@@ -1,9 +1,13 @@
 // The command-line host's behaviour: the modes it accepts, the inputs and outputs it cannot
 // use (named with the system's reason), the warnings of an empty result, the help text, and
 // the progress stages the library reports to an observer.
+#include <fcntl.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 
@@ -59,6 +63,8 @@ TEST_F(HostCli, ExitCodesMessagesAndWarnings) {
   const std::string square = WriteFile("square.txt", Square(0, 0, 10, 10, "Line1"));
   const std::string huge = WriteFile("huge.txt", "1e300 5 1\n" + PointsText(RandomPoints(100, 6)));
   const std::string words = WriteFile("words.txt", "x y z\nfirst second\n");
+  const std::string bowTie = WriteFile("bow_tie.txt", "20 20 1 Hole1\n80 80 1 Hole1\n80 20 1 Hole1\n20 50 1 Hole1\n20 20 1 Hole1\n");
+  const std::string farLinePoint = WriteFile("far_line_point.txt", "10 10 1 Line1\n5e15 20 1 Line1\n90 30 1 Line1\n");
   auto args = [&](const std::string& v, const std::string& o) { return v + " " + o + " " + vo + " " + to; };
 
   struct Row {
@@ -97,8 +103,18 @@ TEST_F(HostCli, ExitCodesMessagesAndWarnings) {
       {"a boundary inside the data is no warning", args(survey, boundary), 0, {}, true},
       {"a huge vertex is skipped, the rest triangulated", args(huge, empty), 0,
        {"trivola: warning: vertex file line 1: vertex skipped: coordinates 1e+300 5 1 are not finite or beyond 1e15"}, true},
+      // The library's own notes on the way are warnings of the host too.
+      {"a hole crossing itself is left with a warning", args(survey, bowTie), 0,
+       {"trivola: warning: CarveHoles: hole outline 0 crosses itself; its inside is not removed"}, true},
+      // The picture reads the outline file again, quietly.
+      {"a skipped outline point is named once, also with a picture",
+       args(survey, farLinePoint) + " --svg " + TempPath("far_line_point.svg"), 0,
+       {"trivola: warning: outline file line 2: break-line point skipped: coordinates 5e+15 20 1 are not finite or "
+        "beyond 1e15"},
+       true},
       {"polygon mode: crossing outline", args(survey, crossing) + " --mode 1", 1,
-       {"add_segment: error", "trivola: polygon mode: the first break line crosses or touches itself (add_segment: error)"},
+       {"trivola: warning: add_segment: error",
+        "trivola: polygon mode: the first break line crosses or touches itself (add_segment: error)"},
        false},
       {"polygon mode: two points", args(survey, twoPoints) + " --mode 1", 1,
        {"trivola: polygon mode: the first break line has fewer than 3 distinct points"}, false},
@@ -150,6 +166,83 @@ TEST_F(HostCli, HelpDocumentsTheFilesModesAndSkirt) {
   }
 }
 
+// Runs the host with standard error on the slave side of a pseudo-terminal (standard output
+// to outFile, no input) and returns what arrived on the terminal and how long the run took.
+struct TerminalRun {
+  int status = -1;
+  std::string terminal;
+  std::chrono::steady_clock::duration took{};
+};
+
+TerminalRun HostOnTerminal(const std::vector<std::string>& args, const std::string& outFile) {
+  TerminalRun run;
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    ADD_FAILURE() << "openpty: " << std::strerror(errno);
+    return run;
+  }
+  const std::string host = std::string(GEO_BIN_DIR) + "/trivola";
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(host.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(slave, 2) < 0) ::_exit(127);
+    ::close(master);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(slave);
+  // Read until the last holder of the slave side (the host) is gone: EIO on Linux.
+  char buf[4096];
+  for (;;) {
+    const ssize_t got = ::read(master, buf, sizeof buf);
+    if (got > 0) {
+      run.terminal.append(buf, static_cast<std::size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  ::close(master);
+  int status = 0;
+  if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  run.took = std::chrono::steady_clock::now() - start;
+  return run;
+}
+
+TEST_F(HostCli, StatusLineOnATerminalOnly) {
+  // Walks from the bottom frame edge make the insertion of 80 000 points last seconds, longer
+  // than the second after which the status line appears.
+  const std::string survey = WriteFile("v.txt", PointsText(RandomPoints(80000, 12, 0, 0, 1000)));
+  const std::string outline = WriteFile("o.txt", "");
+  const std::string out = TempPath("out.txt");
+  const TerminalRun run = HostOnTerminal({survey, outline, vo, to, "--locate", "walk"}, out);
+  ASSERT_EQ(run.status, 0) << run.terminal;
+  EXPECT_EQ(ReadAll(out).rfind("triangles: ", 0), 0u);
+  if (run.took < std::chrono::seconds(2)) GTEST_SKIP() << "the run was too short for a status line";
+  // Each status is drawn over the one before: carriage return, text, rest of the line erased.
+  for (const char* phase : {"\rtrivola: inserting vertices ", "\rtrivola: flip passes ", "\rtrivola: writing "}) {
+    EXPECT_NE(run.terminal.find(phase), std::string::npos) << phase << " in " << ::testing::PrintToString(run.terminal);
+  }
+  EXPECT_NE(run.terminal.find("100%\033[K"), std::string::npos) << ::testing::PrintToString(run.terminal);
+  // The line is erased at the end, and nothing else was said.
+  const std::string erase = "\r\033[K";
+  ASSERT_GE(run.terminal.size(), erase.size());
+  EXPECT_EQ(run.terminal.substr(run.terminal.size() - erase.size()), erase) << ::testing::PrintToString(run.terminal);
+  EXPECT_EQ(run.terminal.find('\n'), std::string::npos) << ::testing::PrintToString(run.terminal);
+
+  // The same run with standard error in a file: no status at all.
+  const HostResult plain = Host(survey + " " + outline + " " + vo + " " + to + " --locate walk");
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.err, "");
+}
+
 // The observer installed in the model hears the phases of a run in order.
 class Stages : public trivola::ProgressObserver {
  public:
@@ -181,6 +274,35 @@ TEST(ProgressTest, ObserverInTheModelHearsEveryPhase) {
   EXPECT_EQ(at, order.size()) << ::testing::PrintToString(stages.seen);
 }
 
+// The notes of a run (reader skips, hole steps, the polygon triangulator) reach the observer
+// installed in the model, and then nothing reaches standard error.
+class Notes : public trivola::NoteObserver {
+ public:
+  void OnNote(const char* text) override { seen.emplace_back(text); }
+  std::vector<std::string> seen;
+};
+
+TEST(NotesTest, ObserverInTheModelHearsEveryNote) {
+  const std::string vertices = WriteFile("v.txt", "1e300 5 1\n" + PointsText(RandomPoints(300, 4, 0, 0, 100)));
+  const std::string bowTie = WriteFile("o.txt", "20 20 1 Hole1\n80 80 1 Hole1\n80 20 1 Hole1\n20 50 1 Hole1\n20 20 1 Hole1\n");
+  const std::string crossing = WriteFile("crossing.txt", "0 0 1 Line1\n2 2 1 Line1\n2 0 1 Line1\n0 2 1 Line1\n0 0 1 Line1\n");
+  const std::string vo = TempPath("vo.txt"), to = TempPath("to.txt");
+  Notes notes;
+  Triangulation.notes = &notes;
+  testing::internal::CaptureStderr();
+  EXPECT_GT(TriangulateIt(vertices.c_str(), bowTie.c_str(), vo.c_str(), "", to.c_str(), 0), 0);
+  EXPECT_EQ(TriangulateIt(vertices.c_str(), crossing.c_str(), vo.c_str(), "", to.c_str(), 1), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  Triangulation.notes = nullptr;
+  EXPECT_EQ(err, "");
+  const std::vector<std::string> expected = {
+      "vertex file line 1: vertex skipped: coordinates 1e+300 5 1 are not finite or beyond 1e15",
+      "CarveHoles: hole outline 0 crosses itself; its inside is not removed",
+      "vertex file line 1: vertex skipped: coordinates 1e+300 5 1 are not finite or beyond 1e15",
+      "add_segment: error"};
+  EXPECT_EQ(notes.seen, expected);
+}
+
 }  // namespace
 }  // namespace trivola_test
 
@@ -209,7 +331,8 @@ TEST(LibraryInterface, DynamicSymbolTableHoldsTheHeaderOnly) {
   if (names.empty()) GTEST_SKIP() << "nm found no symbols in " << TRIVOLA_LIBRARY;
   const std::vector<std::string> classes = {"CVertex",          "CEdge",       "CBreakLine",     "CVertexCollection",
                                             "CEdgeCollection",  "CBoundary",   "CBreakCollection", "CHoleCollection",
-                                            "CRunReport",       "CTriangulation", "CTrivolaApp",  "trivola::ProgressObserver"};
+                                            "CRunReport",       "CTriangulation", "CTrivolaApp",  "trivola::ProgressObserver",
+                                            "trivola::NoteObserver"};
   auto fromHeader = [&](std::string name) {
     for (const char* prefix : {"typeinfo name for ", "typeinfo for ", "vtable for "}) {
       if (name.rfind(prefix, 0) == 0) name = name.substr(std::strlen(prefix));

@@ -77,7 +77,7 @@ TEST_F(SkipTest, OverflowingCoordinatesAreSkippedAndTheRestIsTriangulated) {
     EXPECT_EQ(Triangulation.report.verticesAccepted, 50);
     EXPECT_EQ(static_cast<int>(std::count(notes.begin(), notes.end(), '\n')), row.skipped) << notes;
     if (row.skipped > 0) {
-      EXPECT_NE(notes.find("trivola: warning: vertex file line 1: vertex skipped"), std::string::npos) << notes;
+      EXPECT_NE(notes.find("vertex file line 1: vertex skipped"), std::string::npos) << notes;
     }
   }
 }
@@ -125,7 +125,7 @@ TEST_F(SkipTest, ManySkippedLinesAreSummed) {
   const std::string vo = TempPath("vo.txt"), to = TempPath("to.txt");
   const std::string notes = StderrOf([&] { Run(WriteFile("v.txt", text), "", vo, to); });
   EXPECT_EQ(std::count(notes.begin(), notes.end(), '\n'), 11) << notes;
-  EXPECT_NE(notes.find("trivola: warning: vertex file: 15 more vertices skipped"), std::string::npos) << notes;
+  EXPECT_NE(notes.find("vertex file: 15 more vertices skipped"), std::string::npos) << notes;
 }
 
 TEST(PredicateTest, NonFiniteAndOverflowingInputGivesNoFlipAtOnce) {

@@ -77,7 +77,9 @@ const char kHelp[] =
     "the area it must cover.\n"
     "\n"
     "Warnings (\"trivola: warning: ...\" on standard error) tell when the outline file is\n"
-    "missing, when no vertex was accepted and why no triangle was written.\n"
+    "missing, what the run skipped or left on the way (points beyond 1e15, hole outlines\n"
+    "it could not carve, the polygon triangulator's diagnostics), when no vertex was\n"
+    "accepted and why no triangle was written.\n"
     "Exit codes: 0 success, 1 a file could not be read or written, the mode refused its\n"
     "input, no triangle was written or the library failed, 2 bad command line.\n";
 
@@ -135,15 +137,37 @@ struct Bounds {
   bool Valid() const { return minX <= maxX && minY <= maxY; }
 };
 
+// Installs a note observer in the model for as long as it lives, then puts back the one before.
+class NotesTo {
+ public:
+  NotesTo(CTriangulation& model, trivola::NoteObserver* observer) : model_(model), before_(model.notes) {
+    model.notes = observer;
+  }
+  NotesTo(const NotesTo&) = delete;
+  NotesTo& operator=(const NotesTo&) = delete;
+  ~NotesTo() { model_.notes = before_; }
+
+ private:
+  CTriangulation& model_;
+  trivola::NoteObserver* before_;
+};
+
 // Draws the written triangles and the outline file's boundary, break lines and holes.
 bool WriteSvg(const char* svgPath, const char* vertexOut, const char* triangleOut,
               const char* outlineFile) {
   const std::vector<Point> points = ReadPoints(vertexOut);
   const std::vector<long> tri = ReadTriangles(triangleOut);
   CTriangulation& model = Triangulation;
-  model.MemberSerialize(CTriangulation::mtHoles, outlineFile, "");
-  model.MemberSerialize(CTriangulation::mtBoundary, outlineFile, "");
-  model.MemberSerialize(CTriangulation::mtBreakLines, outlineFile, "");
+  {
+    // The run has read this file and said what it skipped: this second reading stays quiet.
+    struct Quiet : trivola::NoteObserver {
+      void OnNote(const char*) override {}
+    } quiet;
+    NotesTo silence(model, &quiet);
+    model.MemberSerialize(CTriangulation::mtHoles, outlineFile, "");
+    model.MemberSerialize(CTriangulation::mtBoundary, outlineFile, "");
+    model.MemberSerialize(CTriangulation::mtBreakLines, outlineFile, "");
+  }
 
   Bounds box;
   for (long i : tri) {
@@ -203,6 +227,8 @@ bool WriteSvg(const char* svgPath, const char* vertexOut, const char* triangleOu
   return ok;
 }
 
+void Warn(const std::string& text) { std::fprintf(stderr, "trivola: warning: %s\n", text.c_str()); }
+
 // A status line on the terminal (phase and percent) once a run has lasted a second; nothing
 // when standard error is not a terminal, so that scripts see only the result and error lines.
 class StatusLine : public trivola::ProgressObserver {
@@ -217,10 +243,11 @@ class StatusLine : public trivola::ProgressObserver {
     shown_ = true;
   }
   ~StatusLine() override { Finish(); }
-  // Clears the status line.
+  // Clears the status line; the next report after the first second draws it again.
   void Finish() {
     if (shown_) std::fprintf(stderr, "\r\033[K");
     shown_ = false;
+    last_ = -1;
   }
 
  private:
@@ -230,7 +257,20 @@ class StatusLine : public trivola::ProgressObserver {
   bool shown_ = false;
 };
 
-void Warn(const std::string& text) { std::fprintf(stderr, "trivola: warning: %s\n", text.c_str()); }
+
+// The library's notes on the way (skipped records, holes left uncarved, the polygon
+// triangulator's diagnostics) as warning lines; a status line is cleared first.
+class WarningLines : public trivola::NoteObserver {
+ public:
+  explicit WarningLines(StatusLine& status) : status_(status) {}
+  void OnNote(const char* text) override {
+    status_.Finish();
+    Warn(text);
+  }
+
+ private:
+  StatusLine& status_;
+};
 
 // 0 when path names a readable file, else the system's error number (EISDIR for a folder).
 int Unreadable(const char* path) {
@@ -361,6 +401,8 @@ int main(int argc, char** argv) {
 
   int triangles = 0;
   StatusLine status;
+  WarningLines warnings(status);
+  NotesTo warningLines(Triangulation, &warnings);
   if (::isatty(STDERR_FILENO)) Triangulation.progress = &status;
   try {
     triangles = TriangulateIt(vertexFile, outlineFile, vertexOut, "", triangleOut, static_cast<int>(mode));

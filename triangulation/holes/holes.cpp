@@ -15,6 +15,7 @@
 #include "triangulation/holes.h"
 #include "triangulation/holes/hole_steps.h"
 #include "triangulation/mesh.h"
+#include "triangulation/notes.h"
 #include "triangulation/predicates.h"
 #include "triangulation/progress.h"
 
@@ -172,7 +173,7 @@ RegionSet UniteGroup(std::vector<MergePiece>& pieces, const std::vector<int>& me
   const int code = BooleanOp(left, opUnion, right, united);
   Free(right);
   if (code != pcOk) {
-    std::fprintf(stderr, "MergeHoles: union with hole outlines %d to %d failed (code %d); carved on their own\n",
+    ReportNote("MergeHoles: union with hole outlines %d to %d failed (code %d); carved on their own",
                  pieces[static_cast<size_t>(members[mid])].outline,
                  pieces[static_cast<size_t>(members[last - 1])].outline, code);
     for (size_t k = mid; k < last; ++k) keptOutlines.push_back(pieces[static_cast<size_t>(members[k])].outline);
@@ -199,7 +200,7 @@ void MergeHoles(CTriangulation& model) {
     if ((i == 0 && n < 2) || (i > 0 && n <= 2)) continue;  // contributes nothing
     Contour* c = OutlineContour(line->points, 0, n - 1, scale, ox, oy);
     if (c == nullptr) {
-      std::fprintf(stderr, "MergeHoles: hole outline %d lies outside the grid range; carved on its own\n", i);
+      ReportNote(model, "MergeHoles: hole outline %d lies outside the grid range; carved on its own", i);
       keptOutlines.push_back(i);
       continue;
     }
@@ -266,7 +267,7 @@ void ClipFirstHole(CTriangulation& model) {
     Contour* k = OutlineContour(clip, 0, clip.GetSize(), scale, 0.0, 0.0);
     Contour* h = OutlineContour(pts, 0, pts.GetSize() - 1, scale, 0.0, 0.0);
     if (k == nullptr || h == nullptr) {
-      std::fputs("ClipFirstHole: an outline lies outside the grid range; the first hole is not clipped\n", stderr);
+      ReportNote(model, "ClipFirstHole: an outline lies outside the grid range; the first hole is not clipped");
       FreeContour(k);
       FreeContour(h);
       return;
@@ -276,7 +277,7 @@ void ClipFirstHole(CTriangulation& model) {
     Free(ks);
     Free(hs);
     if (code != pcOk) {
-      std::fprintf(stderr, "ClipFirstHole: clipping failed (code %d); the first hole is not clipped\n", code);
+      ReportNote(model, "ClipFirstHole: clipping failed (code %d); the first hole is not clipped", code);
       return;
     }
     if (r.head == nullptr) return;
@@ -405,16 +406,37 @@ struct Carver {
     auto* V = new CVertex(exact);
     // On the files' grid, unless that leaves one of the four triangles flat or turned over (a
     // crossing within a grid step of a vertex or a sliver). On the grid the segment then runs
-    // through the vertex near the crossing (GoThrough); else the exact point goes in.
+    // through the vertex near the crossing (GoThrough), or the crossing takes a grid point about
+    // it that fits; else the exact point goes in.
     PlaceOnGrid(*V);
-    if (!(Orient(*V, *D, *X) > kGridOrient && Orient(*V, *X, *O) > kGridOrient && Orient(*V, *O, *Y) > kGridOrient &&
-          Orient(*V, *Y, *D) > kGridOrient)) {
+    auto fits = [&](const CVertex& v) {
+      return Orient(v, *D, *X) > kGridOrient && Orient(v, *X, *O) > kGridOrient && Orient(v, *O, *Y) > kGridOrient &&
+             Orient(v, *Y, *D) > kGridOrient;
+    };
+    if (!fits(*V)) {
       through = GoThrough(P, Q, c, exact);
       if (through != nullptr) {
         delete V;
         return nullptr;
       }
-      *V = exact;
+      // (The chain then stays within 0.003 of the segment.)
+      const CVertex centre = *V;
+      double best = HUGE_VAL;
+      bool placed = false;
+      for (int i = -2; i <= 2; ++i) {
+        for (int j = -2; j <= 2; ++j) {
+          CVertex g = centre;
+          g.x = OnGrid(centre.x + i * 0.001);
+          g.y = OnGrid(centre.y + j * 0.001);
+          const double d = std::hypot(g.x - exact.x, g.y - exact.y);
+          if (d < best && fits(g)) {
+            best = d;
+            *V = g;
+            placed = true;
+          }
+        }
+      }
+      if (!placed) *V = exact;
     }
     model.vertices.Append(V);
     CEdge* yV = SplitEdge(model, c, V);
@@ -955,7 +977,7 @@ void CarveHoles(CTriangulation& model) {
     // segments going out is the outside of its segments coming back, and the flood removed
     // the whole terrain from there.
     if (std::fabs(sum) < kCollinear) {
-      std::fprintf(stderr, "CarveHoles: hole outline %d encloses no area; it carves nothing\n", o);
+      ReportNote(model, "CarveHoles: hole outline %d encloses no area; it carves nothing", o);
       continue;
     }
     if (sum < 0.0) {
@@ -978,7 +1000,7 @@ void CarveHoles(CTriangulation& model) {
     if (complete && closed && simple) {
       FloodRemove(model);
     } else {
-      std::fprintf(stderr, "CarveHoles: hole outline %d %s; its inside is not removed\n", o,
+      ReportNote(model, "CarveHoles: hole outline %d %s; its inside is not removed", o,
                    !complete ? "has a point outside the frame"
                    : !closed ? "does not close in the mesh"
                              : "crosses itself");

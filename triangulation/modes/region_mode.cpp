@@ -10,6 +10,7 @@
 #include "triangulation/holes/hole_steps.h"
 #include "triangulation/mesh.h"
 #include "triangulation/modes.h"
+#include "triangulation/notes.h"
 #include "triangulation/polygon/polygon.h"
 #include "triangulation/predicates.h"
 
@@ -77,7 +78,7 @@ void RegionMode(CTriangulation& model, const char* vertexOut, const char* triang
   model.breakLines.lines.RemoveAt(0);
   delete first;
   if (outer == nullptr) {
-    std::fputs("RegionMode: the outer outline lies outside the grid range; nothing is written\n", stderr);
+    ReportNote(model, "RegionMode: the outer outline lies outside the grid range; nothing is written");
     DeleteLines(model.holes.outlines);
     return;
   }
@@ -90,7 +91,7 @@ void RegionMode(CTriangulation& model, const char* vertexOut, const char* triang
     if (hp.GetSize() <= 2) continue;
     Contour* c = OutlineContour(hp, 0, hp.GetSize(), scale, 0.0, 0.0);
     if (c == nullptr) {
-      std::fprintf(stderr, "RegionMode: hole %d lies outside the grid range and is skipped\n", h);
+      ReportNote(model, "RegionMode: hole %d lies outside the grid range and is skipped", h);
       continue;
     }
     RegionSet hole = SingleContourSet(c);
@@ -98,7 +99,7 @@ void RegionMode(CTriangulation& model, const char* vertexOut, const char* triang
     const int code = BooleanOp(s, opDifference, hole, diff);
     Free(hole);
     if (code != pcOk) {
-      std::fprintf(stderr, "RegionMode: the difference with hole %d failed (code %d); the hole is skipped\n", h, code);
+      ReportNote(model, "RegionMode: the difference with hole %d failed (code %d); the hole is skipped", h, code);
       continue;
     }
     lastEmpty = diff.Empty();

@@ -19,6 +19,7 @@
 #include <cstdio>
 
 #include "platform/crt/crt.h"
+#include "triangulation/notes.h"
 
 namespace trivola::seidel {
 namespace {
@@ -113,7 +114,7 @@ class Trapezoidation {
       return t;
     }
     if (static_cast<int>(traps_.size()) >= kMaxTrapezoids) {
-      std::fputs("newtrap: Trapezoid-table overflow\n", stderr);
+      ReportNote("newtrap: Trapezoid-table overflow");
       status_ = Result::trapezoidOverflow;
       return kNone;
     }
@@ -125,7 +126,7 @@ class Trapezoidation {
   int NewNode(NodeType type, int id, int left, int right) {
     if (status_ != Result::ok) return kNone;
     if (static_cast<int>(nodes_.size()) >= kMaxQueryNodes) {
-      std::fputs("newnode: Query-table overflow\n", stderr);
+      ReportNote("newnode: Query-table overflow");
       status_ = Result::queryOverflow;
       return kNone;
     }
@@ -200,13 +201,13 @@ int Trapezoidation::Locate(int q, int si) {
         break;
       }
       default:
-        std::fputs("Haggu !!!!!\n", stderr);
+        ReportNote("Haggu !!!!!");
         status_ = Result::unknownNode;
         return kNone;
     }
     if (n == kNone) break;
   }
-  std::fputs("Haggu !!!!!\n", stderr);
+  ReportNote("Haggu !!!!!");
   status_ = Result::unknownNode;
   return kNone;
 }
@@ -278,7 +279,7 @@ bool Trapezoidation::Insert(int si) {
     // it meets the trapezoid's top or bottom instead, the outline crosses or touches itself,
     // and going on would link trapezoids across that segment and corrupt the map.
     if ((t.top != kNone && Meet(si, t.top)) || (t.bottom != kNone && Meet(si, t.bottom))) {
-      std::fputs("add_segment: error\n", stderr);
+      ReportNote("add_segment: error");
       status_ = Result::segmentError;
       return false;
     }
@@ -286,7 +287,7 @@ bool Trapezoidation::Insert(int si) {
     const int side = Side(si, t.rightp);
     const int next = side > 0 ? t.lr : t.ur;
     if (side == 0 || next == kNone || chain.size() > traps_.size()) {
-      std::fputs("add_segment: error\n", stderr);
+      ReportNote("add_segment: error");
       status_ = Result::segmentError;
       return false;
     }
