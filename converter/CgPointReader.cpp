@@ -10,8 +10,9 @@
 namespace sorvan {
 
 bool CgPointReaderC::Read(std::string_view attributes, std::string_view text, double factor) {
-  if (GetAttribute(attributes, "name", value_)) {
-    pointId = UTL::WidenUtf8(value_, 16);
+  hasName = GetAttribute(attributes, "name", name);
+  if (hasName) {
+    pointId = UTL::WidenUtf8(name, 16);
   } else {
     pointId.Format(L"L_%d", idCounter);
     ++idCounter;

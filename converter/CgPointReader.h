@@ -12,7 +12,8 @@ namespace sorvan {
 
 class CgPointReaderC : public ReaderBaseC {
  public:
-  // True when at least northing and easting were read.
+  // True when at least northing and easting were read. The name attribute as written is kept
+  // in name (hasName false without one).
   bool Read(std::string_view attributes, std::string_view text, double factor);
   // Writes the point read last; database errors are logged and re-thrown.
   bool Write(ODM::DbDatabaseC& database);
@@ -23,6 +24,8 @@ class CgPointReaderC : public ReaderBaseC {
   StringC pointId;
   StringC code;
   StringC description;
+  std::string name;
+  bool hasName = false;
 
  private:
   std::string value_;  // reused attribute buffer

@@ -364,7 +364,10 @@ void LandXmlConverterC::RememberPoint(std::string_view attributes, std::string_v
   std::uint32_t position = 0;
   double easting, northing, height;
   if (!ParseRealTuple(text, position, easting, northing, height, false, linearFactor)) return;
-  const GMP::Point3DC point(easting, northing, height);
+  RememberPoint(name, GMP::Point3DC(easting, northing, height));
+}
+
+void LandXmlConverterC::RememberPoint(const std::string& name, const GMP::Point3DC& point) {
   if (!awaited_.empty()) {
     auto waiting = awaited_.find(name);
     if (waiting != awaited_.end()) {
@@ -437,10 +440,16 @@ bool LandXmlConverterC::HandleLineWorkElement(std::string_view tag, std::string_
     case ElementKindT::CgPoint:
       // Closing tags carry no content (and must not take a generated id).
       if (!opening) break;
-      RememberPoint(attributes, text);
-      if (depth >= 1 && elementStack[depth] == "CgPoints" &&
-          pointReader.Read(attributes, text, factor)) {
-        pointReader.Write(*database);
+      if (depth >= 1 && elementStack[depth] == "CgPoints") {
+        // One reading serves the point table (references by name) and the point written.
+        const bool read = pointReader.Read(attributes, text, factor);
+        if (read && pointReader.hasName) {
+          RememberPoint(pointReader.name,
+                        GMP::Point3DC(pointReader.easting, pointReader.northing, pointReader.height));
+        }
+        if (read) pointReader.Write(*database);
+      } else {
+        RememberPoint(attributes, text);
       }
       break;
     case ElementKindT::PlanFeature:

@@ -93,6 +93,7 @@ class LandXmlConverterC {
   // holds the name, empty when there is no pntRef).
   bool ReferencedPoint(std::string_view attributes, GMP::Point3DC& point, std::string& ref);
   void RememberPoint(std::string_view attributes, std::string_view text);
+  void RememberPoint(const std::string& name, const GMP::Point3DC& point);
   // A feature (or standalone line) with references to points not read yet waits for them.
   void Hold(FeatureBuilderC& feature);
   void WriteHeld(FeatureBuilderC& feature);

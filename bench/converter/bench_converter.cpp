@@ -255,25 +255,36 @@ void BM_SurfaceConverter(benchmark::State& state) {
   Report(state, 2.0 * (kGrid - 1) * (kGrid - 1), "faces/s", rss);
 }
 
-// One conversion in a new process (this program, see main): its own peak memory.
+// The high-water mark of this process's own memory (VmHWM). Not ru_maxrss: a process started
+// by posix_spawn inherits in it the peak of the process that started it.
+long OwnPeakRssKb() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return -1;
+}
+
+// One conversion in a new process (this program, see main), which reports its own peak memory.
 void BM_HugePointList(benchmark::State& state) {
   const std::string& file = HugeListFile();
+  const std::string report = TempPath("huge-list.peak");
   long childPeakKb = 0;
   for (auto _ : state) {
-    const char* args[] = {"bench_converter", "--one-conversion", file.c_str(), nullptr};
+    const char* args[] = {"bench_converter", "--one-conversion", file.c_str(), report.c_str(), nullptr};
     pid_t pid = 0;
     if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, const_cast<char**>(args), environ) != 0) {
       state.SkipWithError("cannot start the conversion");
       return;
     }
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       state.SkipWithError("conversion failed");
       return;
     }
-    childPeakKb = usage.ru_maxrss;
+    std::ifstream(report) >> childPeakKb;
   }
+  std::remove(report.c_str());
   state.counters["points/s"] = benchmark::Counter(kListPoints, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["peakRssMB"] = static_cast<double>(childPeakKb) / 1024.0;
 }
@@ -289,7 +300,11 @@ BENCHMARK(BM_HugePointList)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRe
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "--one-conversion") return Convert(argv[2], 2, true) == 0 ? 0 : 1;
+  if (argc == 4 && std::string(argv[1]) == "--one-conversion") {
+    const int result = Convert(argv[2], 2, true);
+    std::ofstream(argv[3]) << OwnPeakRssKb() << "\n";
+    return result == 0 ? 0 : 1;
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

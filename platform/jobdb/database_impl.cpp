@@ -64,6 +64,7 @@ DatabaseImpl::DatabaseImpl(const std::string& path, int mode) : path_(path), rea
   if (!fresh && !readOnly_) CheckJobDatabase(SQLITE_OPEN_READONLY);
   db_ = OpenConnection(readOnly_ ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
   stmts_.resize(sStmtCount);
+  multi_.resize(sWriteEnd);
   try {
     sqlite3_busy_timeout(db_, 5000);
     if (readOnly_ && !IsJobDatabase(db_)) Fail(DbErrorC::kNotJobDatabase, "job database: not a job database: " + path);
@@ -80,6 +81,7 @@ DatabaseImpl::DatabaseImpl(const std::string& path, int mode) : path_(path), rea
       if (fresh) jobdb::CreateSchema(db_);
     }
   } catch (...) {
+    multi_.clear();
     stmts_.clear();
     sqlite3_close(db_);
     db_ = nullptr;
@@ -127,6 +129,7 @@ DatabaseImpl::~DatabaseImpl() {
   } catch (...) {  // Close reports through CommitPending; a destructor must not throw
   }
   DropAll();
+  multi_.clear();
   stmts_.clear();
   sqlite3_close(db_);
 }
@@ -134,14 +137,51 @@ DatabaseImpl::~DatabaseImpl() {
 Stmt& DatabaseImpl::S(int which, const char* sql) {
   auto& p = stmts_[static_cast<std::size_t>(which)];
   if (!p) p = std::make_unique<Stmt>(db_, sql);
-  // Writes of a grouped transaction are recorded (see Commit): the redo log of its group.
-  if (recording_ && which < sWriteEnd) {
-    p->Record(&groupRedo_, static_cast<std::uint16_t>(which));
-  } else {
-    p->Record(nullptr, 0);
+  // Writes of a grouped transaction are recorded (see Commit): the redo log of its group. The
+  // inserts of points and code instances only go to the log; they run, many rows a statement,
+  // before any other statement does (Drain). A statement that runs at once is therefore taken
+  // through S() after the deferred ones it follows.
+  const bool record = recording_ && which < sWriteEnd;
+  const bool defer = record && Deferred(which);
+  if (defer) {
+    if (pending_ == kNone) pending_ = groupRedo_.size();
+  } else if (pending_ != kNone) {
+    Drain();
   }
+  p->Record(record ? &groupRedo_ : nullptr, static_cast<std::uint16_t>(which), defer);
   return p->Use();
 }
+
+bool DatabaseImpl::Deferred(int which) { return which == sApInsert || which == sTpInsert || which == sInstInsert; }
+
+// The multi-row form of a deferred insert (kBatchRows value lists), made on first use.
+Stmt* DatabaseImpl::Multi(std::uint16_t tag, int& rows) {
+  rows = kBatchRows;
+  if (tag >= multi_.size() || !Deferred(tag) || !stmts_[tag]) return nullptr;
+  auto& m = multi_[tag];
+  if (!m.tried) {
+    m.tried = true;
+    const std::string sql =
+        jobdb::MultiRowInsert(sqlite3_sql(stmts_[tag]->Raw()), stmts_[tag]->ParameterCount(), kBatchRows);
+    if (!sql.empty()) m.stmt = std::make_unique<Stmt>(db_, sql.c_str());
+  }
+  return m.stmt.get();
+}
+
+// Replays recorded writes through the statements of this database.
+struct DatabaseImpl::ReplayerC final : jobdb::ReplayTargetC {
+  ReplayerC(DatabaseImpl& db, bool deferredOnly) : d(db), only(deferredOnly) {}
+  Stmt& Single(std::uint16_t tag) override {
+    auto& p = d.stmts_[tag];
+    if (!p) Fail(DbErrorC::kStorage, "job database: " + d.path_ + ": damaged redo log");
+    p->Record(nullptr, 0);
+    return *p;
+  }
+  Stmt* Batch(std::uint16_t tag, int& rows) override { return d.Multi(tag, rows); }
+  bool Wanted(std::uint16_t tag) override { return !only || Deferred(tag); }
+  DatabaseImpl& d;
+  bool only;
+};
 
 // --- transactions ------------------------------------------------------------------------------
 
@@ -168,6 +208,13 @@ Stmt& DatabaseImpl::S(int which, const char* sql) {
 // is run again in a new SQLite transaction: only the transaction that met the error is lost.
 // A transaction whose redo log outgrows kMaxRedo (a large terrain model) is not recorded and
 // ends its group when it commits (a rollback of it loses its checkpointed work too).
+//
+// The inserts of points and code instances (three rows a coded point) are deferred: they only
+// go to the redo log, and run from it, kBatchRows rows an INSERT, before any other statement
+// runs, when a transaction stops being recorded and when the group commits (Drain). A
+// transaction rolled back before its inserts ran costs no SQL at all; otherwise SQLite returns
+// to the group's savepoint and the log runs again, as for any other write. The redo log is
+// thus the only copy of those values, and a point costs no statement of its own.
 void DatabaseImpl::Begin(DbTransactionC* txn) {
   if (active_ == txn) return;
   if (active_) Fail(DbErrorC::kTransactionActive, "job database: another transaction is active");
@@ -183,6 +230,8 @@ void DatabaseImpl::Begin(DbTransactionC* txn) {
         held_ = true;
         heldSince_ = std::chrono::steady_clock::now();
         groupRedo_.clear();
+        pending_ = kNone;
+        unsynced_ = false;
       }
       CheckDataVersion();
       ReloadIds();
@@ -257,6 +306,9 @@ void DatabaseImpl::Commit(DbTransactionC* txn) {
         } else {
           failure = sqlite3_errmsg(db_);
           groupRedo_.resize(mark);  // this transaction is the one that failed
+          // SQLite may hold its writes: the group goes back to its savepoint and is run again.
+          pending_ = kNone;
+          unsynced_ = true;
         }
       }
     }
@@ -328,11 +380,13 @@ void DatabaseImpl::EndGroup() {
     }
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   }
+  pending_ = kNone;
+  unsynced_ = false;
   if (groupRedo_.empty()) return;
   InvalidateDescriptorCache();
   try {
     S(sBegin, "BEGIN IMMEDIATE").Run();
-    Replay(groupRedo_);
+    Replay(groupRedo_, false);
     WriteExtents();
     S(sCommit, "COMMIT").Run();
     ExtentsCommitted();
@@ -346,28 +400,58 @@ void DatabaseImpl::EndGroup() {
   }
 }
 
-// Runs recorded writes again (the group's, after a rollback to its savepoint or SQLite's own).
-void DatabaseImpl::Replay(std::string_view redo) {
-  auto statement = [](void* self, std::uint16_t tag) -> Stmt& {
-    auto& p = static_cast<DatabaseImpl*>(self)->stmts_[tag];
-    p->Record(nullptr, 0);
-    return *p;
-  };
-  if (!jobdb::ReplayLog(redo, statement, this)) Fail(DbErrorC::kStorage, "job database: " + path_ + ": damaged redo log");
+// Runs recorded writes again (the group's, after a rollback to its savepoint or SQLite's own),
+// or only the deferred ones (Drain).
+void DatabaseImpl::Replay(std::string_view redo, bool deferredOnly) {
+  ReplayerC target(*this, deferredOnly);
+  if (!jobdb::ReplayLog(redo, target)) Fail(DbErrorC::kStorage, "job database: " + path_ + ": damaged redo log");
 }
 
-// The extents and the COMMIT of the held group; false (SQLite's message in hand) on failure.
+// Runs the deferred inserts recorded since pending_. A failure leaves SQLite holding part of
+// them (unsynced_: the group returns to its savepoint before the log runs again).
+void DatabaseImpl::Drain() {
+  if (pending_ == kNone) return;
+  const std::size_t from = pending_;
+  pending_ = kNone;
+  try {
+    Replay(std::string_view(groupRedo_).substr(from), true);
+  } catch (...) {
+    unsynced_ = true;
+    throw;
+  }
+}
+
+// Makes the held group's SQLite transaction hold exactly what the redo log records.
+void DatabaseImpl::SyncGroup() {
+  if (!unsynced_) {
+    Drain();
+    return;
+  }
+  pending_ = kNone;
+  if (sqlite3_exec(db_, "ROLLBACK TO jobdb_group", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    jobdb::FailSqlite(db_, "rollback");
+  }
+  Replay(groupRedo_, false);  // on failure still unsynced_
+  unsynced_ = false;
+}
+
+// The deferred inserts, the extents and the COMMIT of the held group; false (SQLite's message
+// in hand) on failure.
 bool DatabaseImpl::CommitGroup() {
   const bool was = recording_;
   recording_ = false;  // the extents are written again with the group, not recorded
   try {
+    SyncGroup();
     WriteExtents();
   } catch (const DbErrorC&) {
     recording_ = was;
     return false;
   }
   recording_ = was;
-  if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    unsynced_ = true;  // if SQLite still holds the group, it holds the failed commit's writes
+    return false;
+  }
   ExtentsCommitted();
   return true;
 }
@@ -407,22 +491,24 @@ void DatabaseImpl::SqlRollback(bool failed) {
   auto exec = [this](const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; };
   if (Grouped()) {
     // The redo log keeps only what stays of the transaction, whether SQLite still holds the
-    // group or abandoned it (then the whole log is written again).
-    if (!keepAll && txnWrote_) groupRedo_.resize(recording_ ? checkpointRedo_ : txnStart_);
-    if (!sqlite3_get_autocommit(db_)) {
-      // What of the transaction stays: everything (nothing written since its checkpoint), its
-      // work up to the checkpoint (the redo log up to checkpointRedo_), or nothing. The
-      // transaction's writes are the end of the group's redo log, from txnStart_ on.
-      if (!keepAll && txnWrote_) {
-        bool ok = exec("ROLLBACK TO jobdb_group");
-        if (ok) {
-          try {
-            Replay(groupRedo_);
-          } catch (const DbErrorC&) {
-            ok = false;
-          }
-        }
-        if (!ok) exec("ROLLBACK");  // the group is written again from its redo log
+    // group or abandoned it (then the whole log is written again). What of the transaction
+    // stays: everything (nothing written since its checkpoint), its work up to the checkpoint
+    // (the redo log up to checkpointRedo_), or nothing. The transaction's writes are the end of
+    // the group's redo log, from txnStart_ on.
+    if (!keepAll && txnWrote_) {
+      const std::size_t cut = recording_ ? checkpointRedo_ : txnStart_;
+      // SQLite holds the writes past the cut unless all of them are deferred ones that did not
+      // run yet (from pending_ on): then taking them out of the log undoes them.
+      const bool ran = unsynced_ || !recording_ || (groupRedo_.size() > cut && (pending_ == kNone || pending_ > cut));
+      groupRedo_.resize(cut);
+      if (pending_ != kNone && pending_ >= cut) pending_ = kNone;
+      if (ran) unsynced_ = true;
+    }
+    if (!sqlite3_get_autocommit(db_) && unsynced_) {
+      try {
+        SyncGroup();
+      } catch (const DbErrorC&) {
+        exec("ROLLBACK");  // the group is written again from its redo log
       }
     }
     if (failed || sqlite3_get_autocommit(db_)) EndGroup();
@@ -607,6 +693,7 @@ void DatabaseImpl::CheckRedo() {
 // The active transaction is no longer recorded: its part of the redo log goes, with the room
 // it took (up to kMaxRedo, not kept for the rest of the run).
 void DatabaseImpl::StopRecording() {
+  Drain();  // the transaction goes on in SQLite alone: what it deferred runs first
   recording_ = false;
   groupRedo_.resize(txnStart_);
   groupRedo_.shrink_to_fit();
@@ -862,8 +949,8 @@ class DatabaseImpl::FileOrderRing {
   };
 
  private:
-  // A point of the ring for certain: into the envelope, and the extent once it is known to be
-  // a polygon (the first few points wait; after three the ring is one).
+  // A point of the ring for certain: into the envelope, and into the extent once the ring is
+  // known to be a polygon (the first points wait until four are kept).
   template <class Extent>
   void Take(const jobdb::gpkg::XYZ& q, Extent&& extent) {
     box_.Add(q);
@@ -977,7 +1064,7 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
     }
     dense.clear();
     sg.Densify(dense);
-    if (area && longRing) {
+    if (longRing) {
       auto add = [this](const jobdb::gpkg::XYZ& q) { extents_[kLayerParcels].Add(q.x, q.y); };
       longRingShape.Measure(P(a), add);
       for (const auto& q : dense) longRingShape.Measure(P(q), add);
@@ -998,7 +1085,7 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
       extents_[kLayerLines].Add(q.GetX(), q.GetY());
     }
   }
-  if (area && longRing) {
+  if (longRing) {
     longRingShape.EndMeasure([this](const jobdb::gpkg::XYZ& q) { extents_[kLayerParcels].Add(q.x, q.y); });
     WriteLongParcel(o, *pl, longRingShape);
   } else if (area) {

@@ -95,7 +95,12 @@ class DatabaseImpl {
   void SqlRollback(bool failed);
   void EndGroup();
   bool CommitGroup();
-  void Replay(std::string_view redo);
+  void Replay(std::string_view redo, bool deferredOnly);
+  void Drain();
+  void SyncGroup();
+  static bool Deferred(int which);
+  jobdb::Stmt* Multi(std::uint16_t tag, int& rows);
+  struct ReplayerC;
   void WriteExtents();
   void ExtentsCommitted();
   void ReloadIds();
@@ -150,6 +155,18 @@ class DatabaseImpl {
   std::string groupRedo_;      // writes of the group's transactions, the active one's last
   std::size_t txnStart_ = 0;        // where the active transaction's writes begin in groupRedo_
   std::size_t checkpointRedo_ = 0;  // size of groupRedo_ at its last checkpoint
+  // Deferred inserts (see Begin): the redo log from pending_ on has not run yet (kNone: all
+  // of it ran); unsynced_: SQLite's transaction holds writes that the log does not (a failed
+  // run or commit), so the group must return to its savepoint before the log runs again.
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  static constexpr int kBatchRows = 32;
+  std::size_t pending_ = kNone;
+  bool unsynced_ = false;
+  struct MultiStmt {
+    bool tried = false;
+    std::unique_ptr<jobdb::Stmt> stmt;
+  };
+  std::vector<MultiStmt> multi_;  // by statement number
   int commitIntervalMs_ = 0;
   // Extents of the layers written since the last SQLite commit (see WriteExtents).
   struct LayerExtent {

@@ -1,6 +1,7 @@
 // Prepared statements and SQLite error reporting for platform/jobdb.
 #include "platform/jobdb/sqlite_util.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -44,7 +45,7 @@ Stmt& Stmt::operator=(Stmt&& o) noexcept {
 }
 
 Stmt& Stmt::Use() {
-  sqlite3_reset(st_);
+  if (!deferred_) sqlite3_reset(st_);
   if (log_) Log('U', tag_, nullptr, 0);
   return *this;
 }
@@ -63,56 +64,168 @@ void Stmt::Log(char type, int i, const void* data, std::size_t size) {
   if (size > 0) std::memcpy(p + kHead, data, size);
 }
 
-bool ReplayLog(std::string_view log, Stmt& (*statement)(void* context, std::uint16_t tag), void* context) {
-  // A use without values is a reset before binding (S() resets, and a loop resets again): it
-  // runs nothing. Every write binds its parameters each time it runs.
-  Stmt* current = nullptr;
-  bool bound = false;
+namespace {
+
+constexpr std::size_t kHead = 1 + sizeof(std::uint16_t) + sizeof(std::uint32_t);
+
+struct EntryC {
+  char type;
+  std::uint16_t k;
+  std::string_view payload;
+};
+
+// The entry at p (moved past it); false when the record is cut short.
+bool ReadEntry(std::string_view log, std::size_t& p, EntryC& e) {
+  if (log.size() - p < kHead) return false;
+  std::uint32_t n;
+  e.type = log[p];
+  std::memcpy(&e.k, log.data() + p + 1, sizeof e.k);
+  std::memcpy(&n, log.data() + p + 1 + sizeof e.k, sizeof n);
+  p += kHead;
+  if (log.size() - p < n) return false;
+  e.payload = log.substr(p, n);
+  p += n;
+  return true;
+}
+
+// Binds the values of one use, their parameter numbers moved by offset.
+bool BindUse(Stmt& s, std::string_view values, int offset) {
   std::size_t p = 0;
-  while (p < log.size()) {
-    constexpr std::size_t kHead = 1 + sizeof(std::uint16_t) + sizeof(std::uint32_t);
-    if (log.size() - p < kHead) return false;
-    const char type = log[p];
-    std::uint16_t k;
-    std::uint32_t n;
-    std::memcpy(&k, log.data() + p + 1, sizeof k);
-    std::memcpy(&n, log.data() + p + 1 + sizeof k, sizeof n);
-    p += kHead;
-    if (log.size() - p < n) return false;
-    const std::string_view payload = log.substr(p, n);
-    p += n;
-    if (type == 'U') {
-      if (current && bound) current->Run();
-      current = &statement(context, k);
-      current->Use();
-      bound = false;
-      continue;
-    }
-    if (!current) return false;
-    bound = true;
-    switch (type) {
+  EntryC e{};
+  while (p < values.size()) {
+    if (!ReadEntry(values, p, e)) return false;
+    const int i = e.k + offset;
+    switch (e.type) {
       case 'I': {
         std::int64_t v;
-        if (n != sizeof v) return false;
-        std::memcpy(&v, payload.data(), sizeof v);
-        current->Bind(k, v);
+        if (e.payload.size() != sizeof v) return false;
+        std::memcpy(&v, e.payload.data(), sizeof v);
+        s.Bind(i, v);
         break;
       }
       case 'R': {
         double v;
-        if (n != sizeof v) return false;
-        std::memcpy(&v, payload.data(), sizeof v);
-        current->Bind(k, v);
+        if (e.payload.size() != sizeof v) return false;
+        std::memcpy(&v, e.payload.data(), sizeof v);
+        s.Bind(i, v);
         break;
       }
-      case 'T': current->Bind(k, payload); break;
-      case 'B': current->BindBlob(k, payload); break;
-      case 'N': current->BindNull(k); break;
+      case 'T': s.BindTextStatic(i, e.payload); break;
+      case 'B': s.BindBlobStatic(i, e.payload); break;
+      case 'N': s.BindNull(i); break;
       default: return false;
     }
   }
-  if (current && bound) current->Run();
   return true;
+}
+
+}  // namespace
+
+bool ReplayLog(std::string_view log, ReplayTargetC& target) {
+  // A use without values is a reset before binding (S() resets, and a loop resets again): it
+  // runs nothing. Every write binds its parameters each time it runs.
+  struct UseC {
+    std::uint16_t tag;
+    std::string_view values;
+  };
+  // Uses waiting for their multi-row statement, by tag. Inserts into different tables may
+  // run in another order than recorded, never past a use that has no multi-row form.
+  struct BatchC {
+    std::uint16_t tag;
+    Stmt* multi;
+    int rows;
+    std::vector<UseC> uses;
+  };
+  std::vector<BatchC> batches;
+  std::vector<Stmt*> used;
+  auto note = [&used](Stmt& s) {
+    if (std::find(used.begin(), used.end(), &s) == used.end()) used.push_back(&s);
+  };
+  auto single = [&](const UseC& u) {
+    Stmt& s = target.Single(u.tag);
+    note(s);
+    s.Use();
+    if (!BindUse(s, u.values, 0)) return false;
+    s.Run();
+    return true;
+  };
+  auto runBatch = [&](BatchC& b) {
+    const int n = target.Single(b.tag).ParameterCount();
+    note(*b.multi);
+    b.multi->Use();
+    for (int r = 0; r < b.rows; ++r) {
+      if (!BindUse(*b.multi, b.uses[static_cast<std::size_t>(r)].values, r * n)) return false;
+    }
+    b.multi->Run();
+    b.uses.clear();
+    return true;
+  };
+  auto flush = [&] {
+    for (BatchC& b : batches) {
+      for (const UseC& u : b.uses) {
+        if (!single(u)) return false;
+      }
+      b.uses.clear();
+    }
+    return true;
+  };
+  bool ok = true;
+  std::size_t p = 0;
+  while (ok && p < log.size()) {
+    EntryC e{};
+    if (!ReadEntry(log, p, e) || e.type != 'U') {
+      ok = false;
+      break;
+    }
+    const std::size_t from = p;
+    while (ok && p < log.size() && log[p] != 'U') {
+      EntryC v{};
+      ok = ReadEntry(log, p, v);
+    }
+    const UseC u{e.k, log.substr(from, p - from)};
+    if (!ok || u.values.empty() || !target.Wanted(u.tag)) continue;
+    BatchC* batch = nullptr;
+    for (BatchC& b : batches) {
+      if (b.tag == u.tag) batch = &b;
+    }
+    if (!batch) {
+      int rows = 0;
+      Stmt* multi = target.Batch(u.tag, rows);
+      batches.push_back(BatchC{u.tag, rows >= 2 ? multi : nullptr, rows, {}});
+      batch = &batches.back();
+    }
+    if (!batch->multi) {
+      ok = flush() && single(u);
+      continue;
+    }
+    batch->uses.push_back(u);
+    if (static_cast<int>(batch->uses.size()) == batch->rows) ok = runBatch(*batch);
+  }
+  ok = ok && flush();
+  // No binding outlives the record it points into.
+  for (Stmt* s : used) sqlite3_clear_bindings(s->Raw());
+  return ok;
+}
+
+std::string MultiRowInsert(std::string_view sql, int parameters, int rows) {
+  auto list = [parameters](int first) {
+    std::string l = "(";
+    for (int i = 0; i < parameters; ++i) {
+      if (i > 0) l += ", ";
+      l += "?" + std::to_string(first + i);
+    }
+    return l + ")";
+  };
+  const std::string one = list(1);
+  constexpr std::string_view kValues = "VALUES ";
+  if (parameters < 1 || sql.size() < one.size() + kValues.size() || sql.substr(sql.size() - one.size()) != one) return {};
+  std::string out(sql.substr(0, sql.size() - one.size()));
+  if (out.size() < kValues.size() || out.compare(out.size() - kValues.size(), kValues.size(), kValues) != 0) return {};
+  for (int r = 0; r < rows; ++r) {
+    if (r > 0) out += ", ";
+    out += list(r * parameters + 1);
+  }
+  return out;
 }
 
 std::string& Stmt::Buffer(int i) {
@@ -122,12 +235,14 @@ std::string& Stmt::Buffer(int i) {
 
 Stmt& Stmt::Bind(int i, std::int64_t v) {
   if (log_) Log('I', i, &v, sizeof v);
+  if (deferred_) return *this;
   if (sqlite3_bind_int64(st_, i, v) != SQLITE_OK) FailSqlite(db_, "bind");
   return *this;
 }
 
 Stmt& Stmt::Bind(int i, double v) {
   if (log_) Log('R', i, &v, sizeof v);
+  if (deferred_) return *this;
   const int rc = std::isnan(v) ? sqlite3_bind_null(st_, i) : sqlite3_bind_double(st_, i, v);
   if (rc != SQLITE_OK) FailSqlite(db_, "bind");
   return *this;
@@ -135,6 +250,7 @@ Stmt& Stmt::Bind(int i, double v) {
 
 Stmt& Stmt::Bind(int i, std::string_view text) {
   if (log_) Log('T', i, text.data(), text.size());
+  if (deferred_) return *this;
   std::string& b = Buffer(i);
   b.assign(text);
   if (sqlite3_bind_text64(st_, i, b.data(), b.size(), SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK) {
@@ -148,6 +264,7 @@ Stmt& Stmt::Bind(int i, const StringC& text) {
   b.clear();
   AppendUtf8(b, text.str());
   if (log_) Log('T', i, b.data(), b.size());
+  if (deferred_) return *this;
   if (sqlite3_bind_text64(st_, i, b.data(), b.size(), SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK) {
     FailSqlite(db_, "bind");
   }
@@ -157,6 +274,7 @@ Stmt& Stmt::Bind(int i, const StringC& text) {
 Stmt& Stmt::BindBlob(int i, std::string_view blob) {
   if (blob.empty()) return BindNull(i);
   if (log_) Log('B', i, blob.data(), blob.size());
+  if (deferred_) return *this;
   std::string& b = Buffer(i);
   b.assign(blob);
   if (sqlite3_bind_blob64(st_, i, b.data(), b.size(), SQLITE_STATIC) != SQLITE_OK) FailSqlite(db_, "bind");
@@ -166,17 +284,34 @@ Stmt& Stmt::BindBlob(int i, std::string_view blob) {
 Stmt& Stmt::BindBlobInPlace(int i, const std::string& blob) {
   if (blob.empty()) return BindNull(i);
   if (log_) Log('B', i, blob.data(), blob.size());
+  if (deferred_) return *this;
   if (sqlite3_bind_blob64(st_, i, blob.data(), blob.size(), SQLITE_STATIC) != SQLITE_OK) FailSqlite(db_, "bind");
   return *this;
 }
 
 Stmt& Stmt::BindNull(int i) {
   if (log_) Log('N', i, nullptr, 0);
+  if (deferred_) return *this;
   if (sqlite3_bind_null(st_, i) != SQLITE_OK) FailSqlite(db_, "bind");
   return *this;
 }
 
+Stmt& Stmt::BindTextStatic(int i, std::string_view text) {
+  if (sqlite3_bind_text64(st_, i, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK) {
+    FailSqlite(db_, "bind");
+  }
+  return *this;
+}
+
+Stmt& Stmt::BindBlobStatic(int i, std::string_view blob) {
+  const int rc = blob.empty() ? sqlite3_bind_null(st_, i)
+                              : sqlite3_bind_blob64(st_, i, blob.data(), blob.size(), SQLITE_STATIC);
+  if (rc != SQLITE_OK) FailSqlite(db_, "bind");
+  return *this;
+}
+
 bool Stmt::Step() {
+  if (deferred_) return false;
   const int rc = sqlite3_step(st_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;

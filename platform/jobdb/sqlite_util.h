@@ -43,10 +43,12 @@ class Stmt {
   // Resets the statement; returns it for binding.
   Stmt& Use();
   // Records every later use (its tag, then each bound value) at the end of log, until
-  // Record(nullptr); Replay runs such a record again (see DatabaseImpl's redo log).
-  void Record(std::string* log, std::uint16_t tag) {
+  // Record(nullptr); Replay runs such a record again (see DatabaseImpl's redo log). A deferred
+  // statement only records: its values are bound and it runs when the record is replayed.
+  void Record(std::string* log, std::uint16_t tag, bool deferred = false) {
     log_ = log;
     tag_ = tag;
+    deferred_ = log != nullptr && deferred;
   }
   Stmt& Bind(int i, std::int64_t v);
   Stmt& Bind(int i, std::int32_t v) { return Bind(i, static_cast<std::int64_t>(v)); }
@@ -59,7 +61,12 @@ class Stmt {
   // (a large geometry is not held twice).
   Stmt& BindBlobInPlace(int i, const std::string& blob);
   Stmt& BindNull(int i);
-  // Steps once: true when a row is there.
+  // Binds bytes that stay unchanged until the statement ran, without a copy and unrecorded
+  // (a replay binds from its record).
+  Stmt& BindTextStatic(int i, std::string_view text);
+  Stmt& BindBlobStatic(int i, std::string_view blob);
+  int ParameterCount() const { return static_cast<int>(buffers_.size()); }
+  // Steps once: true when a row is there (a deferred statement does not run: false).
   bool Step();
   // Steps to completion (a statement that returns no row).
   void Run() { while (Step()) {} }
@@ -79,13 +86,30 @@ class Stmt {
   sqlite3* db_ = nullptr;
   std::string* log_ = nullptr;
   std::uint16_t tag_ = 0;
+  bool deferred_ = false;
   sqlite3_stmt* st_ = nullptr;
   std::vector<std::string> buffers_;  // the bound texts and blobs, by parameter
 };
 
-// A record of statement uses made by Stmt::Record: calls run(tag) for each use, which returns
-// the statement to bind the recorded values to and run. False when the record is damaged.
-bool ReplayLog(std::string_view log, Stmt& (*statement)(void* context, std::uint16_t tag), void* context);
+// Runs a record of statement uses made by Stmt::Record again. The target names the statement
+// of a tag; uses of one tag in a row run `rows` at a time through its multi-row form when it
+// has one (an INSERT of `rows` value lists, each list taking the single statement's
+// parameters in turn); uses of a tag the filter refuses are passed over. The record must stay
+// unchanged while it runs (texts and blobs are bound from it). False when it is damaged.
+class ReplayTargetC {
+ public:
+  virtual Stmt& Single(std::uint16_t tag) = 0;
+  virtual Stmt* Batch(std::uint16_t tag, int& rows) = 0;  // null: no multi-row form
+  virtual bool Wanted(std::uint16_t) { return true; }
+
+ protected:
+  ~ReplayTargetC() = default;
+};
+bool ReplayLog(std::string_view log, ReplayTargetC& target);
+
+// "INSERT ... VALUES (?1, ..., ?n)" as an INSERT of rows value lists, or empty when the
+// statement's text does not end in that form.
+std::string MultiRowInsert(std::string_view sql, int parameters, int rows);
 
 // Resets a statement when the scope ends: a statement left on a row would keep its read
 // snapshot open after the transaction, and another connection's commit would then make this

@@ -123,6 +123,49 @@ TEST(Durability, ARollbackInAGroupWritesTheGroupAgainExactly) {
   EXPECT_EQ(Count(path, "SELECT count(*) FROM abstract_points WHERE point_id IN ('y', 'z')"), 1);
 }
 
+// A group large enough that its inserts, which run from the redo log when the group ends,
+// fill SQLite's page cache and write pages before the COMMIT. The disk fills then: with the
+// fault transient, the group is written again and every point is kept; with it persistent,
+// nothing more can be written, the error says so, and what the first group wrote is kept.
+TEST(Durability, AFullDiskWhileALargeGroupIsWrittenKeepsWhatWasCommitted) {
+  for (FaultyVfs::Mode mode : {FaultyVfs::Mode::Transient, FaultyVfs::Mode::Persistent}) {
+    const bool transient = mode == FaultyVfs::Mode::Transient;
+    SCOPED_TRACE(transient ? "transient" : "persistent");
+    TempDir dir;
+    const std::string path = dir.file("job.gpkg");
+    FaultyVfs vfs;
+    std::string message;
+    {
+      ODM::DbDatabaseC db;
+      db.Open(path.c_str(), 3);
+      db.SetSpecificParameter("CommitInterval", L"100000000");
+      jobdb_test::PrepareJob(db, L"Large", 0);
+      for (int i = 0; i < 10; ++i) Write(db, i);
+      db.CommitPending();
+      for (int i = 10; i < 30000; ++i) Write(db, i);
+      vfs.Arm(mode, 0);
+      try {
+        db.CommitPending();
+      } catch (const ODM::DbErrorC& e) {
+        message = e.GetErrorString();
+      }
+      vfs.Disarm();
+      db.Close();
+    }
+    EXPECT_GE(vfs.Failures(), 1);
+    EXPECT_EQ(message.empty(), transient) << message;
+    if (!transient) {
+      EXPECT_NE(message.find("could not be written"), std::string::npos) << message;
+    }
+    for (int i : {0, 9}) EXPECT_TRUE(Kept(path, i)) << Point(i);
+    for (int i : {10, 15000, 29999}) EXPECT_EQ(Kept(path, i), transient) << Point(i);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM abstract_points"), transient ? 30000 : 10);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM points"), transient ? 30000 : 10);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM code_instances"), transient ? 30000 : 10);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check <> 'ok'"), 0);
+  }
+}
+
 // Writes fail on a full disk. Points 1-5 are written and their group ended; 6-9 follow; then
 // the disk fills before point 10, whose commit (with grouping: after the interval, so that its
 // commit ends the group) meets the error. Each row: grouped or not, the fault transient (one
@@ -190,5 +233,92 @@ INSTANTIATE_TEST_SUITE_P(
                       // the error says so; what earlier groups wrote is kept.
                       FaultRow{"GroupedPersistent", true, FaultyVfs::Mode::Persistent, false}),
     [](const ::testing::TestParamInfo<FaultRow>& row) { return std::string(row.param.name); });
+
+// A long line (its blob of 29 MB inserted as zeros and written in pieces, its transaction
+// not in the redo log) meets a full disk somewhere in its writes, found as a share of the
+// writes it made in a run without the fault (the later half of them are the checkpoint after
+// its commit). At most one error: with it nothing of the line is
+// left, and what was committed before it is kept (a group that waited is lost only when
+// nothing can be written any more); a fault that came after the line was written (a
+// checkpoint's) costs nothing.
+TEST(Durability, AFullDiskInALongLineKeepsWhatWasCommittedBefore) {
+  const double nan = GMP::GetQuietNAN4Double();
+  GMP::Polyline2DC line;
+  for (int i = 0; i < 50000; ++i) {
+    GMP::CircularArcC half;  // 36 points of its blob a segment
+    ASSERT_EQ(half.Create(GMP::Point3DC(2.0 * i, 0, nan), GMP::Point3DC(2.0 * i + 2.0, 0, nan), 1.0, i % 2 == 0), 0);
+    line.AddSegment(half);
+  }
+  struct Row {
+    const char* name;
+    bool grouped;
+    FaultyVfs::Mode mode;
+  };
+  const Row rows[] = {{"each commit, transient", false, FaultyVfs::Mode::Transient},
+                      {"each commit, persistent", false, FaultyVfs::Mode::Persistent},
+                      {"grouped, transient", true, FaultyVfs::Mode::Transient},
+                      {"grouped, persistent", true, FaultyVfs::Mode::Persistent}};
+  for (const Row& row : rows) {
+    long lineWrites = 0;
+    int failedRuns = 0;
+    std::int64_t blobBytes = 0;
+    // -1: the run without the fault; then in the zero blob's insert, in the writes of its
+    // pieces, in the checkpoint.
+    for (double share : {-1.0, 0.2, 0.45, 0.9}) {
+      SCOPED_TRACE(std::string(row.name) + ", fault at " + std::to_string(share));
+      TempDir dir;
+      const std::string path = dir.file("job.gpkg");
+      FaultyVfs vfs;
+      int errors = 0;
+      std::string message;
+      {
+        ODM::DbDatabaseC db;
+        db.Open(path.c_str(), 3);
+        if (row.grouped) db.SetSpecificParameter("CommitInterval", L"100000");
+        jobdb_test::PrepareJob(db, L"Long", 0);
+        for (int i = 1; i <= 5; ++i) Write(db, i);
+        db.CommitPending();
+        for (int i = 6; i <= 9; ++i) Write(db, i);
+        const long before = vfs.Writes();
+        if (share >= 0) vfs.Arm(row.mode, static_cast<long>(share * static_cast<double>(lineWrites)));
+        try {
+          jobdb_test::WriteFeature(db, L"Long", line, L"", 10.0);
+          db.CommitPending();
+        } catch (const ODM::DbErrorC& e) {
+          ++errors;
+          message = e.GetErrorString();
+        }
+        if (share < 0) lineWrites = vfs.Writes() - before;
+        try {
+          db.Close();
+        } catch (const ODM::DbErrorC& e) {
+          ++errors;
+          message = e.GetErrorString();
+        }
+        vfs.Disarm();
+      }
+      if (share < 0) {
+        ASSERT_EQ(errors, 0) << message;
+        ASSERT_GT(lineWrites, 100);
+        EXPECT_EQ(Count(path, "SELECT segments FROM line_work WHERE feature_id = 'Long'"), 50000);
+        blobBytes = Count(path, "SELECT length(geom) FROM line_work WHERE feature_id = 'Long'");
+        EXPECT_GT(blobBytes, 28000000);
+        continue;
+      }
+      EXPECT_LE(errors, 1) << message;
+      EXPECT_GE(vfs.Failures(), 1);
+      failedRuns += errors;
+      for (int i = 1; i <= 5; ++i) EXPECT_TRUE(Kept(path, i)) << Point(i);
+      const bool groupLost = errors > 0 && row.grouped && row.mode == FaultyVfs::Mode::Persistent;
+      for (int i = 6; i <= 9; ++i) EXPECT_EQ(Kept(path, i), !groupLost) << Point(i);
+      const std::int64_t kept = errors > 0 ? 0 : 1;
+      EXPECT_EQ(Count(path, "SELECT count(*) FROM features WHERE feature_id = 'Long'"), kept) << message;
+      EXPECT_EQ(Count(path, "SELECT count(*) FROM line_work WHERE length(geom) = " + std::to_string(blobBytes)), kept);
+      EXPECT_EQ(Count(path, "SELECT count(*) FROM feature_segments"), 50000 * kept);
+      EXPECT_EQ(Count(path, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check <> 'ok'"), 0);
+    }
+    EXPECT_GE(failedRuns, 2) << "the fault came after the line in most runs";
+  }
+}
 
 }  // namespace

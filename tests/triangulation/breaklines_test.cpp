@@ -373,8 +373,8 @@ double WrittenArea(const std::string& vertexFile, const std::string& triangleFil
 // The written mesh is the computed one: every vertex goes into the mesh on the 0.001 grid of
 // the files, so no written triangle is flat or clockwise, on the bundled survey (kerbs of
 // collinear shots), with break lines crossing each other and passing beside shots, with
-// shots repeated within the grid step, and with overlapping star-shaped holes (1 before the
-// crossings of the carving took a grid point about the nearest one).
+// shots repeated within the grid step, with overlapping star-shaped holes (1 before the
+// crossings of the carving took a grid point about the nearest one) and with dense round holes.
 TEST(WrittenMeshTest, NoFlatOrClockwiseTriangleInTheFiles) {
   const std::string dir = std::string(GEO_TEST_DATA) + "/samples/";
   struct Job {
@@ -446,6 +446,29 @@ TEST(WrittenMeshTest, NoFlatOrClockwiseTriangleInTheFiles) {
       }
     }
     jobs.push_back({"star holes", WriteFile("stars_v.txt", points), WriteFile("stars_o.txt", holes)});
+  }
+  {
+    // Round holes with points 0.05 to 0.5 apart: the outline runs along chains of its own
+    // earlier crossings, where neither a grid point nor a vertex near a crossing fits and the
+    // crossed edge turns instead (12 bad triangles with exact crossings, 1 before the turn).
+    std::mt19937 gen(1);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::string points, holes;
+    char buf[160];
+    for (int i = 0; i < 4000; ++i) {
+      std::snprintf(buf, sizeof buf, "%.3f %.3f %.3f\n", 512300 + u(gen) * 200, 6123400 + u(gen) * 200, u(gen) * 3);
+      points += buf;
+    }
+    for (int h = 0; h < 6; ++h) {
+      const double cx = 512315 + u(gen) * 170, cy = 6123415 + u(gen) * 170, r = 5 + u(gen) * 20;
+      const int n = static_cast<int>(2 * M_PI * r / (0.05 + u(gen) * 0.45));
+      for (int k = 0; k <= n; ++k) {
+        const double a = 2 * M_PI * (k % n) / n;
+        std::snprintf(buf, sizeof buf, "%.4f %.4f 1.0 Hole%d\n", cx + r * std::cos(a), cy + r * std::sin(a), h + 1);
+        holes += buf;
+      }
+    }
+    jobs.push_back({"round holes", WriteFile("round_v.txt", points), WriteFile("round_o.txt", holes)});
   }
   for (const Job& job : jobs) {
     SCOPED_TRACE(job.name);

@@ -169,6 +169,7 @@ TEST_F(HostCli, HelpDocumentsTheFilesModesAndSkirt) {
 // Runs the host with standard error on the slave side of a pseudo-terminal (standard output
 // to outFile, no input) and returns what arrived on the terminal and how long the run took.
 struct TerminalRun {
+  int openError = 0;  // errno of openpty when no pseudo-terminal was available
   int status = -1;
   std::string terminal;
   std::chrono::steady_clock::duration took{};
@@ -178,7 +179,7 @@ TerminalRun HostOnTerminal(const std::vector<std::string>& args, const std::stri
   TerminalRun run;
   int master = -1, slave = -1;
   if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-    ADD_FAILURE() << "openpty: " << std::strerror(errno);
+    run.openError = errno;
     return run;
   }
   const std::string host = std::string(GEO_BIN_DIR) + "/trivola";
@@ -218,29 +219,36 @@ TerminalRun HostOnTerminal(const std::vector<std::string>& args, const std::stri
 
 TEST_F(HostCli, StatusLineOnATerminalOnly) {
   // Walks from the bottom frame edge make the insertion of 80 000 points last seconds, longer
-  // than the second after which the status line appears.
+  // than the second after which the status line appears. The hole crosses itself, so a
+  // warning arrives while the line is shown.
   const std::string survey = WriteFile("v.txt", PointsText(RandomPoints(80000, 12, 0, 0, 1000)));
-  const std::string outline = WriteFile("o.txt", "");
+  const std::string outline =
+      WriteFile("o.txt", "200 200 1 Hole1\n800 800 1 Hole1\n800 200 1 Hole1\n200 500 1 Hole1\n200 200 1 Hole1\n");
+  const std::string warning = "trivola: warning: CarveHoles: hole outline 0 crosses itself; its inside is not removed";
   const std::string out = TempPath("out.txt");
   const TerminalRun run = HostOnTerminal({survey, outline, vo, to, "--locate", "walk"}, out);
+  if (run.openError != 0) GTEST_SKIP() << "no pseudo-terminal: " << std::strerror(run.openError);
   ASSERT_EQ(run.status, 0) << run.terminal;
   EXPECT_EQ(ReadAll(out).rfind("triangles: ", 0), 0u);
   if (run.took < std::chrono::seconds(2)) GTEST_SKIP() << "the run was too short for a status line";
   // Each status is drawn over the one before: carriage return, text, rest of the line erased.
-  for (const char* phase : {"\rtrivola: inserting vertices ", "\rtrivola: flip passes ", "\rtrivola: writing "}) {
+  for (const char* phase :
+       {"\rtrivola: inserting vertices ", "\rtrivola: flip passes ", "\rtrivola: holes ", "\rtrivola: writing "}) {
     EXPECT_NE(run.terminal.find(phase), std::string::npos) << phase << " in " << ::testing::PrintToString(run.terminal);
   }
   EXPECT_NE(run.terminal.find("100%\033[K"), std::string::npos) << ::testing::PrintToString(run.terminal);
-  // The line is erased at the end, and nothing else was said.
+  // The line is erased before the warning (a line of its own; the terminal turns "\n" into
+  // "\r\n") and at the end, and nothing else was said.
   const std::string erase = "\r\033[K";
+  EXPECT_NE(run.terminal.find(erase + warning + "\r\n"), std::string::npos) << ::testing::PrintToString(run.terminal);
   ASSERT_GE(run.terminal.size(), erase.size());
   EXPECT_EQ(run.terminal.substr(run.terminal.size() - erase.size()), erase) << ::testing::PrintToString(run.terminal);
-  EXPECT_EQ(run.terminal.find('\n'), std::string::npos) << ::testing::PrintToString(run.terminal);
+  EXPECT_EQ(std::count(run.terminal.begin(), run.terminal.end(), '\n'), 1) << ::testing::PrintToString(run.terminal);
 
-  // The same run with standard error in a file: no status at all.
+  // The same run with standard error in a file: the warning and no status at all.
   const HostResult plain = Host(survey + " " + outline + " " + vo + " " + to + " --locate walk");
   EXPECT_EQ(plain.status, 0);
-  EXPECT_EQ(plain.err, "");
+  EXPECT_EQ(plain.err, warning + "\n");
 }
 
 // The observer installed in the model hears the phases of a run in order.

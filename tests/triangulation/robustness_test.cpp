@@ -322,6 +322,7 @@ TEST_F(CarveTurnBound, LinksThatDoNotCloseAreReported) {
       {"start of a segment", trivola::ctStart, "holes: turn at the start of a segment: more than "},
       {"end of a segment", trivola::ctEnd, "holes: turn at the end of a segment: more than "},
       {"vertex ahead", trivola::ctAhead, "holes: turn about a vertex: more than "},
+      {"snap of an outline point", trivola::ctSnap, "holes: snap of an outline point: more than "},
   };
   const long bound = static_cast<long>(model.edges.edges.GetSize()) + 16;
   for (const auto& row : rows) {

@@ -24,10 +24,12 @@ void ClipFirstHole(CTriangulation& model);
 void CarveHoles(CTriangulation& model);
 
 // One turn of the carving about the vertex `out` leaves, towards `to`: the turn at the start of
-// a segment (ctStart), at its end (ctEnd), or the search for the next mesh vertex on the
-// segment (ctAhead). Returns the half-edge the carving goes on with; a turn whose links do not
-// close raises the framework's exception naming the step. For the carving and its tests.
-enum CarveTurn { ctStart, ctEnd, ctAhead };
+// a segment (ctStart), at its end (ctEnd), the search for the next mesh vertex on the segment
+// (ctAhead), or the snap's turn to another triangle at the vertex (ctSnap: here the triangle
+// after `out` that contains `to`). Returns the half-edge the carving goes on with; a turn whose
+// links do not close raises the framework's exception naming the step. For the carving and its
+// tests.
+enum CarveTurn { ctStart, ctEnd, ctAhead, ctSnap };
 CEdge* CarveTurnAt(CTriangulation& model, CEdge* out, const CVertex& to, CarveTurn turn);
 
 // The removal flood from every entry of the border path; iterative, so its depth is not

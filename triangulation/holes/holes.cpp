@@ -310,6 +310,24 @@ constexpr double kGridStep = 0.0015;
 // with an error naming the step (BoundHit) instead of turning on.
 long TurnBound(const CTriangulation& model) { return static_cast<long>(model.edges.edges.GetSize()) + 16; }
 
+// The snap's turn about the vertex `out` leaves, counter-clockwise from the half-edge after
+// `out`: the first half-edge leaving it that accept takes; null after a full turn or at a frame
+// edge. A turn whose links do not close ends the run (BoundHit).
+template <class ACCEPT>
+CEdge* SnapTurn(const CTriangulation& model, CEdge* out, ACCEPT accept) {
+  const long bound = TurnBound(model);
+  long guard = 0;
+  CEdge* e = out;
+  do {
+    if (++guard > bound) BoundHit("holes: snap of an outline point", bound);
+    if (e->next == nullptr) return nullptr;
+    if (e != out && accept(e)) return e;
+    CEdge* back = e->next->next;
+    e = back != nullptr ? back->twin : nullptr;
+  } while (e != nullptr && e != out);
+  return nullptr;
+}
+
 struct Carver {
   CTriangulation& model;
   const CVertex* lastCrossing = nullptr;  // the crossing vertex made last on the current chain
@@ -436,7 +454,16 @@ struct Carver {
           }
         }
       }
-      if (!placed) *V = exact;
+      if (!placed) {
+        // No grid point fits: the crossed edge turns, when it may, so that the way from X no
+        // longer crosses it, and the segment starts again from X.
+        through = TurnAway(c);
+        if (through != nullptr) {
+          delete V;
+          return nullptr;
+        }
+        *V = exact;
+      }
     }
     model.vertices.Append(V);
     CEdge* yV = SplitEdge(model, c, V);
@@ -622,20 +649,10 @@ struct Carver {
         m = v;
       }
     }
-    CEdge* t = c->twin;
-    // The two triangles of c form a convex quadrilateral that no carving has touched: c may turn.
-    auto mayTurn = [&]() {
-      for (const CEdge* h : {c, c->next, c->next->next, t, t->next, t->next->next})
-        if (h->removed || h->next == nullptr) return false;
-      return !c->barrier && Orient(*Y, *X, *O) > kGridOrient && Orient(*X, *Y, *D) > kGridOrient;
-    };
     if (m == nullptr) {
       // X lies within a grid step of c (a sliver): c turns to run from X to Y, and the segment
       // starts again from X.
-      if (std::hypot(X->x - exact.x, X->y - exact.y) < kThroughDistance && mayTurn()) {
-        FlipEdge(c);  // now Y->X
-        return t;     // X->Y
-      }
+      if (std::hypot(X->x - exact.x, X->y - exact.y) < kThroughDistance) return TurnAway(c);
       return nullptr;
     }
     if (m == O) {
@@ -646,10 +663,32 @@ struct Carver {
       MarkBorder(*X, *D, c->next);  // D->X
       return c->next;
     }
-    if (!mayTurn()) return nullptr;
+    if (!MayTurn(c)) return nullptr;
     FlipEdge(c);  // now Y->X
     MarkBorder(*X, *Y, c);
     return c;
+  }
+
+  // The two triangles of c form a convex quadrilateral that no carving has touched: c may turn.
+  static bool MayTurn(const CEdge* c) {
+    const CEdge* t = c->twin;
+    if (t == nullptr || c->barrier || c->next == nullptr || t->next == nullptr) return false;
+    for (const CEdge* h : std::initializer_list<const CEdge*>{c, t, c->next, t->next, c->next->next, t->next->next})
+      if (h == nullptr || h->removed || h->next == nullptr) return false;
+    const CVertex& O = *c->origin;
+    const CVertex& D = *c->dest;
+    const CVertex& X = *c->next->dest;
+    const CVertex& Y = *t->next->dest;
+    return Orient(Y, X, O) > kGridOrient && Orient(X, Y, D) > kGridOrient;
+  }
+
+  // Turns c = O->D (apex X) to run from X to the far apex when it may; returns the half-edge
+  // X->Y then (the segment starts again from X), else null.
+  static CEdge* TurnAway(CEdge* c) {
+    if (!MayTurn(c)) return nullptr;
+    CEdge* t = c->twin;
+    FlipEdge(c);  // now Y->X
+    return t;     // X->Y
   }
 
   // Forces segment P -> Q with its border marks. The segment runs between the mesh vertices of
@@ -744,6 +783,13 @@ CEdge* CarveTurnAt(CTriangulation& model, CEdge* out, const CVertex& to, CarveTu
   const CVertex& at = *out->origin;
   if (turn == ctStart) return carver.TurnRule(out, at, to, at, to, true);
   if (turn == ctEnd) return carver.TurnRule(out, at, to, to, at, false);
+  if (turn == ctSnap) {
+    return SnapTurn(model, out, [&](const CEdge* e) {
+      const CVertex& u = *e->dest;
+      const CVertex& w = *e->next->dest;
+      return Orient(at, u, to) > 0.0 && Orient(u, w, to) > 0.0 && Orient(w, at, to) > 0.0;
+    });
+  }
   bool reached = false;
   return carver.VertexAhead(out, at, to, nullptr, reached);
 }
@@ -905,23 +951,19 @@ struct OutlineSnap {
       if (h->next != nullptr && Folds(from, {to.x, to.y})) {
         const CVertex* m = Coincident(*h->dest, *q) ? h->dest : h->origin;
         CEdge* out = m == h->origin ? h : h->next;
-        CEdge* e = out;
-        const long bound = TurnBound(model);
-        long guard = 0;
-        do {
-          if (++guard > bound) BoundHit("holes: snap of an outline point", bound);
-          if (e->next == nullptr) break;
+        auto centroid = [m](const CEdge* e) {
           const CVertex* u = e->dest;
           const CVertex* w = e->next->dest;
-          const CVertex c2((m->x + u->x + w->x) / 3.0, (m->y + u->y + w->y) / 3.0, (m->z + u->z + w->z) / 3.0);
-          if (e != out && !Folds(from, {c2.x, c2.y})) {
-            to = c2;
-            diverted.emplace_back(from, to);
-            break;
-          }
-          CEdge* back = e->next->next;
-          e = back != nullptr ? back->twin : nullptr;
-        } while (e != nullptr && e != out);
+          return CVertex((m->x + u->x + w->x) / 3.0, (m->y + u->y + w->y) / 3.0, (m->z + u->z + w->z) / 3.0);
+        };
+        const CEdge* e = SnapTurn(model, out, [&](const CEdge* t) {
+          const CVertex c2 = centroid(t);
+          return !Folds(from, {c2.x, c2.y});
+        });
+        if (e != nullptr) {
+          to = centroid(e);
+          diverted.emplace_back(from, to);
+        }
       }
       q->x = to.x;
       q->y = to.y;
