@@ -21,7 +21,6 @@ using jobdb::Stmt;
 
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Boundaries of more segments are taken in file order (see BoundaryRing).
 constexpr std::size_t kChainedBoundary = 4000;
 
