@@ -35,7 +35,7 @@ enum : int {
   sFeatInsert, sFeatUpdate,
   sSegDelete, sSegInsert,
   sLineDelete, sLineInsert, sParcelDelete, sParcelInsert,
-  sTinDelete, sTinInsert,
+  sTinDelete, sTinInsert, sTinInsertMany,
   sGrpInsert, sGrpUpdate,
   sDescInsert, sDescUpdate,
   sInstInsert, sInstUpdate,
@@ -1043,25 +1043,8 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
   }
   const GMP::GeometryC* g = o->geometry_.get();
   if (!g) return;
-  if (auto* tm = GMP::AsTerrainModel(const_cast<GMP::GeometryC*>(g))) {
-    Stmt& s = S(sTinInsert, "INSERT INTO tin_triangles (geom, feature_ref) VALUES (?1, ?2)");
-    GMP::Point3DC c[3];
-    const int n = tm->GetTriangleCount();
-    // A model whose triangle rows alone would outgrow the redo log is not recorded from the
-    // start (as a feature's segment rows are not).
-    if (recording_ && groupRedo_.size() - txnStart_ + kMinRedoPerTriangle * static_cast<std::size_t>(n) > kMaxRedo) {
-      StopRecording();
-    }
-    for (int i = 0; i < n; ++i) {
-      tm->GetTriangle(i, c);
-      jobdb::gpkg::TriangleBlob(blob_, P(c[0]), P(c[1]), P(c[2]));
-      for (const GMP::Point3DC& q : c) extents_[kLayerTin].Add(q.GetX(), q.GetY());
-      s.Use().BindBlobInPlace(1, blob_).Bind(2, o->id_).Run();
-      if (recording_ && groupRedo_.size() - txnStart_ > kMaxRedo) {
-        s.Record(nullptr, 0);
-        CheckRedo();
-      }
-    }
+  if (const auto* tm = GMP::AsTerrainModel(const_cast<GMP::GeometryC*>(g))) {
+    WriteTriangles(o, *tm);
     return;
   }
   const GMP::Polyline2DC* pl = SegmentsOf(g);
@@ -1253,6 +1236,67 @@ void DatabaseImpl::WriteLongParcel(DbFeatureC* o, const GMP::Polyline2DC& pl, co
     writer.Finish(blob_);
   }
   out.Finish();
+}
+
+namespace {
+
+// Triangle rows go in kTrianglesPerInsert to a statement: a third less time in SQLite than one
+// statement a row for a large model.
+constexpr int kTrianglesPerInsert = 16;
+
+const std::string& TinInsertManySql() {
+  static const std::string sql = [] {
+    std::string text = "INSERT INTO tin_triangles (geom, feature_ref) VALUES ";
+    for (int r = 0; r < kTrianglesPerInsert; ++r) {
+      text += (r > 0 ? ", (?" : "(?") + std::to_string(2 * r + 1) + ", ?" + std::to_string(2 * r + 2) + ")";
+    }
+    return text;
+  }();
+  return sql;
+}
+
+}  // namespace
+
+void DatabaseImpl::WriteTriangles(DbFeatureC* o, const GMP::TerrainModelC& tm) {
+  const int n = tm.GetTriangleCount();
+  // A model whose triangle rows alone would outgrow the redo log is not recorded from the
+  // start (as a feature's segment rows are not).
+  if (recording_ && groupRedo_.size() - txnStart_ + kMinRedoPerTriangle * static_cast<std::size_t>(n) > kMaxRedo) {
+    StopRecording();
+  }
+  GMP::Point3DC c[3];
+  auto blob = [&](int i, std::string& out) {
+    tm.GetTriangle(i, c);
+    jobdb::gpkg::TriangleBlob(out, P(c[0]), P(c[1]), P(c[2]));
+    for (const GMP::Point3DC& q : c) extents_[kLayerTin].Add(q.GetX(), q.GetY());
+  };
+  auto checkRedo = [this](Stmt& s) {
+    if (recording_ && groupRedo_.size() - txnStart_ > kMaxRedo) {
+      s.Record(nullptr, 0);
+      CheckRedo();
+    }
+  };
+  int i = 0;
+  if (n >= kTrianglesPerInsert) {
+    std::string blobs[kTrianglesPerInsert];  // bound in place: each stays until its statement ran
+    Stmt& many = S(sTinInsertMany, TinInsertManySql().c_str());
+    for (; n - i >= kTrianglesPerInsert; i += kTrianglesPerInsert) {
+      many.Use();
+      for (int r = 0; r < kTrianglesPerInsert; ++r) {
+        blob(i + r, blobs[r]);
+        many.BindBlobInPlace(2 * r + 1, blobs[r]).Bind(2 * r + 2, o->id_);
+      }
+      many.Run();
+      checkRedo(many);
+    }
+  }
+  if (i == n) return;
+  Stmt& one = S(sTinInsert, "INSERT INTO tin_triangles (geom, feature_ref) VALUES (?1, ?2)");
+  for (; i < n; ++i) {
+    blob(i, blob_);
+    one.Use().BindBlobInPlace(1, blob_).Bind(2, o->id_).Run();
+    checkRedo(one);
+  }
 }
 
 DbFeatureC* DatabaseImpl::LoadFeature(std::int64_t id) {

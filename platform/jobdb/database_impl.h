@@ -123,6 +123,8 @@ class DatabaseImpl {
   class BlobOut;
   bool BlobInPieces(std::size_t bytes);
   void WriteLineWork(DbFeatureC* o, const GMP::Polyline2DC& pl, const jobdb::gpkg::MultiLineShape& shape);
+  // The triangle rows of a terrain model, in its order.
+  void WriteTriangles(DbFeatureC* o, const GMP::TerrainModelC& tm);
   void WriteLongParcel(DbFeatureC* o, const GMP::Polyline2DC& pl, const FileOrderRing& ring);
   void FlushCodeGroup(DbCodeGroupC* o);
   void FlushCodeDescriptor(DbCodeDescriptorC* o);

@@ -86,7 +86,8 @@ TEST(Durability, ARollbackInAGroupWritesTheGroupAgainExactly) {
     jobdb_test::WriteFeature(db, L"Kerb", line, L"K", 1.0);
     GMP::RefCountPtrC<GMP::TerrainModelC> model = jobdb_test::StartSurface(db, L"Ground");
     ASSERT_TRUE(model);
-    for (int i = 0; i < 4; ++i) model->AddTriangle(jobdb_test::Tri(i, 0, 1, i + 1, 0, 1, i, 1, 1));
+    // 20 triangles: rows that go in several to a statement and rows that go one at a time.
+    for (int i = 0; i < 20; ++i) model->AddTriangle(jobdb_test::Tri(i, 0, 1, i + 1, 0, 1, i, 1, 1));
     jobdb_test::WriteSurface(db, L"Ground", model.get(), 2.0);
     Write(db, 1);
     {
@@ -113,7 +114,8 @@ TEST(Durability, ARollbackInAGroupWritesTheGroupAgainExactly) {
   }
   EXPECT_EQ(Count(path, "SELECT count(*) FROM feature_segments"), 5);
   EXPECT_EQ(Count(path, "SELECT count(*) FROM line_work"), 1);
-  EXPECT_EQ(Count(path, "SELECT count(*) FROM tin_triangles"), 4);
+  EXPECT_EQ(Count(path, "SELECT count(*) FROM tin_triangles"), 20);
+  EXPECT_EQ(Count(path, "SELECT count(DISTINCT geom) FROM tin_triangles WHERE fid BETWEEN 1 AND 20"), 20);
   EXPECT_EQ(Count(path, "SELECT count(*) FROM features"), 2);
   EXPECT_TRUE(Kept(path, 1));
   EXPECT_TRUE(Kept(path, 2));
