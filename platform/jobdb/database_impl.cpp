@@ -1243,17 +1243,7 @@ namespace {
 // Triangle rows go in kTrianglesPerInsert to a statement: a third less time in SQLite than one
 // statement a row for a large model.
 constexpr int kTrianglesPerInsert = 16;
-
-const std::string& TinInsertManySql() {
-  static const std::string sql = [] {
-    std::string text = "INSERT INTO tin_triangles (geom, feature_ref) VALUES ";
-    for (int r = 0; r < kTrianglesPerInsert; ++r) {
-      text += (r > 0 ? ", (?" : "(?") + std::to_string(2 * r + 1) + ", ?" + std::to_string(2 * r + 2) + ")";
-    }
-    return text;
-  }();
-  return sql;
-}
+constexpr const char* kTinInsertSql = "INSERT INTO tin_triangles (geom, feature_ref) VALUES (?1, ?2)";
 
 }  // namespace
 
@@ -1279,7 +1269,8 @@ void DatabaseImpl::WriteTriangles(DbFeatureC* o, const GMP::TerrainModelC& tm) {
   int i = 0;
   if (n >= kTrianglesPerInsert) {
     std::string blobs[kTrianglesPerInsert];  // bound in place: each stays until its statement ran
-    Stmt& many = S(sTinInsertMany, TinInsertManySql().c_str());
+    static const std::string manySql = jobdb::MultiRowInsert(kTinInsertSql, 2, kTrianglesPerInsert);
+    Stmt& many = S(sTinInsertMany, manySql.c_str());
     for (; n - i >= kTrianglesPerInsert; i += kTrianglesPerInsert) {
       many.Use();
       for (int r = 0; r < kTrianglesPerInsert; ++r) {
@@ -1291,7 +1282,7 @@ void DatabaseImpl::WriteTriangles(DbFeatureC* o, const GMP::TerrainModelC& tm) {
     }
   }
   if (i == n) return;
-  Stmt& one = S(sTinInsert, "INSERT INTO tin_triangles (geom, feature_ref) VALUES (?1, ?2)");
+  Stmt& one = S(sTinInsert, kTinInsertSql);
   for (; i < n; ++i) {
     blob(i, blob_);
     one.Use().BindBlobInPlace(1, blob_).Bind(2, o->id_).Run();
