@@ -623,7 +623,56 @@ struct Carver {
       if (h != nullptr) h = h->next;
     }
     v->kind = kindConstraint;
+    if (h != nullptr) Legalize(h);
     return h;
+  }
+
+  // Restores the empty-circle property about the new hole vertex that `out` leaves, as far as
+  // the carving allows: an edge of its link turns when it fails the test, is no barrier, no
+  // carving has marked it, its two triangles form a convex quadrilateral (both new triangles
+  // counter-clockwise by more than half the smallest grid area) and every side of them that
+  // the carving marked is a barrier (the flood from a barrier's inner side then finds the same
+  // inside). Without it a shot next to an outline keeps an edge to every hole point inserted
+  // before, and a later segment passing that shot crosses the whole fan at a very acute angle.
+  // The edges leaving the vertex stay as they are, so `out` still leaves it.
+  void Legalize(CEdge* out) {
+    CVertex* v = out->origin;
+    std::vector<CEdge*> link;
+    const long bound = TurnBound(model);
+    long guard = 0;
+    CEdge* e = out;
+    do {
+      if (++guard > bound) BoundHit("holes: turn about a vertex", bound);
+      if (e->next == nullptr) break;
+      link.push_back(e->next);
+      CEdge* back = e->next->next;
+      e = back->twin;
+    } while (e != nullptr && e != out);
+    // The frame and the skirt stay as they are: which triangles reach them decides what is
+    // written along the data's outer edge.
+    auto corner = [](const CVertex* w) { return (w->id >= 0 && w->id <= 3) || w->kind == kindSkirt; };
+    auto sideKeeps = [](const CEdge* h) { return h != nullptr && h->next != nullptr && (h->barrier || !h->removed); };
+    guard = 0;
+    while (!link.empty()) {
+      if (++guard > bound) BoundHit("holes: turn about a vertex", bound);
+      CEdge* s = link.back();
+      link.pop_back();
+      CEdge* t = s->twin;
+      if (s->next == nullptr || s->next->dest != v || t == nullptr || t->next == nullptr) continue;
+      if (s->barrier || s->removed || t->removed) continue;
+      const CVertex& O = *s->origin;
+      const CVertex& D = *s->dest;
+      const CVertex& Y = *t->next->dest;
+      if (corner(&O) || corner(&D) || corner(&Y)) continue;
+      if (!sideKeeps(s->next) || !sideKeeps(s->next->next) || !sideKeeps(t->next) || !sideKeeps(t->next->next)) continue;
+      if (!(Orient(Y, *v, O) > kGridOrient && Orient(*v, Y, D) > kGridOrient)) continue;
+      if (IsLegal(s, *v)) continue;
+      CEdge* t1 = t->next;        // O->Y
+      CEdge* t2 = t1->next;       // Y->D
+      FlipEdge(s);                // now Y->v
+      link.push_back(t1);
+      link.push_back(t2);
+    }
   }
 
   // The crossing of c = O->D (apex X behind, Y ahead) lies within a grid step of O, D or Y:
@@ -702,8 +751,17 @@ struct Carver {
     if (atQ == nullptr) return false;
     CVertex* qv = atQ->origin;
     if (qv == pVertex) return true;
-    // Q may have gone in on the edge that atP was: that half-edge now leaves Q.
-    if (atP->origin != pVertex) atP = LeavingNear(pVertex, atP);
+    // Q may have gone in on the edge that atP was, or an edge turned about Q (Legalize) may
+    // have been atP: find a half-edge leaving P again, by identity, near atP or else near
+    // the triangle at P's position.
+    if (atP->origin != pVertex) {
+      CEdge* near = LeavingNear(pVertex, atP);
+      if (near == nullptr) {
+        const LocateResult found = Locate(model, *pVertex);
+        if (found.edge != nullptr) near = LeavingNear(pVertex, found.edge);
+      }
+      atP = near;
+    }
     if (atP == nullptr) return false;
     const CVertex Q(qv->x, qv->y, hq.z, kindData);
     CVertex P(pVertex->x, pVertex->y, hp.z, kindData);
