@@ -518,7 +518,37 @@ TEST_F(BreakLineTest, DenseZigZagGrowsLinearly) {
 // The crossings of the hole carving go into the mesh on the files' grid (they were the exact
 // crossings, which the files then rounded), unless the nearest grid point would leave a flat
 // or turned triangle. Survey coordinates, hexagonal holes with corners off the grid.
-class HoleGridTest : public ModelTest {};
+class HoleGridTest : public ModelTest {
+ protected:
+  // Runs the job without and then with its holes; with them every hole is carved (nothing on
+  // standard error), the mesh is valid and no written triangle is flat or clockwise. Returns
+  // the written area the holes took; `carved` is the area of the `outlines` outlines as carved
+  // (merged, and a point on a shot moved into a triangle at it).
+  double CarveJob(const std::string& points, const std::string& holes, int outlines, double& carved) {
+    Load(points, "");
+    model.TrivolaIt();
+    WriteResult();
+    const double terrain = WrittenArea(vertexOut, triangleOut);
+    model.Clear();
+
+    Load(points, holes);
+    testing::internal::CaptureStderr();
+    model.TrivolaIt();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(trivola::ValidateMesh(model), "");
+    WriteResult();
+    EXPECT_EQ(BadWrittenTriangles(vertexOut, triangleOut), 0);
+    carved = 0.0;
+    EXPECT_EQ(model.holes.outlines.GetSize(), outlines);
+    for (const CBreakLine* line : model.holes.outlines) {
+      const CVertexList& pts = line->points;
+      for (int k = 0; k + 1 < pts.GetSize(); ++k) carved += trivola::Orient(*pts[0], *pts[k], *pts[k + 1]) / 2;
+    }
+    const double taken = terrain - WrittenArea(vertexOut, triangleOut);
+    model.Clear();
+    return taken;
+  }
+};
 
 TEST_F(HoleGridTest, CrossingsOfTheCarvingLieOnTheGrid) {
   std::mt19937 gen(5);
@@ -625,32 +655,11 @@ TEST_F(HoleGridTest, HoleCornersBesideShotsWriteNoFlatTriangle) {
     for (unsigned seed = 1; seed <= 4; ++seed) {
       SCOPED_TRACE("corners beside shots on every hole " + std::to_string(every) + ", seed " + std::to_string(seed));
       const HolesBesideShots job = HexagonalHolesBesideShots(seed, every);
-      Load(job.points, "");
-      model.TrivolaIt();
-      WriteResult();
-      const double terrain = WrittenArea(vertexOut, triangleOut);
-      model.Clear();
-
-      Load(job.points, job.holes);
-      testing::internal::CaptureStderr();
-      model.TrivolaIt();
-      EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-      EXPECT_EQ(trivola::ValidateMesh(model), "");
-      WriteResult();
-      EXPECT_EQ(BadWrittenTriangles(vertexOut, triangleOut), 0);
-      // The outlines as carved: merged, and a point on a shot moved into a triangle at it.
       double carved = 0.0;
-      ASSERT_EQ(model.holes.outlines.GetSize(), 40);
-      for (const CBreakLine* line : model.holes.outlines) {
-        const CVertexList& pts = line->points;
-        for (int k = 0; k + 1 < pts.GetSize(); ++k) {
-          carved += trivola::Orient(*pts[0], *pts[k], *pts[k + 1]) / 2;
-        }
-      }
+      const double taken = CarveJob(job.points, job.holes, 40, carved);
       EXPECT_NEAR(carved, job.holeArea, 0.03 * job.holeArea);
       // (Hole points and crossings lie up to a grid step beside the outline, along 960 m of it.)
-      EXPECT_NEAR(terrain - WrittenArea(vertexOut, triangleOut), carved, 0.15);
-      model.Clear();
+      EXPECT_NEAR(taken, carved, 0.15);
     }
   }
 }
@@ -685,27 +694,11 @@ TEST_F(HoleGridTest, RoundHolePassingBesideShotsWritesNoFlatTriangle) {
         std::snprintf(buf, sizeof buf, "%.4f %.4f 1.0 Hole1\n", cx + r * std::cos(a), cy + r * std::sin(a));
         hole += buf;
       }
-      Load(points, "");
-      model.TrivolaIt();
-      WriteResult();
-      const double terrain = WrittenArea(vertexOut, triangleOut);
-      model.Clear();
-
-      Load(points, hole);
-      testing::internal::CaptureStderr();
-      model.TrivolaIt();
-      EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-      EXPECT_EQ(trivola::ValidateMesh(model), "");
-      WriteResult();
-      EXPECT_EQ(BadWrittenTriangles(vertexOut, triangleOut), 0);
       double carved = 0.0;
-      ASSERT_EQ(model.holes.outlines.GetSize(), 1);
-      const CVertexList& pts = model.holes.outlines[0]->points;
-      for (int k = 0; k + 1 < pts.GetSize(); ++k) carved += trivola::Orient(*pts[0], *pts[k], *pts[k + 1]) / 2;
+      const double taken = CarveJob(points, hole, 1, carved);
       EXPECT_NEAR(carved, n * r * r * std::sin(2 * M_PI / n) / 2, 0.01);  // the polygon's area
       // (Hole points and crossings lie up to a grid step beside the 75 m of outline.)
-      EXPECT_NEAR(terrain - WrittenArea(vertexOut, triangleOut), carved, 0.03);
-      model.Clear();
+      EXPECT_NEAR(taken, carved, 0.03);
     }
   }
 }
