@@ -332,6 +332,7 @@ bool LandXmlStreamC::ReadChunk(std::string& chunk, TextSinkC* sink) {
     ++i;
   }
   if (!found && i == start) return false;
+  chunkLt_ = state != State::Text ? lt : std::string::npos;  // only a "<" leaves the text state
   chunk.assign(buf_.data() + start, i - start);
   lastChunkStart_ = start;
   pos_ = found ? i + 1 : i;
@@ -366,7 +367,7 @@ bool ReadElement(LandXmlStreamC& stream, ElementC& element, StreamRequestC* requ
   std::string& chunk = element.scratch;
   if (!stream.ReadChunk(chunk)) return false;
   element.closed = false;
-  std::size_t lt = chunk.find('<');
+  std::size_t lt = stream.ChunkLt();
   element.line = stream.ChunkLine() +
                  static_cast<std::uint32_t>(std::count(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(
                                                                           lt == std::string::npos ? 0 : lt), '\n'));
@@ -415,7 +416,7 @@ bool ReadElement(LandXmlStreamC& stream, ElementC& element, StreamRequestC* requ
     if (sink != nullptr && stream.Streamed()) sink->Drop();
     return true;
   }
-  std::size_t p = chunk.find('<');
+  std::size_t p = stream.ChunkLt();
   bool closes = false;
   if (p != std::string::npos && p + 1 < chunk.size() && chunk[p + 1] == '/' &&
       chunk.compare(p + 2, tag.size(), tag) == 0) {

@@ -57,6 +57,8 @@ class LandXmlStreamC {
   const std::vector<std::uint32_t>& CutLines() const { return cutLines_; }
   // Line of the start of the last chunk read (1 is the first line).
   std::uint32_t ChunkLine() const { return chunkLine_; }
+  // Offset of the first "<" in the last chunk read; npos when it has none.
+  std::size_t ChunkLt() const { return chunkLt_; }
 
   // Bytes read from the file at a time (1 MiB; tests make it small to put element texts
   // across many refills). Set before Open.
@@ -93,6 +95,7 @@ class LandXmlStreamC {
   std::uint32_t pendingHighSurrogate_ = 0;
   std::uint32_t line_ = 1;       // line at pos_
   std::uint32_t chunkLine_ = 1;  // line at lastChunkStart_
+  std::size_t chunkLt_ = std::string::npos;
   std::vector<std::uint32_t> cutLines_;
   std::uint64_t base_ = 0;     // stream offset of buf_[0]
   std::uint64_t nextCut_ = 0;  // a cut before this offset is counted already

@@ -188,14 +188,14 @@ void SurfaceReaderC::ReadFace(std::string_view attributes, std::string_view text
   std::uint32_t position = 0;
   std::int32_t ids[3];
   if (!ParseIntTuple(text, position, ids[0], ids[1], ids[2], false)) return;
-  GMP::VertexC corners[3];
+  const GMP::VertexC* found[3];
   for (int k = 0; k < 3; ++k) {
-    const GMP::VertexC* found = vertices.Find(ids[k]);
-    if (found == nullptr) return;
-    corners[k] = GMP::VertexC(0, found->GetX(), found->GetY(), found->GetZ());
+    found[k] = vertices.Find(ids[k]);
+    if (found[k] == nullptr) return;
   }
   if (!model) return;
-  GMP::TriangleC triangle(corners[0], corners[1], corners[2]);
+  auto corner = [&](int k) { return GMP::VertexC(0, found[k]->GetX(), found[k]->GetY(), found[k]->GetZ()); };
+  GMP::TriangleC triangle(corner(0), corner(1), corner(2));
   if (model->AddTriangle(triangle) == 0) {
     ProgressDialogC::Instance().AddTriangleRead();
   } else {

@@ -35,7 +35,7 @@ enum : int {
   sFeatInsert, sFeatUpdate,
   sSegDelete, sSegInsert,
   sLineDelete, sLineInsert, sParcelDelete, sParcelInsert,
-  sTinDelete, sTinInsert,
+  sTinDelete, sTinInsert, sTinInsertMany,
   sGrpInsert, sGrpUpdate,
   sDescInsert, sDescUpdate,
   sInstInsert, sInstUpdate,
@@ -48,6 +48,13 @@ enum : int {
   sBegin, sBeginRead, sCommit, sSavepoint, sRelease, sGroupSavepoint, sDataVersion,
   sMaxId, sStmtCount = sMaxId + kKindCount
 };
+
+// The largest id of each kind's table.
+const char* const kMaxId[kKindCount] = {
+    "SELECT 1", "SELECT max(id) FROM ellipsoids", "SELECT max(id) FROM transformation_sets",
+    "SELECT max(id) FROM abstract_points", "SELECT max(fid) FROM points", "SELECT max(id) FROM features",
+    "SELECT max(id) FROM code_groups", "SELECT max(id) FROM code_descriptors",
+    "SELECT max(id) FROM code_instances"};
 
 }  // namespace
 
@@ -170,7 +177,14 @@ Stmt* DatabaseImpl::Multi(std::uint16_t tag, int& rows) {
 
 // Replays recorded writes through the statements of this database.
 struct DatabaseImpl::ReplayerC final : jobdb::ReplayTargetC {
-  ReplayerC(DatabaseImpl& db, bool deferredOnly) : d(db), only(deferredOnly) {}
+  ReplayerC(DatabaseImpl& db, bool deferredOnly) : d(db), only(deferredOnly) {
+    // The largest id of each table the deferred inserts go to, as SQLite holds it now.
+    for (std::size_t t = 0; t < std::size(kTables); ++t) {
+      Stmt& s = d.S(sMaxId + kTables[t], kMaxId[kTables[t]]);
+      max[t] = s.Step() ? s.Int(0) : 0;
+      s.Use();
+    }
+  }
   Stmt& Single(std::uint16_t tag) override {
     auto& p = d.stmts_[tag];
     if (!p) Fail(DbErrorC::kStorage, "job database: " + d.path_ + ": damaged redo log");
@@ -179,8 +193,19 @@ struct DatabaseImpl::ReplayerC final : jobdb::ReplayTargetC {
   }
   Stmt* Batch(std::uint16_t tag, int& rows) override { return d.Multi(tag, rows); }
   bool Wanted(std::uint16_t tag) override { return !only || Deferred(tag); }
+  // The id is the last parameter of each of these inserts.
+  int RowId(std::uint16_t tag, std::int64_t*& largest) override {
+    switch (tag) {
+      case sApInsert: largest = &max[0]; return 3;
+      case sTpInsert: largest = &max[1]; return 16;
+      case sInstInsert: largest = &max[2]; return 5;
+      default: return 0;
+    }
+  }
+  static constexpr int kTables[] = {kAbstractPoint, kTechnicalPoint, kCodeInstance};
   DatabaseImpl& d;
   bool only;
+  std::int64_t max[std::size(kTables)] = {};
 };
 
 // --- transactions ------------------------------------------------------------------------------
@@ -254,11 +279,6 @@ void DatabaseImpl::Begin(DbTransactionC* txn) {
 // last read (or never read): inside the write transaction, under its lock.
 void DatabaseImpl::ReloadIds() {
   if (dataVersion_ == idsVersion_) return;
-  static const char* const kMaxId[kKindCount] = {
-      "SELECT 1", "SELECT max(id) FROM ellipsoids", "SELECT max(id) FROM transformation_sets",
-      "SELECT max(id) FROM abstract_points", "SELECT max(fid) FROM points", "SELECT max(id) FROM features",
-      "SELECT max(id) FROM code_groups", "SELECT max(id) FROM code_descriptors",
-      "SELECT max(id) FROM code_instances"};
   for (std::size_t k = 0; k < kKindCount; ++k) {
     Stmt& s = S(sMaxId + static_cast<int>(k), kMaxId[k]);
     const std::int64_t stored = (s.Step() ? s.Int(0) : 0) + 1;
@@ -1021,25 +1041,8 @@ void DatabaseImpl::FlushFeatureGeometry(DbFeatureC* o) {
   }
   const GMP::GeometryC* g = o->geometry_.get();
   if (!g) return;
-  if (auto* tm = GMP::AsTerrainModel(const_cast<GMP::GeometryC*>(g))) {
-    Stmt& s = S(sTinInsert, "INSERT INTO tin_triangles (geom, feature_ref) VALUES (?1, ?2)");
-    GMP::Point3DC c[3];
-    const int n = tm->GetTriangleCount();
-    // A model whose triangle rows alone would outgrow the redo log is not recorded from the
-    // start (as a feature's segment rows are not).
-    if (recording_ && groupRedo_.size() - txnStart_ + kMinRedoPerTriangle * static_cast<std::size_t>(n) > kMaxRedo) {
-      StopRecording();
-    }
-    for (int i = 0; i < n; ++i) {
-      tm->GetTriangle(i, c);
-      jobdb::gpkg::TriangleBlob(blob_, P(c[0]), P(c[1]), P(c[2]));
-      for (const GMP::Point3DC& q : c) extents_[kLayerTin].Add(q.GetX(), q.GetY());
-      s.Use().BindBlobInPlace(1, blob_).Bind(2, o->id_).Run();
-      if (recording_ && groupRedo_.size() - txnStart_ > kMaxRedo) {
-        s.Record(nullptr, 0);
-        CheckRedo();
-      }
-    }
+  if (const auto* tm = GMP::AsTerrainModel(const_cast<GMP::GeometryC*>(g))) {
+    WriteTriangles(o, *tm);
     return;
   }
   const GMP::Polyline2DC* pl = SegmentsOf(g);
@@ -1231,6 +1234,58 @@ void DatabaseImpl::WriteLongParcel(DbFeatureC* o, const GMP::Polyline2DC& pl, co
     writer.Finish(blob_);
   }
   out.Finish();
+}
+
+namespace {
+
+// Triangle rows go in kTrianglesPerInsert to a statement: a third less time in SQLite than one
+// statement a row for a large model.
+constexpr int kTrianglesPerInsert = 16;
+constexpr const char* kTinInsertSql = "INSERT INTO tin_triangles (geom, feature_ref) VALUES (?1, ?2)";
+
+}  // namespace
+
+void DatabaseImpl::WriteTriangles(DbFeatureC* o, const GMP::TerrainModelC& tm) {
+  const int n = tm.GetTriangleCount();
+  // A model whose triangle rows alone would outgrow the redo log is not recorded from the
+  // start (as a feature's segment rows are not).
+  if (recording_ && groupRedo_.size() - txnStart_ + kMinRedoPerTriangle * static_cast<std::size_t>(n) > kMaxRedo) {
+    StopRecording();
+  }
+  GMP::Point3DC c[3];
+  auto blob = [&](int i, std::string& out) {
+    tm.GetTriangle(i, c);
+    jobdb::gpkg::TriangleBlob(out, P(c[0]), P(c[1]), P(c[2]));
+    for (const GMP::Point3DC& q : c) extents_[kLayerTin].Add(q.GetX(), q.GetY());
+  };
+  auto checkRedo = [this](Stmt& s) {
+    if (recording_ && groupRedo_.size() - txnStart_ > kMaxRedo) {
+      s.Record(nullptr, 0);
+      CheckRedo();
+    }
+  };
+  int i = 0;
+  if (n >= kTrianglesPerInsert) {
+    std::string blobs[kTrianglesPerInsert];  // bound in place: each stays until its statement ran
+    static const std::string manySql = jobdb::MultiRowInsert(kTinInsertSql, 2, kTrianglesPerInsert);
+    Stmt& many = S(sTinInsertMany, manySql.c_str());
+    for (; n - i >= kTrianglesPerInsert; i += kTrianglesPerInsert) {
+      many.Use();
+      for (int r = 0; r < kTrianglesPerInsert; ++r) {
+        blob(i + r, blobs[r]);
+        many.BindBlobInPlace(2 * r + 1, blobs[r]).Bind(2 * r + 2, o->id_);
+      }
+      many.Run();
+      checkRedo(many);
+    }
+  }
+  if (i == n) return;
+  Stmt& one = S(sTinInsert, kTinInsertSql);
+  for (; i < n; ++i) {
+    blob(i, blob_);
+    one.Use().BindBlobInPlace(1, blob_).Bind(2, o->id_).Run();
+    checkRedo(one);
+  }
 }
 
 DbFeatureC* DatabaseImpl::LoadFeature(std::int64_t id) {

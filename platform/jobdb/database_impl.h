@@ -123,6 +123,8 @@ class DatabaseImpl {
   class BlobOut;
   bool BlobInPieces(std::size_t bytes);
   void WriteLineWork(DbFeatureC* o, const GMP::Polyline2DC& pl, const jobdb::gpkg::MultiLineShape& shape);
+  // The triangle rows of a terrain model, in its order.
+  void WriteTriangles(DbFeatureC* o, const GMP::TerrainModelC& tm);
   void WriteLongParcel(DbFeatureC* o, const GMP::Polyline2DC& pl, const FileOrderRing& ring);
   void FlushCodeGroup(DbCodeGroupC* o);
   void FlushCodeDescriptor(DbCodeDescriptorC* o);
@@ -150,7 +152,7 @@ class DatabaseImpl {
   bool txnWrote_ = false;      // the active transaction wrote to SQLite
   bool held_ = false;          // an SQLite transaction holds the group
   bool recording_ = false;     // the active transaction's writes go to groupRedo_
-  std::string groupRedo_;      // writes of the group's transactions, the active one's last
+  jobdb::RedoLogC groupRedo_;  // writes of the group's transactions, the active one's last
   std::size_t txnStart_ = 0;        // where the active transaction's writes begin in groupRedo_
   std::size_t checkpointRedo_ = 0;  // size of groupRedo_ at its last checkpoint
   // Deferred inserts (see Begin): the redo log from pending_ on has not run yet (kNone: all

@@ -30,6 +30,10 @@ void Header(std::string& o, bool envelope) {
   U32(o, static_cast<std::uint32_t>(kSrsId));
 }
 
+void EnvelopeBytes(std::string& o, const Envelope& box) {
+  F64(o, box.minx); F64(o, box.maxx); F64(o, box.miny); F64(o, box.maxy);
+}
+
 }  // namespace
 
 void PointBlob(std::string& o, double x, double y, double z, bool hasZ) {
@@ -42,11 +46,6 @@ void PointBlob(std::string& o, double x, double y, double z, bool hasZ) {
   if (hasZ) F64(o, z);
 }
 
-MultiLineShape::MultiLineShape() {
-  minx_ = miny_ = std::numeric_limits<double>::infinity();
-  maxx_ = maxy_ = -minx_;
-}
-
 void MultiLineShape::StartRun(const XYZ& first) {
   runPoints_.push_back(0);
   Add(first);
@@ -56,8 +55,7 @@ void MultiLineShape::Add(const XYZ& p) {
   ++runPoints_.back();
   ++points_;
   last_ = p;
-  minx_ = std::min(minx_, p.x); maxx_ = std::max(maxx_, p.x);
-  miny_ = std::min(miny_, p.y); maxy_ = std::max(maxy_, p.y);
+  box_.Add(p);
 }
 
 std::size_t MultiLineShape::Bytes() const {
@@ -71,7 +69,7 @@ MultiLineWriter::MultiLineWriter(const MultiLineShape& shape, std::string& out) 
   out_.clear();
   if (!shape_.HasRun()) return;
   Header(out_, true);
-  F64(out_, shape_.minx_); F64(out_, shape_.maxx_); F64(out_, shape_.miny_); F64(out_, shape_.maxy_);
+  EnvelopeBytes(out_, shape_.box_);
   U8(out_, 1);
   U32(out_, 5u);
   U32(out_, static_cast<std::uint32_t>(shape_.runPoints_.size()));
@@ -85,15 +83,14 @@ void MultiLineWriter::StartRun(const XYZ& first) {
 }
 
 void MultiLineWriter::Add(const XYZ& p) {
-  F64(out_, p.x);
-  F64(out_, p.y);
+  AddXY(out_, p);
   last_ = p;
 }
 
 void PolygonStart(std::string& o, const Envelope& box, std::uint32_t points) {
   o.clear();
   Header(o, true);
-  F64(o, box.minx); F64(o, box.maxx); F64(o, box.miny); F64(o, box.maxy);
+  EnvelopeBytes(o, box);
   U8(o, 1);
   U32(o, 3u);
   U32(o, 1u);

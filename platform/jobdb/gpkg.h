@@ -19,6 +19,14 @@ inline constexpr std::int32_t kSrsId = -1;
 
 // POINT (x y) or POINT Z (x y z) when hasZ.
 void PointBlob(std::string& out, double x, double y, double z, bool hasZ);
+// The xy extent of points.
+struct Envelope {
+  double minx = std::numeric_limits<double>::infinity(), miny = minx, maxx = -minx, maxy = -minx;
+  void Add(const XYZ& p) {
+    minx = std::min(minx, p.x); maxx = std::max(maxx, p.x);
+    miny = std::min(miny, p.y); maxy = std::max(maxy, p.y);
+  }
+};
 // A MULTILINESTRING with an xy envelope is written in two passes over its points, so that no
 // copy of a long line's points is held and its blob can be handed out in pieces. Both passes
 // give the same calls: StartRun with a run's first point, then Add for each further point.
@@ -27,7 +35,6 @@ void PointBlob(std::string& out, double x, double y, double z, bool hasZ);
 // what out holds away at any time (clearing it), the rest follows.
 class MultiLineShape {
  public:
-  MultiLineShape();
   void StartRun(const XYZ& first);
   void Add(const XYZ& point);
   bool HasRun() const { return !runPoints_.empty(); }
@@ -40,7 +47,7 @@ class MultiLineShape {
   std::vector<std::uint32_t> runPoints_;
   std::size_t points_ = 0;
   XYZ last_{};
-  double minx_, miny_, maxx_, maxy_;
+  Envelope box_;
 };
 
 class MultiLineWriter {
@@ -57,14 +64,6 @@ class MultiLineWriter {
   std::string& out_;
   std::size_t run_ = 0;
   XYZ last_{};
-};
-// The xy extent of points.
-struct Envelope {
-  double minx = std::numeric_limits<double>::infinity(), miny = minx, maxx = -minx, maxy = -minx;
-  void Add(const XYZ& p) {
-    minx = std::min(minx, p.x); maxx = std::max(maxx, p.x);
-    miny = std::min(miny, p.y); maxy = std::max(maxy, p.y);
-  }
 };
 // POLYGON of one ring (closed by the caller), with an xy envelope.
 void PolygonBlob(std::string& out, const std::vector<XYZ>& ring);

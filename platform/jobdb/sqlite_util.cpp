@@ -50,14 +50,39 @@ Stmt& Stmt::Use() {
   return *this;
 }
 
+void RedoLogC::Reserve(std::size_t more) {
+  const std::size_t cap = std::max(std::max(size_ + more, 2 * cap_), std::size_t{4096});
+  auto bigger = std::make_unique_for_overwrite<char[]>(cap);
+  if (size_ > 0) std::memcpy(bigger.get(), data_.get(), size_);
+  data_ = std::move(bigger);
+  cap_ = cap;
+}
+
+void RedoLogC::resize(std::size_t n) {
+  if (n > size_) std::memset(Extend(n - size_), 0, n - size_);
+  size_ = n;
+}
+
+void RedoLogC::shrink_to_fit() {
+  if (cap_ == size_) return;
+  std::unique_ptr<char[]> smaller;
+  if (size_ > 0) {
+    smaller = std::make_unique_for_overwrite<char[]>(size_);
+    std::memcpy(smaller.get(), data_.get(), size_);
+  }
+  data_ = std::move(smaller);
+  cap_ = size_;
+}
+
+namespace {
+constexpr std::size_t kHead = 1 + sizeof(std::uint16_t) + sizeof(std::uint32_t);
+}  // namespace
+
 // One entry: type, parameter (or tag), payload size, payload.
 void Stmt::Log(char type, int i, const void* data, std::size_t size) {
   const auto n = static_cast<std::uint32_t>(size);
   const auto k = static_cast<std::uint16_t>(i);
-  constexpr std::size_t kHead = 1 + sizeof k + sizeof n;
-  const std::size_t at = log_->size();
-  log_->resize(at + kHead + size);  // one growth step for the entry (amortised)
-  char* p = log_->data() + at;
+  char* p = log_->Extend(kHead + size);
   p[0] = type;
   std::memcpy(p + 1, &k, sizeof k);
   std::memcpy(p + 1 + sizeof k, &n, sizeof n);
@@ -65,8 +90,6 @@ void Stmt::Log(char type, int i, const void* data, std::size_t size) {
 }
 
 namespace {
-
-constexpr std::size_t kHead = 1 + sizeof(std::uint16_t) + sizeof(std::uint32_t);
 
 struct EntryC {
   char type;
@@ -88,25 +111,54 @@ bool ReadEntry(std::string_view log, std::size_t& p, EntryC& e) {
   return true;
 }
 
-// Binds the values of one use, their parameter numbers moved by offset.
-bool BindUse(Stmt& s, std::string_view values, int offset) {
-  std::size_t p = 0;
+// The values a statement's parameters hold, as a replay bound them: a value equal to the
+// one a parameter holds is not bound again (a multi-row insert keeps its bindings from one
+// run to the next, and most columns of a point repeat).
+struct HeldC {
+  std::vector<char> type;  // 'I', 'R', 'N', or 0 (anything else)
+  std::vector<std::int64_t> bits;
+};
+
+// The row id parameter of a tag (see ReplayTargetC::RowId).
+struct RowIdC {
+  int param = 0;
+  std::int64_t* max = nullptr;
+};
+
+// Binds the values of one use, from p up to the next use (p ends after them), their parameter
+// numbers moved by offset. nextIdNull: a row id that is the next one binds NULL.
+bool BindUse(Stmt& s, std::string_view log, std::size_t& p, int offset, HeldC* held, const RowIdC& rowId,
+             bool nextIdNull) {
   EntryC e{};
-  while (p < values.size()) {
-    if (!ReadEntry(values, p, e)) return false;
+  while (p < log.size() && log[p] != 'U') {
+    if (!ReadEntry(log, p, e)) return false;
     const int i = e.k + offset;
-    switch (e.type) {
-      case 'I': {
-        std::int64_t v;
-        if (e.payload.size() != sizeof v) return false;
-        std::memcpy(&v, e.payload.data(), sizeof v);
-        s.Bind(i, v);
-        break;
+    std::int64_t bits = 0;
+    if (e.type == 'I' || e.type == 'R') {
+      if (e.payload.size() != sizeof bits) return false;
+      std::memcpy(&bits, e.payload.data(), sizeof bits);
+    }
+    if (e.type == 'I' && e.k == rowId.param && rowId.max) {
+      const bool next = nextIdNull && *rowId.max < std::numeric_limits<std::int64_t>::max() && bits == *rowId.max + 1;
+      *rowId.max = std::max(*rowId.max, bits);
+      if (next) {
+        e.type = 'N';
+        bits = 0;
       }
+    }
+    if (held) {
+      const auto at = static_cast<std::size_t>(i - 1);
+      if (i < 1 || at >= held->type.size()) return false;
+      char& type = held->type[at];
+      if ((e.type == 'I' || e.type == 'R' || e.type == 'N') && type == e.type && held->bits[at] == bits) continue;
+      type = e.type == 'T' || e.type == 'B' ? 0 : e.type;
+      held->bits[at] = bits;
+    }
+    switch (e.type) {
+      case 'I': s.Bind(i, bits); break;
       case 'R': {
         double v;
-        if (e.payload.size() != sizeof v) return false;
-        std::memcpy(&v, e.payload.data(), sizeof v);
+        std::memcpy(&v, &bits, sizeof v);
         s.Bind(i, v);
         break;
       }
@@ -125,45 +177,42 @@ bool ReplayLog(std::string_view log, ReplayTargetC& target) {
   // A use without values is a reset before binding (S() resets, and a loop resets again): it
   // runs nothing. Every write binds its parameters each time it runs.
   struct UseC {
-    std::uint16_t tag;
-    std::string_view values;
+    std::size_t from;  // its values in log
   };
-  // Uses waiting for their multi-row statement, by tag. Inserts into different tables may
-  // run in another order than recorded, never past a use that has no multi-row form.
+  // Uses bound into their multi-row statement that did not run yet, by tag. Inserts into
+  // different tables may run in another order than recorded, never past a use that has no
+  // multi-row form.
   struct BatchC {
     std::uint16_t tag;
     Stmt* multi;
-    int rows;
+    int rows, parameters;
     std::vector<UseC> uses;
+    HeldC held;
+    RowIdC rowId;
   };
   std::vector<BatchC> batches;
   std::vector<Stmt*> used;
   auto note = [&used](Stmt& s) {
     if (std::find(used.begin(), used.end(), &s) == used.end()) used.push_back(&s);
   };
-  auto single = [&](const UseC& u) {
-    Stmt& s = target.Single(u.tag);
+  auto rowIdOf = [&target](std::uint16_t tag) {
+    RowIdC r;
+    r.param = target.RowId(tag, r.max);
+    if (r.param == 0) r.max = nullptr;
+    return r;
+  };
+  auto single = [&](std::uint16_t tag, std::size_t from) {
+    Stmt& s = target.Single(tag);
     note(s);
     s.Use();
-    if (!BindUse(s, u.values, 0)) return false;
+    if (!BindUse(s, log, from, 0, nullptr, rowIdOf(tag), false)) return false;
     s.Run();
     return true;
   };
-  auto runBatch = [&](BatchC& b) {
-    const int n = target.Single(b.tag).ParameterCount();
-    note(*b.multi);
-    b.multi->Use();
-    for (int r = 0; r < b.rows; ++r) {
-      if (!BindUse(*b.multi, b.uses[static_cast<std::size_t>(r)].values, r * n)) return false;
-    }
-    b.multi->Run();
-    b.uses.clear();
-    return true;
-  };
-  auto flush = [&] {
+  auto flush = [&] {  // what waits runs one use a statement
     for (BatchC& b : batches) {
       for (const UseC& u : b.uses) {
-        if (!single(u)) return false;
+        if (!single(b.tag, u.from)) return false;
       }
       b.uses.clear();
     }
@@ -178,28 +227,45 @@ bool ReplayLog(std::string_view log, ReplayTargetC& target) {
       break;
     }
     const std::size_t from = p;
-    while (ok && p < log.size() && log[p] != 'U') {
+    const bool empty = p == log.size() || log[p] == 'U';
+    if (empty) continue;
+    if (!target.Wanted(e.k)) {
       EntryC v{};
-      ok = ReadEntry(log, p, v);
+      while (ok && p < log.size() && log[p] != 'U') ok = ReadEntry(log, p, v);
+      continue;
     }
-    const UseC u{e.k, log.substr(from, p - from)};
-    if (!ok || u.values.empty() || !target.Wanted(u.tag)) continue;
     BatchC* batch = nullptr;
     for (BatchC& b : batches) {
-      if (b.tag == u.tag) batch = &b;
+      if (b.tag == e.k) batch = &b;
     }
     if (!batch) {
       int rows = 0;
-      Stmt* multi = target.Batch(u.tag, rows);
-      batches.push_back(BatchC{u.tag, rows >= 2 ? multi : nullptr, rows, {}});
+      Stmt* multi = target.Batch(e.k, rows);
+      if (rows < 2) multi = nullptr;
+      const int n = multi ? target.Single(e.k).ParameterCount() : 0;
+      batches.push_back(BatchC{e.k, multi, rows, n, {}, {}, rowIdOf(e.k)});
       batch = &batches.back();
+      if (multi) {
+        batch->held.type.assign(static_cast<std::size_t>(multi->ParameterCount()), 0);
+        batch->held.bits.assign(static_cast<std::size_t>(multi->ParameterCount()), 0);
+        note(*multi);
+        multi->Use();
+      }
     }
     if (!batch->multi) {
-      ok = flush() && single(u);
+      ok = flush() && single(e.k, from);
+      EntryC v{};
+      while (ok && p < log.size() && log[p] != 'U') ok = ReadEntry(log, p, v);
       continue;
     }
-    batch->uses.push_back(u);
-    if (static_cast<int>(batch->uses.size()) == batch->rows) ok = runBatch(*batch);
+    const int row = static_cast<int>(batch->uses.size());
+    ok = BindUse(*batch->multi, log, p, row * batch->parameters, &batch->held, batch->rowId, true);
+    batch->uses.push_back(UseC{from});
+    if (ok && row + 1 == batch->rows) {
+      batch->multi->Run();
+      batch->multi->Use();
+      batch->uses.clear();
+    }
   }
   ok = ok && flush();
   // No binding outlives the record it points into.

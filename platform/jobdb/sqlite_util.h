@@ -12,6 +12,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +26,31 @@ namespace jobdb {
 void AppendUtf8(std::string& out, std::wstring_view text);
 
 [[noreturn]] void Fail(std::int32_t kind, const std::string& message);
+
+// The bytes of a redo log (see Stmt::Record): appended to without being cleared first, cut
+// back by resize.
+class RedoLogC {
+ public:
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const char* data() const { return data_.get(); }
+  operator std::string_view() const { return {data_.get(), size_}; }
+  void clear() { size_ = 0; }
+  void resize(std::size_t n);  // a cut, or growth by zeros
+  void shrink_to_fit();
+  // Room for n more bytes at the end, which the caller fills.
+  char* Extend(std::size_t n) {
+    if (cap_ - size_ < n) Reserve(n);
+    char* p = data_.get() + size_;
+    size_ += n;
+    return p;
+  }
+
+ private:
+  void Reserve(std::size_t more);
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0, cap_ = 0;
+};
 [[noreturn]] void FailSqlite(sqlite3* db, const char* context);
 
 class Stmt {
@@ -45,7 +72,7 @@ class Stmt {
   // Records every later use (its tag, then each bound value) at the end of log, until
   // Record(nullptr); Replay runs such a record again (see DatabaseImpl's redo log). A deferred
   // statement only records: its values are bound and it runs when the record is replayed.
-  void Record(std::string* log, std::uint16_t tag, bool deferred = false) {
+  void Record(RedoLogC* log, std::uint16_t tag, bool deferred = false) {
     log_ = log;
     tag_ = tag;
     deferred_ = log != nullptr && deferred;
@@ -84,7 +111,7 @@ class Stmt {
   void Log(char type, int i, const void* data, std::size_t size);
 
   sqlite3* db_ = nullptr;
-  std::string* log_ = nullptr;
+  RedoLogC* log_ = nullptr;
   std::uint16_t tag_ = 0;
   bool deferred_ = false;
   sqlite3_stmt* st_ = nullptr;
@@ -101,6 +128,11 @@ class ReplayTargetC {
   virtual Stmt& Single(std::uint16_t tag) = 0;
   virtual Stmt* Batch(std::uint16_t tag, int& rows) = 0;  // null: no multi-row form
   virtual bool Wanted(std::uint16_t) { return true; }
+  // The parameter of a tag that takes the row's id (0: none), and where the largest id of its
+  // table is kept up to date while the record runs: a row of the multi-row form whose id is
+  // the next one takes NULL instead, for which SQLite makes that id itself without searching
+  // the table for it.
+  virtual int RowId(std::uint16_t, std::int64_t*&) { return 0; }
 
  protected:
   ~ReplayTargetC() = default;

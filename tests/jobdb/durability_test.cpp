@@ -86,7 +86,8 @@ TEST(Durability, ARollbackInAGroupWritesTheGroupAgainExactly) {
     jobdb_test::WriteFeature(db, L"Kerb", line, L"K", 1.0);
     GMP::RefCountPtrC<GMP::TerrainModelC> model = jobdb_test::StartSurface(db, L"Ground");
     ASSERT_TRUE(model);
-    for (int i = 0; i < 4; ++i) model->AddTriangle(jobdb_test::Tri(i, 0, 1, i + 1, 0, 1, i, 1, 1));
+    // 20 triangles: rows that go in several to a statement and rows that go one at a time.
+    for (int i = 0; i < 20; ++i) model->AddTriangle(jobdb_test::Tri(i, 0, 1, i + 1, 0, 1, i, 1, 1));
     jobdb_test::WriteSurface(db, L"Ground", model.get(), 2.0);
     Write(db, 1);
     {
@@ -113,12 +114,57 @@ TEST(Durability, ARollbackInAGroupWritesTheGroupAgainExactly) {
   }
   EXPECT_EQ(Count(path, "SELECT count(*) FROM feature_segments"), 5);
   EXPECT_EQ(Count(path, "SELECT count(*) FROM line_work"), 1);
-  EXPECT_EQ(Count(path, "SELECT count(*) FROM tin_triangles"), 4);
+  EXPECT_EQ(Count(path, "SELECT count(*) FROM tin_triangles"), 20);
+  EXPECT_EQ(Count(path, "SELECT count(DISTINCT geom) FROM tin_triangles WHERE fid BETWEEN 1 AND 20"), 20);
   EXPECT_EQ(Count(path, "SELECT count(*) FROM features"), 2);
   EXPECT_TRUE(Kept(path, 1));
   EXPECT_TRUE(Kept(path, 2));
   EXPECT_EQ(Count(path, "SELECT count(*) FROM abstract_points WHERE point_id IN ('rolled back', 'also rolled back', 'x')"), 3);
   EXPECT_EQ(Count(path, "SELECT count(*) FROM abstract_points WHERE point_id IN ('y', 'z')"), 1);
+}
+
+// Ids that rolled-back transactions took are not given again, and the rows written after them
+// keep the ids their references name: many points in a group (their inserts run many rows a
+// statement), with unused ids before, between and after them, with and without grouping. The
+// points between the rollbacks have no code, so that nothing (no descriptor search) runs their
+// inserts before the group ends.
+TEST(Durability, IdsLeftUnusedKeepEveryReference) {
+  for (const wchar_t* interval : {L"0", L"100000"}) {
+    SCOPED_TRACE(interval[0] == L'0' ? "one SQLite transaction each" : "grouped commits");
+    TempDir dir;
+    const std::string path = dir.file("job.gpkg");
+    {
+      ODM::DbDatabaseC db;
+      db.Open(path.c_str(), 3);
+      db.SetSpecificParameter("CommitInterval", interval);
+      jobdb_test::PrepareJob(db, L"Gaps", 0);
+      auto rolledBack = [&db](int points) {
+        ODM::DbTransactionC t(db);
+        t.Begin(true, false);
+        for (int k = 0; k < points; ++k) ODM::DbAbstractPointC::CreateAbstractPoint(db)->SetPointId(L"gone");
+        t.Rollback();
+      };
+      auto uncoded = [&db](int i) {
+        const std::wstring id = L"P" + std::to_wstring(i);
+        jobdb_test::WritePoint(db, id.c_str(), 100.0 + i, 200.0 + i, 1.0, L"", L"", i);
+      };
+      rolledBack(1);
+      for (int i = 0; i < 100; ++i) {
+        uncoded(i);
+        if (i == 40) rolledBack(3);
+        if (i == 70) rolledBack(1);
+      }
+      rolledBack(2);
+      for (int i = 100; i < 140; ++i) Write(db, i);
+    }
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM abstract_points WHERE point_id = 'gone'"), 0);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM abstract_points"), 140);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM points p JOIN abstract_points a ON a.id = p.abstract_point_id "
+                          "AND a.point_id = p.point_id"), 140);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM code_instances c JOIN abstract_points a ON a.id = c.owner_id"), 40);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM code_instances c JOIN code_descriptors d ON d.id = c.descriptor_id"),
+              40);
+  }
 }
 
 // A group large enough that its inserts, which run from the redo log when the group ends,

@@ -297,10 +297,8 @@ void DXF::SavePlaceableWMF(const std::string& path) {
       const std::size_t n = std::fread(block.data(), 1, block.size(), in);
       if (n == 0) break;
       if (copied == 0 && n >= 10) {
-        declaredWords = static_cast<std::uint32_t>(static_cast<unsigned char>(block[6]) |
-                                                   (static_cast<unsigned char>(block[7]) << 8) |
-                                                   (static_cast<unsigned char>(block[8]) << 16) |
-                                                   (static_cast<std::uint32_t>(static_cast<unsigned char>(block[9])) << 24));
+        const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(block[i])); };
+        declaredWords = byte(6) | (byte(7) << 8) | (byte(8) << 16) | (byte(9) << 24);
       }
       if (!WriteAll(files.fd_, block.data(), n)) {
         ok = false;
