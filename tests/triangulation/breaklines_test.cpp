@@ -703,5 +703,44 @@ TEST_F(HoleGridTest, RoundHolePassingBesideShotsWritesNoFlatTriangle) {
   }
 }
 
+// Hole points go into the mesh with flips and crossings of the carving may turn an edge; an
+// edge of a break line (forced before the holes are carved) never turns: 20 break lines over
+// four dense round holes, every segment stays a chain of mesh edges (45 segments lost it while
+// the flips about hole points did not know the lines).
+TEST_F(HoleGridTest, CarvingTurnsNoEdgeOfABreakLine) {
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::string points, outline;
+    char buf[160];
+    for (int i = 0; i < 2000; ++i) {
+      std::snprintf(buf, sizeof buf, "%.3f %.3f %.3f\n", 512300 + u(gen) * 100, 6123400 + u(gen) * 100, u(gen) * 3);
+      points += buf;
+    }
+    for (int l = 0; l < 20; ++l) {
+      const double ax = 512305 + u(gen) * 90, ay = 6123405 + u(gen) * 90, bx = 512305 + u(gen) * 90, by = 6123405 + u(gen) * 90;
+      std::snprintf(buf, sizeof buf, "%.4f %.4f 1.0 Line%d\n%.4f %.4f 1.0 Line%d\n", ax, ay, l + 1, bx, by, l + 1);
+      outline += buf;
+    }
+    for (int h = 0; h < 4; ++h) {
+      const double cx = 512315 + u(gen) * 70, cy = 6123415 + u(gen) * 70, r = 3 + u(gen) * 8;
+      const int n = static_cast<int>(2 * M_PI * r / (0.05 + u(gen) * 0.3));
+      for (int k = 0; k <= n; ++k) {
+        const double a = 2 * M_PI * (k % n) / n;
+        std::snprintf(buf, sizeof buf, "%.4f %.4f 1.0 Hole%d\n", cx + r * std::cos(a), cy + r * std::sin(a), h + 1);
+        outline += buf;
+      }
+    }
+    Load(points, outline);
+    model.TrivolaIt();
+    EXPECT_EQ(trivola::ValidateMesh(model), "");
+    ExpectBreakLinesInMesh(model);
+    WriteResult();
+    EXPECT_EQ(BadWrittenTriangles(vertexOut, triangleOut), 0);
+    model.Clear();
+  }
+}
+
 }  // namespace
 }  // namespace trivola_test
