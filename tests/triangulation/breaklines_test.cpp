@@ -447,11 +447,14 @@ TEST(WrittenMeshTest, NoFlatOrClockwiseTriangleInTheFiles) {
     }
     jobs.push_back({"star holes", WriteFile("stars_v.txt", points), WriteFile("stars_o.txt", holes)});
   }
-  {
+  for (const unsigned seed : {1u, 12u}) {
     // Round holes with points 0.05 to 0.5 apart: the outline runs along chains of its own
     // earlier crossings, where neither a grid point nor a vertex near a crossing fits and the
-    // crossed edge turns instead (12 bad triangles with exact crossings, 1 before the turn).
-    std::mt19937 gen(1);
+    // crossed edge turns instead (seed 1: 12 bad triangles with exact crossings, 1 before the
+    // turn). With seed 12 outlines pass shots a few millimetres beside them, through the fan of
+    // edges each kept to the hole points inserted before (14 bad triangles until the hole
+    // points went in with flips).
+    std::mt19937 gen(seed);
     std::uniform_real_distribution<double> u(0.0, 1.0);
     std::string points, holes;
     char buf[160];
@@ -468,7 +471,8 @@ TEST(WrittenMeshTest, NoFlatOrClockwiseTriangleInTheFiles) {
         holes += buf;
       }
     }
-    jobs.push_back({"round holes", WriteFile("round_v.txt", points), WriteFile("round_o.txt", holes)});
+    const std::string name = seed == 1 ? "round holes" : "round holes " + std::to_string(seed);
+    jobs.push_back({name, WriteFile(name + "_v.txt", points), WriteFile(name + "_o.txt", holes)});
   }
   for (const Job& job : jobs) {
     SCOPED_TRACE(job.name);
@@ -514,7 +518,37 @@ TEST_F(BreakLineTest, DenseZigZagGrowsLinearly) {
 // The crossings of the hole carving go into the mesh on the files' grid (they were the exact
 // crossings, which the files then rounded), unless the nearest grid point would leave a flat
 // or turned triangle. Survey coordinates, hexagonal holes with corners off the grid.
-class HoleGridTest : public ModelTest {};
+class HoleGridTest : public ModelTest {
+ protected:
+  // Runs the job without and then with its holes; with them every hole is carved (nothing on
+  // standard error), the mesh is valid and no written triangle is flat or clockwise. Returns
+  // the written area the holes took; `carved` is the area of the `outlines` outlines as carved
+  // (merged, and a point on a shot moved into a triangle at it).
+  double CarveJob(const std::string& points, const std::string& holes, int outlines, double& carved) {
+    Load(points, "");
+    model.TrivolaIt();
+    WriteResult();
+    const double terrain = WrittenArea(vertexOut, triangleOut);
+    model.Clear();
+
+    Load(points, holes);
+    testing::internal::CaptureStderr();
+    model.TrivolaIt();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(trivola::ValidateMesh(model), "");
+    WriteResult();
+    EXPECT_EQ(BadWrittenTriangles(vertexOut, triangleOut), 0);
+    carved = 0.0;
+    EXPECT_EQ(model.holes.outlines.GetSize(), outlines);
+    for (const CBreakLine* line : model.holes.outlines) {
+      const CVertexList& pts = line->points;
+      for (int k = 0; k + 1 < pts.GetSize(); ++k) carved += trivola::Orient(*pts[0], *pts[k], *pts[k + 1]) / 2;
+    }
+    const double taken = terrain - WrittenArea(vertexOut, triangleOut);
+    model.Clear();
+    return taken;
+  }
+};
 
 TEST_F(HoleGridTest, CrossingsOfTheCarvingLieOnTheGrid) {
   std::mt19937 gen(5);
@@ -621,33 +655,90 @@ TEST_F(HoleGridTest, HoleCornersBesideShotsWriteNoFlatTriangle) {
     for (unsigned seed = 1; seed <= 4; ++seed) {
       SCOPED_TRACE("corners beside shots on every hole " + std::to_string(every) + ", seed " + std::to_string(seed));
       const HolesBesideShots job = HexagonalHolesBesideShots(seed, every);
-      Load(job.points, "");
-      model.TrivolaIt();
-      WriteResult();
-      const double terrain = WrittenArea(vertexOut, triangleOut);
-      model.Clear();
-
-      Load(job.points, job.holes);
-      testing::internal::CaptureStderr();
-      model.TrivolaIt();
-      EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-      EXPECT_EQ(trivola::ValidateMesh(model), "");
-      WriteResult();
-      EXPECT_EQ(BadWrittenTriangles(vertexOut, triangleOut), 0);
-      // The outlines as carved: merged, and a point on a shot moved into a triangle at it.
       double carved = 0.0;
-      ASSERT_EQ(model.holes.outlines.GetSize(), 40);
-      for (const CBreakLine* line : model.holes.outlines) {
-        const CVertexList& pts = line->points;
-        for (int k = 0; k + 1 < pts.GetSize(); ++k) {
-          carved += trivola::Orient(*pts[0], *pts[k], *pts[k + 1]) / 2;
-        }
-      }
+      const double taken = CarveJob(job.points, job.holes, 40, carved);
       EXPECT_NEAR(carved, job.holeArea, 0.03 * job.holeArea);
       // (Hole points and crossings lie up to a grid step beside the outline, along 960 m of it.)
-      EXPECT_NEAR(terrain - WrittenArea(vertexOut, triangleOut), carved, 0.15);
-      model.Clear();
+      EXPECT_NEAR(taken, carved, 0.15);
     }
+  }
+}
+
+// A round hole (radius 12, points 0.05 to 0.2 apart) with 24 shots 0.003 to 0.005 outside it.
+// Each hole point went into the triangle of such a shot without flips, so the shot kept an edge
+// to every point before it, and the outline passing the shot crossed that whole fan at a very
+// acute angle: crossings a few millimetres apart that no grid point fits (before: 366 to 377,
+// 82 to 84 and 16 to 19 flat or clockwise written triangles for the three spacings, and the
+// densest hole was not carved: "has a point outside the frame").
+TEST_F(HoleGridTest, RoundHolePassingBesideShotsWritesNoFlatTriangle) {
+  for (const double spacing : {0.05, 0.1, 0.2}) {
+    for (unsigned seed = 1; seed <= 2; ++seed) {
+      SCOPED_TRACE("points " + std::to_string(spacing) + " apart, seed " + std::to_string(seed));
+      std::mt19937 gen(seed);
+      std::uniform_real_distribution<double> u(0.0, 1.0);
+      std::string points, hole;
+      char buf[160];
+      for (int i = 0; i < 600; ++i) {
+        std::snprintf(buf, sizeof buf, "%.3f %.3f %.3f\n", 512300 + u(gen) * 100, 6123400 + u(gen) * 100, u(gen) * 3);
+        points += buf;
+      }
+      const double cx = 512350.3, cy = 6123449.7, r = 12.0;
+      for (int k = 0; k < 24; ++k) {
+        const double a = 2 * M_PI * (k + 0.37) / 24, d = r + 0.003 + 0.0005 * ((k * 7) % 5);
+        std::snprintf(buf, sizeof buf, "%.3f %.3f 1.5\n", cx + d * std::cos(a), cy + d * std::sin(a));
+        points += buf;
+      }
+      const int n = static_cast<int>(2 * M_PI * r / spacing);
+      for (int k = 0; k <= n; ++k) {
+        const double a = 2 * M_PI * (k % n) / n;
+        std::snprintf(buf, sizeof buf, "%.4f %.4f 1.0 Hole1\n", cx + r * std::cos(a), cy + r * std::sin(a));
+        hole += buf;
+      }
+      double carved = 0.0;
+      const double taken = CarveJob(points, hole, 1, carved);
+      EXPECT_NEAR(carved, n * r * r * std::sin(2 * M_PI / n) / 2, 0.01);  // the polygon's area
+      // (Hole points and crossings lie up to a grid step beside the 75 m of outline.)
+      EXPECT_NEAR(taken, carved, 0.03);
+    }
+  }
+}
+
+// Hole points go into the mesh with flips and crossings of the carving may turn an edge; an
+// edge of a break line (forced before the holes are carved) never turns: 20 break lines over
+// four dense round holes, every segment stays a chain of mesh edges (45 segments lost it while
+// the flips about hole points did not know the lines).
+TEST_F(HoleGridTest, CarvingTurnsNoEdgeOfABreakLine) {
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::string points, outline;
+    char buf[160];
+    for (int i = 0; i < 2000; ++i) {
+      std::snprintf(buf, sizeof buf, "%.3f %.3f %.3f\n", 512300 + u(gen) * 100, 6123400 + u(gen) * 100, u(gen) * 3);
+      points += buf;
+    }
+    for (int l = 0; l < 20; ++l) {
+      const double ax = 512305 + u(gen) * 90, ay = 6123405 + u(gen) * 90, bx = 512305 + u(gen) * 90, by = 6123405 + u(gen) * 90;
+      std::snprintf(buf, sizeof buf, "%.4f %.4f 1.0 Line%d\n%.4f %.4f 1.0 Line%d\n", ax, ay, l + 1, bx, by, l + 1);
+      outline += buf;
+    }
+    for (int h = 0; h < 4; ++h) {
+      const double cx = 512315 + u(gen) * 70, cy = 6123415 + u(gen) * 70, r = 3 + u(gen) * 8;
+      const int n = static_cast<int>(2 * M_PI * r / (0.05 + u(gen) * 0.3));
+      for (int k = 0; k <= n; ++k) {
+        const double a = 2 * M_PI * (k % n) / n;
+        std::snprintf(buf, sizeof buf, "%.4f %.4f 1.0 Hole%d\n", cx + r * std::cos(a), cy + r * std::sin(a), h + 1);
+        outline += buf;
+      }
+    }
+    Load(points, outline);
+    model.TrivolaIt();
+    EXPECT_EQ(trivola::ValidateMesh(model), "");
+    ExpectBreakLinesInMesh(model);
+    WriteResult();
+    EXPECT_EQ(BadWrittenTriangles(vertexOut, triangleOut), 0);
+    model.Clear();
   }
 }
 

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "triangulation/files.h"
@@ -328,9 +330,86 @@ CEdge* SnapTurn(const CTriangulation& model, CEdge* out, ACCEPT accept) {
   return nullptr;
 }
 
+// The segments of the break lines, by square cell: the carving runs after the forcing, and an
+// edge along a segment is part of its line, which no turn of the carving may take away.
+class LineSegments {
+ public:
+  explicit LineSegments(const CTriangulation& model) {
+    for (const CBreakLine* line : model.breakLines.lines) {
+      const CVertexList& pts = line->points;
+      for (int k = 0; k + 1 < pts.GetSize(); ++k) Add(*pts[k], *pts[k + 1]);
+    }
+  }
+
+  // Both ends of a-b lie within the forcing's tolerance of one segment.
+  bool Along(const CVertex& a, const CVertex& b) const {
+    if (segments_.empty()) return false;
+    const auto found = cells_.find(Key(Cell(0.5 * (a.x + b.x)), Cell(0.5 * (a.y + b.y))));
+    if (found == cells_.end()) return false;
+    for (const size_t i : found->second) {
+      const Segment& s = segments_[i];
+      if (Distance(a, s) <= kWithin && Distance(b, s) <= kWithin) return true;
+    }
+    return false;
+  }
+
+ private:
+  struct Segment {
+    double ax, ay, bx, by;
+  };
+  // A line's chain of mesh edges lies up to 0.003 beside its segments (points and crossings on
+  // the files' grid); a little more is taken.
+  static constexpr double kWithin = 0.005;
+  static constexpr double kCell = 1.0;
+
+  static long long Cell(double v) { return static_cast<long long>(std::floor(v / kCell)); }
+  // Cells that share a key only add candidates; the distance test decides.
+  static long long Key(long long ix, long long iy) { return ix * 73856093LL ^ iy * 19349663LL; }
+
+  static double Distance(const CVertex& p, const Segment& s) {
+    const double dx = s.bx - s.ax, dy = s.by - s.ay, len2 = dx * dx + dy * dy;
+    double t = len2 > 0.0 ? ((p.x - s.ax) * dx + (p.y - s.ay) * dy) / len2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(p.x - (s.ax + t * dx), p.y - (s.ay + t * dy));
+  }
+
+  // The segment goes into every cell within a cell of a point on it (samples half a cell apart),
+  // so the midpoint of any edge along it finds it.
+  void Add(const CVertex& a, const CVertex& b) {
+    const double len = std::hypot(b.x - a.x, b.y - a.y);
+    if (!std::isfinite(len) || len > 1e6) return;
+    const size_t index = segments_.size();
+    segments_.push_back({a.x, a.y, b.x, b.y});
+    const int steps = static_cast<int>(std::ceil(len / (0.5 * kCell)));
+    for (int k = 0; k <= steps; ++k) {
+      const double t = steps > 0 ? static_cast<double>(k) / steps : 0.0;
+      const long long cx = Cell(a.x + t * (b.x - a.x)), cy = Cell(a.y + t * (b.y - a.y));
+      for (long long i = cx - 1; i <= cx + 1; ++i) {
+        for (long long j = cy - 1; j <= cy + 1; ++j) {
+          std::vector<size_t>& list = cells_[Key(i, j)];
+          if (list.empty() || list.back() != index) list.push_back(index);
+        }
+      }
+    }
+  }
+
+  std::vector<Segment> segments_;
+  std::unordered_map<long long, std::vector<size_t>> cells_;
+};
+
 struct Carver {
+  explicit Carver(CTriangulation& m) : model(m) {}
+
   CTriangulation& model;
   const CVertex* lastCrossing = nullptr;  // the crossing vertex made last on the current chain
+  std::unique_ptr<LineSegments> lines;    // made when a turn first asks
+
+  // c lies along a segment of a break line.
+  bool OnBreakLine(const CEdge* c) {
+    if (model.breakLines.lines.GetSize() == 0) return false;
+    if (lines == nullptr) lines = std::make_unique<LineSegments>(model);
+    return lines->Along(*c->origin, *c->dest);
+  }
 
   // Appends h to the border path when the path is empty or its last half-edge ends at h's start.
   void Offer(CEdge* h) {
@@ -632,7 +711,56 @@ struct Carver {
       if (h != nullptr) h = h->next;
     }
     v->kind = kindConstraint;
+    if (h != nullptr) Legalize(h);
     return h;
+  }
+
+  // Restores the empty-circle property about the new hole vertex that `out` leaves, as far as
+  // the carving allows: an edge of its link turns when it fails the test, is no barrier, no
+  // carving has marked it, its two triangles form a convex quadrilateral (both new triangles
+  // counter-clockwise by more than half the smallest grid area) and every side of them that
+  // the carving marked is a barrier (the flood from a barrier's inner side then finds the same
+  // inside). Without it a shot next to an outline keeps an edge to every hole point inserted
+  // before, and a later segment passing that shot crosses the whole fan at a very acute angle.
+  // The edges leaving the vertex stay as they are, so `out` still leaves it.
+  void Legalize(CEdge* out) {
+    CVertex* v = out->origin;
+    std::vector<CEdge*> link;
+    const long bound = TurnBound(model);
+    long guard = 0;
+    CEdge* e = out;
+    do {
+      if (++guard > bound) BoundHit("holes: turn about a vertex", bound);
+      if (e->next == nullptr) break;
+      link.push_back(e->next);
+      CEdge* back = e->next->next;
+      e = back->twin;
+    } while (e != nullptr && e != out);
+    // The frame and the skirt stay as they are: which triangles reach them decides what is
+    // written along the data's outer edge.
+    auto corner = [](const CVertex* w) { return (w->id >= 0 && w->id <= 3) || w->kind == kindSkirt; };
+    auto sideKeeps = [](const CEdge* h) { return h != nullptr && h->next != nullptr && (h->barrier || !h->removed); };
+    guard = 0;
+    while (!link.empty()) {
+      if (++guard > bound) BoundHit("holes: turn about a vertex", bound);
+      CEdge* s = link.back();
+      link.pop_back();
+      CEdge* t = s->twin;
+      if (s->next == nullptr || s->next->dest != v || t == nullptr || t->next == nullptr) continue;
+      if (s->barrier || s->removed || t->removed || OnBreakLine(s)) continue;
+      const CVertex& O = *s->origin;
+      const CVertex& D = *s->dest;
+      const CVertex& Y = *t->next->dest;
+      if (corner(&O) || corner(&D) || corner(&Y)) continue;
+      if (!sideKeeps(s->next) || !sideKeeps(s->next->next) || !sideKeeps(t->next) || !sideKeeps(t->next->next)) continue;
+      if (!(Orient(Y, *v, O) > kGridOrient && Orient(*v, Y, D) > kGridOrient)) continue;
+      if (IsLegal(s, *v)) continue;
+      CEdge* t1 = t->next;        // O->Y
+      CEdge* t2 = t1->next;       // Y->D
+      FlipEdge(s);                // now Y->v
+      link.push_back(t1);
+      link.push_back(t2);
+    }
   }
 
   // The crossing of c = O->D (apex X behind, Y ahead) lies within a grid step of O, D or Y:
@@ -679,9 +807,9 @@ struct Carver {
   }
 
   // The two triangles of c form a convex quadrilateral that no carving has touched: c may turn.
-  static bool MayTurn(const CEdge* c) {
+  bool MayTurn(const CEdge* c) {
     const CEdge* t = c->twin;
-    if (t == nullptr || c->barrier || c->next == nullptr || t->next == nullptr) return false;
+    if (t == nullptr || c->barrier || c->next == nullptr || t->next == nullptr || OnBreakLine(c)) return false;
     for (const CEdge* h : std::initializer_list<const CEdge*>{c, t, c->next, t->next, c->next->next, t->next->next})
       if (h == nullptr || h->removed || h->next == nullptr) return false;
     const CVertex& O = *c->origin;
@@ -693,7 +821,7 @@ struct Carver {
 
   // Turns c = O->D (apex X) to run from X to the far apex when it may; returns the half-edge
   // X->Y then (the segment starts again from X), else null.
-  static CEdge* TurnAway(CEdge* c) {
+  CEdge* TurnAway(CEdge* c) {
     if (!MayTurn(c)) return nullptr;
     CEdge* t = c->twin;
     FlipEdge(c);  // now Y->X
@@ -711,8 +839,17 @@ struct Carver {
     if (atQ == nullptr) return false;
     CVertex* qv = atQ->origin;
     if (qv == pVertex) return true;
-    // Q may have gone in on the edge that atP was: that half-edge now leaves Q.
-    if (atP->origin != pVertex) atP = LeavingNear(pVertex, atP);
+    // Q may have gone in on the edge that atP was, or an edge turned about Q (Legalize) may
+    // have been atP: find a half-edge leaving P again, by identity, near atP or else near
+    // the triangle at P's position.
+    if (atP->origin != pVertex) {
+      CEdge* near = LeavingNear(pVertex, atP);
+      if (near == nullptr) {
+        const LocateResult found = Locate(model, *pVertex);
+        if (found.edge != nullptr) near = LeavingNear(pVertex, found.edge);
+      }
+      atP = near;
+    }
     if (atP == nullptr) return false;
     const CVertex Q(qv->x, qv->y, hq.z, kindData);
     CVertex P(pVertex->x, pVertex->y, hp.z, kindData);
