@@ -10,20 +10,24 @@
 namespace sorvan {
 
 bool CgPointReaderC::Read(std::string_view attributes, std::string_view text, double factor) {
-  hasName = GetAttribute(attributes, "name", name);
+  static constexpr std::string_view kNames[3] = {"name", "code", "desc"};
+  bool found[3];
+  GetAttributes(attributes, kNames, values_, found, 3);
+  hasName = found[0];
+  name.swap(values_[0]);
   if (hasName) {
     pointId = UTL::WidenUtf8(name, 16);
   } else {
     pointId.Format(L"L_%d", idCounter);
     ++idCounter;
   }
-  if (GetAttribute(attributes, "code", value_)) {
-    code = UTL::WidenUtf8(value_, 16);
+  if (found[1]) {
+    code = UTL::WidenUtf8(values_[1], 16);
   } else {
     code.Empty();
   }
-  if (GetAttribute(attributes, "desc", value_)) {
-    description = UTL::WidenUtf8(value_, 32);
+  if (found[2]) {
+    description = UTL::WidenUtf8(values_[2], 32);
   } else {
     description.Empty();
   }

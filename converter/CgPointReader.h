@@ -28,7 +28,7 @@ class CgPointReaderC : public ReaderBaseC {
   bool hasName = false;
 
  private:
-  std::string value_;  // reused attribute buffer
+  std::string values_[3];  // reused attribute buffers
 };
 
 }  // namespace sorvan

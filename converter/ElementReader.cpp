@@ -472,11 +472,16 @@ void DecodeEntities(std::string& text) {
   text.swap(out);
 }
 
-bool GetAttribute(std::string_view attributes, std::string_view name, std::string& value) {
-  value.clear();
+std::size_t GetAttributes(std::string_view attributes, const std::string_view* names, std::string* values,
+                          bool* found, std::size_t count) {
+  std::size_t missing = count;
+  for (std::size_t k = 0; k < count; ++k) {
+    values[k].clear();
+    found[k] = false;
+  }
   const std::size_t n = attributes.size();
   std::size_t i = 0;
-  while (i < n) {
+  while (i < n && missing > 0) {
     while (i < n && IsXmlSpace(attributes[i])) ++i;
     std::size_t nameStart = i;
     while (i < n && !IsXmlSpace(attributes[i]) && attributes[i] != '=') ++i;
@@ -500,10 +505,14 @@ bool GetAttribute(std::string_view attributes, std::string_view name, std::strin
       std::size_t vs = j + 1;
       std::size_t ve = attributes.find(q, vs);
       if (ve == std::string_view::npos) ve = n;
-      if (attributes.substr(nameStart, nameEnd - nameStart) == name) {
-        value.assign(attributes.substr(vs, ve - vs));
-        if (value.find('&') != std::string::npos) DecodeEntities(value);
-        return true;
+      const std::string_view written = attributes.substr(nameStart, nameEnd - nameStart);
+      for (std::size_t k = 0; k < count; ++k) {
+        if (found[k] || written != names[k]) continue;  // the first of a name counts
+        values[k].assign(attributes.substr(vs, ve - vs));
+        if (values[k].find('&') != std::string::npos) DecodeEntities(values[k]);
+        found[k] = true;
+        --missing;
+        break;
       }
       i = ve < n ? ve + 1 : n;
     } else {
@@ -512,7 +521,13 @@ bool GetAttribute(std::string_view attributes, std::string_view name, std::strin
       i = j;
     }
   }
-  return false;
+  return count - missing;
+}
+
+bool GetAttribute(std::string_view attributes, std::string_view name, std::string& value) {
+  bool found = false;
+  GetAttributes(attributes, &name, &value, &found, 1);
+  return found;
 }
 
 ElementClassC ClassifyElement(std::string_view tag) {

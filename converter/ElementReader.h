@@ -126,6 +126,10 @@ bool ReadElement(LandXmlStreamC& stream, ElementC& element, StreamRequestC* requ
 // Value of the attribute `name` in attribute text (whole names only; double or single
 // quotes; entities decoded). value is cleared first in every case.
 bool GetAttribute(std::string_view attributes, std::string_view name, std::string& value);
+// The values of several attributes in one pass over the attribute text, as GetAttribute
+// finds each; returns how many were found.
+std::size_t GetAttributes(std::string_view attributes, const std::string_view* names, std::string* values,
+                          bool* found, std::size_t count);
 
 // Appends the UTF-8 form of a code point (the converter's one encoder; PutUtf8 writes it
 // into a buffer with room for 4 bytes and returns its length).

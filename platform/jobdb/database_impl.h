@@ -145,6 +145,7 @@ class DatabaseImpl {
   bool checkpointPending_ = false;  // checkpoint taken, its savepoint not opened yet (no write since)
   // Grouped commits (see Begin in database_impl.cpp).
   static constexpr std::size_t kMaxRedo = 32u << 20;
+  static constexpr std::size_t kGroupRedo = 1u << 20;  // a group whose redo log outgrows this ends (see Begin)
   // Fewer bytes than the redo log takes for one segment row (a reset and 13 values).
   static constexpr std::size_t kMinRedoPerSegment = 100;
   // Fewer bytes than the redo log takes for one triangle row (a reset, its blob and the feature).

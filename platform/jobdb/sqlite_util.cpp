@@ -44,11 +44,6 @@ Stmt& Stmt::operator=(Stmt&& o) noexcept {
   return *this;
 }
 
-Stmt& Stmt::Use() {
-  if (!deferred_) sqlite3_reset(st_);
-  if (log_) Log('U', tag_, nullptr, 0);
-  return *this;
-}
 
 void RedoLogC::Reserve(std::size_t more) {
   const std::size_t cap = std::max(std::max(size_ + more, 2 * cap_), std::size_t{4096});
@@ -78,8 +73,9 @@ namespace {
 constexpr std::size_t kHead = 1 + sizeof(std::uint16_t) + sizeof(std::uint32_t);
 }  // namespace
 
-// One entry: type, parameter (or tag), payload size, payload.
-void Stmt::Log(char type, int i, const void* data, std::size_t size) {
+// One entry: type, parameter (or tag), payload size, payload. Inlined into each bind, where
+// the payload's size is mostly known.
+[[gnu::always_inline]] inline void Stmt::Log(char type, int i, const void* data, std::size_t size) {
   const auto n = static_cast<std::uint32_t>(size);
   const auto k = static_cast<std::uint16_t>(i);
   char* p = log_->Extend(kHead + size);
@@ -87,6 +83,12 @@ void Stmt::Log(char type, int i, const void* data, std::size_t size) {
   std::memcpy(p + 1, &k, sizeof k);
   std::memcpy(p + 1 + sizeof k, &n, sizeof n);
   if (size > 0) std::memcpy(p + kHead, data, size);
+}
+
+Stmt& Stmt::Use() {
+  if (!deferred_) sqlite3_reset(st_);
+  if (log_) Log('U', tag_, nullptr, 0);
+  return *this;
 }
 
 namespace {

@@ -167,11 +167,12 @@ TEST(Durability, IdsLeftUnusedKeepEveryReference) {
   }
 }
 
-// A group large enough that its inserts, which run from the redo log when the group ends,
-// fill SQLite's page cache and write pages before the COMMIT. The disk fills then: with the
-// fault transient, the group is written again and every point is kept; with it persistent,
-// nothing more can be written, the error says so, and what the first group wrote is kept.
-TEST(Durability, AFullDiskWhileALargeGroupIsWrittenKeepsWhatWasCommitted) {
+// Many points in groups that end by their size too (their inserts run from the redo log
+// when the group ends). The disk fills before the last group is written: with the fault
+// transient, that group is written again and every point is kept; with it persistent, nothing
+// more can be written, the error says so, and every group before is kept whole (the points
+// kept are the first ones, without a gap).
+TEST(Durability, AFullDiskAtTheLastGroupKeepsEveryGroupBefore) {
   for (FaultyVfs::Mode mode : {FaultyVfs::Mode::Transient, FaultyVfs::Mode::Persistent}) {
     const bool transient = mode == FaultyVfs::Mode::Transient;
     SCOPED_TRACE(transient ? "transient" : "persistent");
@@ -179,6 +180,7 @@ TEST(Durability, AFullDiskWhileALargeGroupIsWrittenKeepsWhatWasCommitted) {
     const std::string path = dir.file("job.gpkg");
     FaultyVfs vfs;
     std::string message;
+    constexpr int kPoints = 30000;
     {
       ODM::DbDatabaseC db;
       db.Open(path.c_str(), 3);
@@ -186,7 +188,7 @@ TEST(Durability, AFullDiskWhileALargeGroupIsWrittenKeepsWhatWasCommitted) {
       jobdb_test::PrepareJob(db, L"Large", 0);
       for (int i = 0; i < 10; ++i) Write(db, i);
       db.CommitPending();
-      for (int i = 10; i < 30000; ++i) Write(db, i);
+      for (int i = 10; i < kPoints; ++i) Write(db, i);
       vfs.Arm(mode, 0);
       try {
         db.CommitPending();
@@ -201,11 +203,20 @@ TEST(Durability, AFullDiskWhileALargeGroupIsWrittenKeepsWhatWasCommitted) {
     if (!transient) {
       EXPECT_NE(message.find("could not be written"), std::string::npos) << message;
     }
+    const std::int64_t kept = Count(path, "SELECT count(*) FROM abstract_points");
+    if (transient) {
+      EXPECT_EQ(kept, kPoints);
+    } else {
+      EXPECT_GE(kept, 10);
+      EXPECT_LT(kept, kPoints);
+    }
     for (int i : {0, 9}) EXPECT_TRUE(Kept(path, i)) << Point(i);
-    for (int i : {10, 15000, 29999}) EXPECT_EQ(Kept(path, i), transient) << Point(i);
-    EXPECT_EQ(Count(path, "SELECT count(*) FROM abstract_points"), transient ? 30000 : 10);
-    EXPECT_EQ(Count(path, "SELECT count(*) FROM points"), transient ? 30000 : 10);
-    EXPECT_EQ(Count(path, "SELECT count(*) FROM code_instances"), transient ? 30000 : 10);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM abstract_points WHERE CAST(substr(point_id, 2) AS INTEGER) < " +
+                              std::to_string(kept)), kept) << "the points kept are the first ones";
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM points"), kept);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM code_instances"), kept);
+    EXPECT_EQ(Count(path, "SELECT count(*) FROM points p JOIN abstract_points a ON a.id = p.abstract_point_id "
+                          "AND a.point_id = p.point_id"), kept);
     EXPECT_EQ(Count(path, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check <> 'ok'"), 0);
   }
 }

@@ -347,5 +347,20 @@ TEST_F(CarveTurnBound, LinksThatDoNotCloseAreReported) {
   }
 }
 
+// A hole segment whose crossing falls on a vertex of the triangles it crosses (a garbled survey
+// the fuzzer found): the carving ends with its notes instead of splitting the same edge at the
+// same point until memory runs out.
+TEST_F(RunTest, HoleCrossingOnAVertexEnds) {
+  const std::string dir = std::string(GEO_TEST_DATA) + "/fuzz/";
+  std::string notes;
+  int result = -1;
+  notes = StderrOf([&] {
+    result = Run(dir + "trivola-hole-split-vertices.txt", dir + "trivola-hole-split-outline.txt",
+                 TempPath("split_vertices.txt"), TempPath("split_triangles.txt"));
+  });
+  EXPECT_EQ(result, 0) << notes;
+  EXPECT_NE(notes.find("hole outline 0 has a point outside the frame"), std::string::npos) << notes;
+}
+
 }  // namespace
 }  // namespace trivola_test

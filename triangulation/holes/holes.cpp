@@ -544,6 +544,15 @@ struct Carver {
         *V = exact;
       }
     }
+    // A crossing at a vertex of the two triangles (an end of c that the segment passes through
+    // but GoThrough could not take) is no split: a second vertex there would leave triangles
+    // of no area that the segment crosses again at the same point, without end.
+    for (const CVertex* v : {O, D, X, Y}) {
+      if (std::fabs(V->x - v->x) <= 1e-9 && std::fabs(V->y - v->y) <= 1e-9) {
+        delete V;
+        return nullptr;
+      }
+    }
     model.vertices.Append(V);
     CEdge* yV = SplitEdge(model, c, V);
     if (yV == nullptr) return nullptr;
@@ -882,7 +891,11 @@ struct Carver {
         s = MarkingSplit(P, Q, t, through);
         if (s != nullptr) out = s->twin;
       }
+      // Each split takes the segment past one more edge of the mesh it started in.
+      const long splitBound = TurnBound(model);
+      long splits = 0;
       while (s != nullptr && s->twin != nullptr) {
+        if (++splits > splitBound) BoundHit("holes: crossings of a segment", splitBound);
         CEdge* c = s->twin->next;
         CEdge* d = s->next != nullptr ? s->next->next : nullptr;
         CEdge* chosen = nullptr;
