@@ -360,7 +360,9 @@ class LineSegments {
   // A line's chain of mesh edges lies up to 0.003 beside its segments (points and crossings on
   // the files' grid); a little more is taken.
   static constexpr double kWithin = 0.005;
-  static constexpr double kCell = 1.0;
+  // Coarse enough that long kerbs over a large site stay small (a segment goes into about one
+  // cell per metre of it), fine enough that a cell holds few segments.
+  static constexpr double kCell = 4.0;
 
   static long long Cell(double v) { return static_cast<long long>(std::floor(v / kCell)); }
   // Cells that share a key only add candidates; the distance test decides.
