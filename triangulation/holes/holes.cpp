@@ -335,6 +335,19 @@ CEdge* SnapTurn(const CTriangulation& model, CEdge* out, ACCEPT accept) {
 class LineSegments {
  public:
   explicit LineSegments(const CTriangulation& model) {
+    // Cells of at least kCell, larger when the segments are long, so that the cells a segment
+    // goes into stay about ten per segment whatever the lengths.
+    double total = 0.0;
+    long count = 0;
+    for (const CBreakLine* line : model.breakLines.lines) {
+      const CVertexList& pts = line->points;
+      for (int k = 0; k + 1 < pts.GetSize(); ++k) {
+        const double len = std::hypot(pts[k + 1]->x - pts[k]->x, pts[k + 1]->y - pts[k]->y);
+        if (std::isfinite(len)) total += len;
+        ++count;
+      }
+    }
+    if (count > 0) cell_ = std::max(kCell, total / (4.0 * static_cast<double>(count)));
     for (const CBreakLine* line : model.breakLines.lines) {
       const CVertexList& pts = line->points;
       for (int k = 0; k + 1 < pts.GetSize(); ++k) Add(*pts[k], *pts[k + 1]);
@@ -360,11 +373,12 @@ class LineSegments {
   // A line's chain of mesh edges lies up to 0.003 beside its segments (points and crossings on
   // the files' grid); a little more is taken.
   static constexpr double kWithin = 0.005;
-  // Coarse enough that long kerbs over a large site stay small (a segment goes into about one
-  // cell per metre of it), fine enough that a cell holds few segments.
+  // Coarse enough that long kerbs over a large site stay small, fine enough that a cell holds
+  // few segments.
   static constexpr double kCell = 4.0;
+  double cell_ = kCell;
 
-  static long long Cell(double v) { return static_cast<long long>(std::floor(v / kCell)); }
+  long long Cell(double v) const { return static_cast<long long>(std::floor(v / cell_)); }
   // Cells that share a key only add candidates; the distance test decides.
   static long long Key(long long ix, long long iy) { return ix * 73856093LL ^ iy * 19349663LL; }
 
@@ -379,10 +393,10 @@ class LineSegments {
   // so the midpoint of any edge along it finds it.
   void Add(const CVertex& a, const CVertex& b) {
     const double len = std::hypot(b.x - a.x, b.y - a.y);
-    if (!std::isfinite(len) || len > 1e6) return;
+    if (!std::isfinite(len)) return;
     const size_t index = segments_.size();
     segments_.push_back({a.x, a.y, b.x, b.y});
-    const int steps = static_cast<int>(std::ceil(len / (0.5 * kCell)));
+    const int steps = static_cast<int>(std::ceil(len / (0.5 * cell_)));
     for (int k = 0; k <= steps; ++k) {
       const double t = steps > 0 ? static_cast<double>(k) / steps : 0.0;
       const long long cx = Cell(a.x + t * (b.x - a.x)), cy = Cell(a.y + t * (b.y - a.y));
