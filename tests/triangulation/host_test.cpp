@@ -218,19 +218,25 @@ TerminalRun HostOnTerminal(const std::vector<std::string>& args, const std::stri
 }
 
 TEST_F(HostCli, StatusLineOnATerminalOnly) {
-  // Walks from the bottom frame edge make the insertion of 80 000 points last seconds, longer
-  // than the second after which the status line appears. The hole crosses itself, so a
-  // warning arrives while the line is shown.
-  const std::string survey = WriteFile("v.txt", PointsText(RandomPoints(80000, 12, 0, 0, 1000)));
+  // Walks from the bottom frame edge make the insertion of many points last seconds, longer
+  // than the second after which the status line appears; on a fast machine the job grows until
+  // the run lasts two seconds. The hole crosses itself, so a warning arrives while the line is
+  // shown.
   const std::string outline =
       WriteFile("o.txt", "200 200 1 Hole1\n800 800 1 Hole1\n800 200 1 Hole1\n200 500 1 Hole1\n200 200 1 Hole1\n");
   const std::string warning = "trivola: warning: CarveHoles: hole outline 0 crosses itself; its inside is not removed";
   const std::string out = TempPath("out.txt");
-  const TerminalRun run = HostOnTerminal({survey, outline, vo, to, "--locate", "walk"}, out);
-  if (run.openError != 0) GTEST_SKIP() << "no pseudo-terminal: " << std::strerror(run.openError);
-  ASSERT_EQ(run.status, 0) << run.terminal;
-  EXPECT_EQ(ReadAll(out).rfind("triangles: ", 0), 0u);
-  if (run.took < std::chrono::seconds(2)) GTEST_SKIP() << "the run was too short for a status line";
+  std::string survey;
+  TerminalRun run;
+  for (const int points : {80000, 120000, 200000}) {
+    survey = WriteFile("v.txt", PointsText(RandomPoints(points, 12, 0, 0, 1000)));
+    run = HostOnTerminal({survey, outline, vo, to, "--locate", "walk"}, out);
+    if (run.openError != 0) GTEST_SKIP() << "no pseudo-terminal: " << std::strerror(run.openError);
+    ASSERT_EQ(run.status, 0) << run.terminal;
+    EXPECT_EQ(ReadAll(out).rfind("triangles: ", 0), 0u);
+    if (run.took >= std::chrono::seconds(2)) break;
+  }
+  if (run.took < std::chrono::seconds(2)) GTEST_SKIP() << "even the largest run was too short for a status line";
   // Each status is drawn over the one before: carriage return, text, rest of the line erased.
   for (const char* phase :
        {"\rtrivola: inserting vertices ", "\rtrivola: flip passes ", "\rtrivola: holes ", "\rtrivola: writing "}) {

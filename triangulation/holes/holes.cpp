@@ -8,6 +8,7 @@
 // border path does not close is left with its border marks only.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <unordered_map>
@@ -380,7 +381,9 @@ class LineSegments {
 
   long long Cell(double v) const { return static_cast<long long>(std::floor(v / cell_)); }
   // Cells that share a key only add candidates; the distance test decides.
-  static long long Key(long long ix, long long iy) { return ix * 73856093LL ^ iy * 19349663LL; }
+  static std::uint64_t Key(long long ix, long long iy) {
+    return static_cast<std::uint64_t>(ix) * 73856093u ^ static_cast<std::uint64_t>(iy) * 19349663u;
+  }
 
   static double Distance(const CVertex& p, const Segment& s) {
     const double dx = s.bx - s.ax, dy = s.by - s.ay, len2 = dx * dx + dy * dy;
@@ -410,7 +413,7 @@ class LineSegments {
   }
 
   std::vector<Segment> segments_;
-  std::unordered_map<long long, std::vector<size_t>> cells_;
+  std::unordered_map<std::uint64_t, std::vector<size_t>> cells_;
 };
 
 struct Carver {
