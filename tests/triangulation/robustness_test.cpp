@@ -347,19 +347,34 @@ TEST_F(CarveTurnBound, LinksThatDoNotCloseAreReported) {
   }
 }
 
-// A hole segment whose crossing falls on a vertex of the triangles it crosses (a garbled survey
-// the fuzzer found): the carving ends with its notes instead of splitting the same edge at the
-// same point until memory runs out.
-TEST_F(RunTest, HoleCrossingOnAVertexEnds) {
+// Garbled surveys the fuzzer found, where a hole segment's crossings made no progress: one falls
+// on a vertex of the triangles it crosses (the same edge was split at the same point until memory
+// ran out), one creeps on by ever smaller steps. Each run ends, with the outline notes or with
+// the bound's error, instead of splitting until memory runs out.
+TEST_F(RunTest, HoleCrossingsThatMakeNoProgressEnd) {
   const std::string dir = std::string(GEO_TEST_DATA) + "/fuzz/";
-  std::string notes;
-  int result = -1;
-  notes = StderrOf([&] {
-    result = Run(dir + "trivola-hole-split-vertices.txt", dir + "trivola-hole-split-outline.txt",
-                 TempPath("split_vertices.txt"), TempPath("split_triangles.txt"));
-  });
-  EXPECT_EQ(result, 0) << notes;
-  EXPECT_NE(notes.find("hole outline 0 has a point outside the frame"), std::string::npos) << notes;
+  const struct {
+    const char* files;
+    const char* said;  // in the notes, or the error when the run stops
+  } rows[] = {
+      {"trivola-hole-split", "hole outline 0 has a point outside the frame"},
+      {"trivola-hole-creep", "holes: crossings of a segment: more than "},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.files);
+    std::string error;
+    const std::string notes = StderrOf([&] {
+      try {
+        Run(dir + row.files + "-vertices.txt", dir + row.files + "-outline.txt", TempPath("fz_vertices.txt"),
+            TempPath("fz_triangles.txt"));
+      } catch (const CException& e) {
+        error = e.what();
+      }
+    });
+    const std::string said = notes + error;
+    EXPECT_NE(said.find(row.said), std::string::npos) << said;
+    Triangulation.Clear();
+  }
 }
 
 }  // namespace

@@ -880,6 +880,10 @@ struct Carver {
     // restart must lie strictly nearer Q, or the segment counts as left out.
     long turned = 0;  // restarts from the same vertex after a sliver's edge turned
     CVertex* previous = nullptr;
+    // Each split takes the segment past one more edge of the mesh it started in, restarts
+    // included.
+    const long splitBound = TurnBound(model);
+    long splits = 0;
     for (;;) {
       CVertex* pv = fromP->origin;
       lastCrossing = nullptr;
@@ -907,12 +911,10 @@ struct Carver {
       CEdge* through = nullptr;
       CEdge* t = start->next;
       if (t != nullptr && t->twin != nullptr && SegmentsCross(P, Q, *t->origin, *t->dest)) {
+        if (++splits > splitBound) BoundHit("holes: crossings of a segment", splitBound);
         s = MarkingSplit(P, Q, t, through);
         if (s != nullptr) out = s->twin;
       }
-      // Each split takes the segment past one more edge of the mesh it started in.
-      const long splitBound = TurnBound(model);
-      long splits = 0;
       while (s != nullptr && s->twin != nullptr) {
         if (++splits > splitBound) BoundHit("holes: crossings of a segment", splitBound);
         CEdge* c = s->twin->next;
