@@ -377,5 +377,20 @@ TEST_F(RunTest, HoleCrossingsThatMakeNoProgressEnd) {
   }
 }
 
+// A merged hole outline whose spike is narrower than a grid step at its tip (a fuzzed survey):
+// the border runs out along one edge and back along its twin, and a flood from the way back went
+// out into the terrain and removed every triangle. The terrain outside the hole is kept (of the
+// 331 triangles written now, 229 lay outside the hole before the border was mended).
+TEST_F(RunTest, HoleSpikeNarrowerThanAGridStepKeepsTheTerrain) {
+  const std::string dir = std::string(GEO_TEST_DATA) + "/fuzz/";
+  const std::string to = TempPath("spike_triangles.txt");
+  const std::string notes = StderrOf([&] {
+    Run(dir + "trivola-hole-spike-vertices.txt", dir + "trivola-hole-spike-outline.txt", TempPath("spike_vertices.txt"),
+        to);
+  });
+  const std::string triangles = ReadAll(to);
+  EXPECT_GT(std::count(triangles.begin(), triangles.end(), '\n'), 229) << notes;
+}
+
 }  // namespace
 }  // namespace trivola_test

@@ -990,6 +990,28 @@ bool CloseBorderPath(CTriangulation& model) {
       }
     }
   }
+  // An outline spike narrower than a grid step at its tip runs out along an edge and back along
+  // its twin. The triangle on the left of the way back lies outside the hole: a flood from there
+  // would go out into the terrain. Such an out-and-back pair leaves the path (the edge stays a
+  // barrier).
+  std::vector<CEdge*> kept;
+  kept.reserve(static_cast<size_t>(path.GetSize()));
+  for (CEdge* e : path) {
+    if (!kept.empty() && kept.back()->twin == e && e->twin == kept.back()) {
+      kept.pop_back();
+    } else {
+      kept.push_back(e);
+    }
+  }
+  size_t first = 0;
+  while (kept.size() >= first + 2 && kept.back()->twin == kept[first] && kept[first]->twin == kept.back()) {
+    kept.pop_back();
+    ++first;
+  }
+  if (kept.size() - first != static_cast<size_t>(path.GetSize())) {
+    path.RemoveAll();
+    for (size_t i = first; i < kept.size(); ++i) path.Add(kept[i]);
+  }
   const int n = path.GetSize();
   if (n == 0) return false;
   for (int i = 0; i + 1 < n; ++i)
