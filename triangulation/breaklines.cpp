@@ -317,26 +317,15 @@ CEdge* SplitAtCrossing(CTriangulation& model, CEdge* crossed, const CVertex& P, 
   }
   if (Coincident(at, P) || !SplitKeepsOrientation(crossed, at)) {
     // The nearest grid point would leave a flat or turned triangle: one of the grid points
-    // about it may not (the chain then stays within 0.003 of the line).
-    bool placed = false;
-    double bestD = HUGE_VAL;
+    // about it may not.
     const CVertex centre = at;
-    for (int i = -2; i <= 2; ++i) {
-      for (int j = -2; j <= 2; ++j) {
-        CVertex g = centre;
-        g.x = OnGrid(centre.x + i * 0.001);
-        g.y = OnGrid(centre.y + j * 0.001);
-        const double d = std::hypot(g.x - exact.x, g.y - exact.y);
-        if (d < bestD && !Coincident(g, P) && SplitKeepsOrientation(crossed, g)) {
-          bool taken = false;
-          for (CVertex* m : {O, D, crossed->twin->next->dest}) taken = taken || Coincident(*m, g);
-          if (taken) continue;
-          bestD = d;
-          at = g;
-          placed = true;
-        }
+    const bool placed = NearestFittingGridPoint(centre, exact, [&](const CVertex& g) {
+      if (Coincident(g, P) || !SplitKeepsOrientation(crossed, g)) return false;
+      for (const CVertex* m : {O, D, crossed->twin->next->dest}) {
+        if (Coincident(*m, g)) return false;
       }
-    }
+      return true;
+    }, at);
     if (placed) {
       auto* v = new CVertex(at);
       model.vertices.Append(v);

@@ -70,6 +70,30 @@ inline void PlaceOnGrid(CVertex& v) {
   v.y = OnGrid(v.y);
 }
 
+// Of the 5 x 5 grid points about `centre`, the one nearest to `exact` that `fits` takes (a
+// copy of centre moved there); false, with `out` unchanged, when none fits. A crossing whose own
+// grid point would leave a flat or turned triangle takes one of these instead: the chain of
+// edges then stays within 0.003 of its segment.
+template <class Fits>
+bool NearestFittingGridPoint(const CVertex& centre, const CVertex& exact, Fits fits, CVertex& out) {
+  double best = HUGE_VAL;
+  bool placed = false;
+  for (int i = -2; i <= 2; ++i) {
+    for (int j = -2; j <= 2; ++j) {
+      CVertex g = centre;
+      g.x = OnGrid(centre.x + i * 0.001);
+      g.y = OnGrid(centre.y + j * 0.001);
+      const double d = std::hypot(g.x - exact.x, g.y - exact.y);
+      if (d < best && fits(g)) {
+        best = d;
+        out = g;
+        placed = true;
+      }
+    }
+  }
+  return placed;
+}
+
 // |p.x - q.x| < 0.0001 and |p.y - q.y| < 0.0001.
 inline bool Coincident(const CVertex& p, const CVertex& q) {
   return std::fabs(p.x - q.x) < kCoincident && std::fabs(p.y - q.y) < kCoincident;

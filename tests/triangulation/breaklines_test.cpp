@@ -5,6 +5,17 @@
 namespace trivola_test {
 namespace {
 
+// n vertex lines of survey shots in a 100 m square at survey coordinates, heights below zScale.
+std::string SurveyShots(std::mt19937& gen, std::uniform_real_distribution<double>& u, int n, double zScale = 1.0) {
+  std::string points;
+  char buf[160];
+  for (int i = 0; i < n; ++i) {
+    std::snprintf(buf, sizeof buf, "%.3f %.3f %.3f\n", 512300 + u(gen) * 100, 6123400 + u(gen) * 100, u(gen) * zScale);
+    points += buf;
+  }
+  return points;
+}
+
 TEST(SegmentsCrossTest, InteriorCrossingsOnly) {
   struct Row {
     const char* name;
@@ -386,10 +397,7 @@ TEST(WrittenMeshTest, NoFlatOrClockwiseTriangleInTheFiles) {
     std::uniform_real_distribution<double> u(0.0, 1.0);
     std::string points, lines;
     char buf[160];
-    for (int i = 0; i < 3000; ++i) {
-      std::snprintf(buf, sizeof buf, "%.3f %.3f %.3f\n", 512300 + u(gen) * 100, 6123400 + u(gen) * 100, u(gen));
-      points += buf;
-    }
+    points += SurveyShots(gen, u, 3000);
     for (int l = 0; l < 40; ++l) {
       const double y = 6123400 + 2.5 * l + 0.5;
       for (int k = 0; k < 2; ++k) {
@@ -555,10 +563,7 @@ TEST_F(HoleGridTest, CrossingsOfTheCarvingLieOnTheGrid) {
   std::uniform_real_distribution<double> u(0.0, 1.0);
   std::string points, holes;
   char buf[160];
-  for (int i = 0; i < 3000; ++i) {
-    std::snprintf(buf, sizeof buf, "%.3f %.3f %.3f\n", 512300 + u(gen) * 100, 6123400 + u(gen) * 100, u(gen));
-    points += buf;
-  }
+  points += SurveyShots(gen, u, 3000);
   for (int h = 0; h < 12; ++h) {
     const double cx = 512310 + (h % 4) * 25.3 + 0.00037 * h, cy = 6123420 + (h / 4) * 27.1 + 0.00041 * h;
     for (int k = 0; k <= 6; ++k) {  // closed by a repeat of the first point
@@ -610,10 +615,7 @@ HolesBesideShots HexagonalHolesBesideShots(unsigned seed, int every) {
   std::uniform_real_distribution<double> u(0.0, 1.0), off(0.0002, 0.0004);
   HolesBesideShots job;
   char buf[160];
-  for (int i = 0; i < 3000; ++i) {
-    std::snprintf(buf, sizeof buf, "%.3f %.3f %.3f\n", 512300 + u(gen) * 100, 6123400 + u(gen) * 100, u(gen));
-    job.points += buf;
-  }
+  job.points += SurveyShots(gen, u, 3000);
   for (int h = 0; h < 40; ++h) {
     const double cx = 512310 + (h % 8) * 11.3 + 0.00037 * h, cy = 6123410 + (h / 8) * 17.1 + 0.00041 * h;
     std::vector<std::array<double, 2>> corners;
@@ -678,10 +680,7 @@ TEST_F(HoleGridTest, RoundHolePassingBesideShotsWritesNoFlatTriangle) {
       std::uniform_real_distribution<double> u(0.0, 1.0);
       std::string points, hole;
       char buf[160];
-      for (int i = 0; i < 600; ++i) {
-        std::snprintf(buf, sizeof buf, "%.3f %.3f %.3f\n", 512300 + u(gen) * 100, 6123400 + u(gen) * 100, u(gen) * 3);
-        points += buf;
-      }
+      points += SurveyShots(gen, u, 600, 3.0);
       const double cx = 512350.3, cy = 6123449.7, r = 12.0;
       for (int k = 0; k < 24; ++k) {
         const double a = 2 * M_PI * (k + 0.37) / 24, d = r + 0.003 + 0.0005 * ((k * 7) % 5);
@@ -714,10 +713,7 @@ TEST_F(HoleGridTest, CarvingTurnsNoEdgeOfABreakLine) {
     std::uniform_real_distribution<double> u(0.0, 1.0);
     std::string points, outline;
     char buf[160];
-    for (int i = 0; i < 2000; ++i) {
-      std::snprintf(buf, sizeof buf, "%.3f %.3f %.3f\n", 512300 + u(gen) * 100, 6123400 + u(gen) * 100, u(gen) * 3);
-      points += buf;
-    }
+    points += SurveyShots(gen, u, 2000, 3.0);
     for (int l = 0; l < 20; ++l) {
       const double ax = 512305 + u(gen) * 90, ay = 6123405 + u(gen) * 90, bx = 512305 + u(gen) * 90, by = 6123405 + u(gen) * 90;
       std::snprintf(buf, sizeof buf, "%.4f %.4f 1.0 Line%d\n%.4f %.4f 1.0 Line%d\n", ax, ay, l + 1, bx, by, l + 1);

@@ -535,23 +535,8 @@ struct Carver {
         delete V;
         return nullptr;
       }
-      // (The chain then stays within 0.003 of the segment.)
       const CVertex centre = *V;
-      double best = HUGE_VAL;
-      bool placed = false;
-      for (int i = -2; i <= 2; ++i) {
-        for (int j = -2; j <= 2; ++j) {
-          CVertex g = centre;
-          g.x = OnGrid(centre.x + i * 0.001);
-          g.y = OnGrid(centre.y + j * 0.001);
-          const double d = std::hypot(g.x - exact.x, g.y - exact.y);
-          if (d < best && fits(g)) {
-            best = d;
-            *V = g;
-            placed = true;
-          }
-        }
-      }
+      const bool placed = NearestFittingGridPoint(centre, exact, fits, *V);
       if (!placed) {
         // No grid point fits: the crossed edge turns, when it may, so that the way from X no
         // longer crosses it, and the segment starts again from X.
