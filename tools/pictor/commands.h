@@ -14,6 +14,13 @@ int PlotCommand(int argc, char** argv);
 int PrintersCommand(int argc, char** argv);
 int AboutCommand(int argc, char** argv);
 
+// A bad command line of subcommand `command`: "pictor COMMAND: MESSAGE (try pictor COMMAND
+// --help)" on standard error; returns the exit code 2.
+inline int UsageError(const char* command, const std::string& message) {
+  std::fprintf(stderr, "pictor %s: %s (try pictor %s --help)\n", command, message.c_str(), command);
+  return 2;
+}
+
 // A failure about one file: "pictor: FILE: MESSAGE" (the message may run on over several
 // lines, as the control's error chain does).
 inline void ReportFileError(const std::string& file, const std::string& message) {

@@ -28,10 +28,7 @@ void PrintExportHelp() {
       "is printed), 2 bad command line.");
 }
 
-int Usage(const std::string& message) {
-  std::fprintf(stderr, "pictor export: %s (try pictor export --help)\n", message.c_str());
-  return 2;
-}
+int Usage(const std::string& message) { return UsageError("export", message); }
 
 }  // namespace
 

@@ -31,10 +31,7 @@ void PrintPlotHelp() {
       "Exit status: 0 printed, 1 nothing printed (the reason is printed), 2 bad command line.");
 }
 
-int Usage(const std::string& message) {
-  std::fprintf(stderr, "pictor plot: %s (try pictor plot --help)\n", message.c_str());
-  return 2;
-}
+int Usage(const std::string& message) { return UsageError("plot", message); }
 
 }  // namespace
 

@@ -48,10 +48,7 @@ void PrintRenderHelp() {
       "line.");
 }
 
-int Usage(const std::string& message) {
-  std::fprintf(stderr, "pictor render: %s (try pictor render --help)\n", message.c_str());
-  return 2;
-}
+int Usage(const std::string& message) { return UsageError("render", message); }
 
 bool ParseColour(const char* text, std::int32_t& colour) {
   if (std::strlen(text) != 6) return false;

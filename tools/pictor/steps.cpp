@@ -352,10 +352,7 @@ void PrintStepsHelp() {
       steps.c_str());
 }
 
-int Usage(const std::string& message) {
-  std::fprintf(stderr, "pictor steps: %s (try pictor steps --help)\n", message.c_str());
-  return 2;
-}
+int Usage(const std::string& message) { return UsageError("steps", message); }
 
 // A step of the command line, checked: its text as given and its arguments (after the colon).
 struct PlannedStep {
